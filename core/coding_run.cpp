@@ -1,0 +1,226 @@
+#include "core/coding_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/file_io.h"
+#include "gaps/gap_scan.h"
+#include "input/dataset.h"
+#include "nexus/block_writer.h"
+#include "nexus/nexus_file.h"
+
+namespace trevask {
+
+std::string RunOutcome::fullText() const { return subject.empty() ? message : message + ": " + subject; }
+
+std::tm localClock() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+namespace {
+
+RunOutcome failure(std::string message, std::string subject = {}) {
+    RunOutcome outcome;
+    outcome.status = RunOutcome::Status::Failed;
+    outcome.message = std::move(message);
+    outcome.subject = std::move(subject);
+    return outcome;
+}
+
+std::string cannotWrite(const std::string& path, const std::string& reason) {
+    return "cannot write the output file " + path + ": " + reason;
+}
+
+// The first sequence whose length differs from the dataset's length, as a refusal text.
+std::optional<std::string> unequalLengths(const Dataset& dataset) {
+    for (std::size_t i = 1; i < dataset.sequences.size(); ++i) {
+        const std::size_t length = dataset.sequences[i].size();
+        if (static_cast<std::int64_t>(length) == dataset.length) continue;
+        return "ERROR: the sequences of " + dataset.path + " are not all of the same length: taxon " +
+               std::to_string(i + 1) + " (" + dataset.names[i] + ") has " + std::to_string(length) +
+               " characters, the first taxon " + std::to_string(dataset.length);
+    }
+    return std::nullopt;
+}
+
+// The working state of one run, from the open output to the assembled file.
+class Run {
+public:
+    Run(const RunSettings& settings, const RunOptions& options, std::string outputPath)
+        : settings_(settings), options_(options), outputPath_(std::move(outputPath)) {}
+    ~Run() {
+        file_.close();
+        if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    RunOutcome execute(const std::vector<std::string>& paths);
+
+private:
+    std::optional<RunOutcome> openOutput();
+    std::optional<RunOutcome> codeDataset(std::size_t j, const std::string& path);
+    std::optional<RunOutcome> checkDataset(std::size_t j, const Dataset& dataset);
+    std::optional<RunOutcome> assemble();
+    std::optional<RunOutcome> replaceOutput();
+    void report(std::size_t j, std::int64_t scanned, std::int64_t total) const;
+
+    const RunSettings& settings_;
+    const RunOptions& options_;
+    std::string outputPath_;
+    std::string writePath_;  // the output itself, or the temporary file beside it
+    std::string tempPath_;   // removed on the way out unless renamed
+    OutputFile file_;
+    std::size_t datasetCount_ = 0;
+    std::vector<std::string> names_;
+    std::size_t nameWidth_ = 0;
+    std::int32_t previousTaxonCount_ = 0;
+    std::vector<std::int64_t> datasetLengths_;
+    std::vector<std::int64_t> datasetGapCounts_;
+    std::vector<RegionRange> regionRanges_;
+    RunSummary summary_;
+};
+
+RunOutcome Run::execute(const std::vector<std::string>& paths) {
+    for (const auto& path : paths)
+        if (sameFile(path, outputPath_))
+            return failure("the output file is one of the listed datasets, which it would overwrite: " + outputPath_);
+    if (auto refused = openOutput()) return *refused;
+    datasetCount_ = paths.size();
+    for (std::size_t j = 0; j < paths.size(); ++j)
+        if (auto refused = codeDataset(j, paths[j])) return *refused;
+    if (auto refused = assemble()) return *refused;
+    if (auto refused = replaceOutput()) return *refused;
+    RunOutcome outcome;
+    outcome.summary = summary_;
+    return outcome;
+}
+
+std::optional<RunOutcome> Run::openOutput() {
+    if (!options_.replaceOnSuccess) {
+        writePath_ = outputPath_;
+        if (!file_.open(writePath_)) return failure(cannotWrite(outputPath_, file_.error()));
+        return std::nullopt;
+    }
+    const std::filesystem::path output(outputPath_);
+    const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : ".";
+    std::string pattern = (folder / ("." + output.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return failure(cannotWrite(outputPath_, systemReason(errno)));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);  // as a file created in place would be
+    tempPath_ = writePath_ = pattern;
+    file_.adopt(fd);
+    return std::nullopt;
+}
+
+void Run::report(std::size_t j, std::int64_t scanned, std::int64_t total) const {
+    if (!options_.progress) return;
+    options_.progress(RunProgress{static_cast<std::int64_t>(j), static_cast<std::int64_t>(datasetCount_), scanned,
+                                  total});
+}
+
+std::optional<RunOutcome> Run::checkDataset(std::size_t j, const Dataset& dataset) {
+    if (j == 0) {
+        names_ = dataset.names;
+        nameWidth_ = longestNameLength(names_);
+        if (settings_.outgroupCount > dataset.taxonCount)
+            return failure("ERROR: the outgroup of " + std::to_string(settings_.outgroupCount) +
+                           " taxa is larger than the number of taxa (" + std::to_string(dataset.taxonCount) +
+                           ") in " + dataset.path);
+    } else if (dataset.taxonCount != previousTaxonCount_) {
+        return failure(TaxaVaryText, dataset.path);
+    }
+    if (auto unequal = unequalLengths(dataset)) return failure(*unequal);
+    previousTaxonCount_ = dataset.taxonCount;
+    return std::nullopt;
+}
+
+std::optional<RunOutcome> Run::codeDataset(std::size_t j, const std::string& path) {
+    report(j, 0, 0);
+    ReadFailure why;
+    const std::optional<Dataset> dataset = readDataset(path, &why);
+    if (!dataset) {
+        if (why.kind == ReadFailure::Kind::CannotOpen) return failure(FileNotFoundText, path);
+        return failure("cannot read the dataset " + path + ": " + why.reason);
+    }
+    if (auto refused = checkDataset(j, *dataset)) return refused;
+
+    GapScanResult scan;
+    if (settings_.codeGaps) {
+        ScanOptions scanOptions{options_.threads, {}};
+        if (options_.progress)
+            scanOptions.progress = [&](std::int64_t done, std::int64_t all) { report(j, done, all); };
+        scan = scanGaps(*dataset, names_, settings_, scanOptions);
+    }
+    writeDatasetBlock(file_, *dataset, names_, nameWidth_, settings_, settings_.codeGaps ? &scan : nullptr);
+    if (file_.failed()) return failure(cannotWrite(outputPath_, file_.error()));
+
+    const auto gapCount = static_cast<std::int64_t>(scan.gaps.size());
+    datasetLengths_.push_back(dataset->length);
+    datasetGapCounts_.push_back(gapCount);
+    recordRegionRange(regionRanges_, j, dataset->length, gapCount);
+    summary_.taxonCount = dataset->taxonCount;
+    summary_.gapCount += gapCount;
+    for (const GapRecord& gap : scan.gaps) summary_.informativeCount += gap.informative;
+    return std::nullopt;
+}
+
+std::optional<RunOutcome> Run::assemble() {
+    if (!file_.close()) return failure(cannotWrite(outputPath_, file_.error()));
+    std::string firstPass, reason;
+    if (!readWholeFile(writePath_, firstPass, reason))
+        return failure("cannot read back the output file " + outputPath_ + ": " + reason);
+    if (!file_.open(writePath_)) return failure(cannotWrite(outputPath_, file_.error()));
+
+    NexusSummary nexus;
+    nexus.taxonCount = previousTaxonCount_;
+    nexus.names = std::move(names_);
+    nexus.regions = regionRanges_;
+    for (std::size_t k = 0; k < datasetLengths_.size(); ++k) nexus.charCount += datasetLengths_[k] + datasetGapCounts_[k];
+    const std::tm time = options_.clock ? options_.clock() : localClock();
+    writeNexusFile(file_, nexus, firstPass, settings_, time);
+    std::string().swap(firstPass);
+    if (!file_.close()) return failure(cannotWrite(outputPath_, file_.error()));
+
+    summary_.charCount = nexus.charCount;
+    summary_.datasetCount = static_cast<std::int64_t>(datasetLengths_.size());
+    return std::nullopt;
+}
+
+std::optional<RunOutcome> Run::replaceOutput() {
+    if (tempPath_.empty()) return std::nullopt;
+    if (::rename(tempPath_.c_str(), outputPath_.c_str()) != 0) return failure(cannotWrite(outputPath_, systemReason(errno)));
+    tempPath_.clear();
+    return std::nullopt;
+}
+
+}  // namespace
+
+CodingRun::CodingRun(const RunSettings& settings, RunOptions options) : settings_(settings), options_(std::move(options)) {}
+
+RunOutcome CodingRun::run(const std::vector<std::string>& datasetPaths, const OutputChooser& chooseOutput) {
+    if (datasetPaths.empty()) return failure("no datasets are listed: add at least one dataset file");
+    const std::optional<std::string> outputPath = chooseOutput();
+    if (!outputPath) {
+        RunOutcome cancelled;
+        cancelled.status = RunOutcome::Status::Cancelled;
+        return cancelled;
+    }
+    Run run(settings_, options_, *outputPath);
+    return run.execute(datasetPaths);
+}
+
+RunOutcome CodingRun::run(const std::vector<std::string>& datasetPaths, const std::string& outputPath) {
+    return run(datasetPaths, [&] { return std::optional<std::string>(outputPath); });
+}
+
+}  // namespace trevask

@@ -1,0 +1,80 @@
+// One coding run: datasets in, one NEXUS file out. Used by the windows and the CLI.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+
+namespace trevask {
+
+// The two failure texts that users know, and the lead text of every other refusal.
+inline constexpr const char* FileNotFoundText = "file not found";
+inline constexpr const char* TaxaVaryText = "ERROR: the number of taxa varies among datasets";
+
+struct RunSummary {
+    std::int64_t taxonCount = 0;
+    std::int64_t charCount = 0;  // NCHAR
+    std::int64_t datasetCount = 0;
+    std::int64_t gapCount = 0;
+    std::int64_t informativeCount = 0;
+};
+
+struct RunOutcome {
+    enum class Status { Done, Cancelled, Failed } status = Status::Done;
+    std::string message;  // the failure text (for the message window), empty otherwise
+    std::string subject;  // the file the failure is about, when the message does not name it
+    RunSummary summary;   // valid when Done
+
+    bool ok() const { return status == Status::Done; }
+    // message, then ": " and subject when there is one.
+    std::string fullText() const;
+};
+
+struct RunProgress {
+    std::int64_t datasetIndex = 0;  // 0-based dataset being worked on
+    std::int64_t datasetCount = 0;
+    std::int64_t columnsScanned = 0;  // of the current dataset
+    std::int64_t columnsTotal = 0;
+};
+
+struct RunOptions {
+    // The time written into the header; the default is the local time of the clock.
+    std::function<std::tm()> clock;
+    unsigned threads = 0;  // gap-scan threads; 0 means one per core
+    // When set, the file is written beside the output and renamed over it only when
+    // the run ends well: a failed run leaves an existing output untouched.
+    bool replaceOnSuccess = false;
+    // Called on the run's thread as datasets are read and scanned.
+    std::function<void(const RunProgress&)> progress;
+};
+
+// Asks for the output path (the save dialog); nullopt means cancelled.
+using OutputChooser = std::function<std::optional<std::string>()>;
+
+// The local time now, as std::localtime gives it.
+std::tm localClock();
+
+class CodingRun {
+public:
+    CodingRun(const RunSettings& settings, RunOptions options = {});
+
+    // Refuses an empty list before anything is asked; otherwise asks `chooseOutput`,
+    // then reads, codes and writes every dataset in list order and assembles the file.
+    // Failures: "file not found" (and the path as subject) for a dataset that cannot
+    // be opened, the taxa-vary text, and clear texts for the other refusals.
+    RunOutcome run(const std::vector<std::string>& datasetPaths, const OutputChooser& chooseOutput);
+
+    // The same with a fixed output path.
+    RunOutcome run(const std::vector<std::string>& datasetPaths, const std::string& outputPath);
+
+private:
+    const RunSettings& settings_;
+    RunOptions options_;
+};
+
+}  // namespace trevask

@@ -1,0 +1,35 @@
+// The settings record of a coding run and the nominal capacities of a run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trevask {
+
+// The one settings record of the process. Writers assign fields; the run only reads.
+struct RunSettings {
+    std::string version = "v1.2";
+    std::int32_t fileCount = 0;
+    std::int32_t outgroupCount = 0;
+    bool codeGaps = true;
+    char gapChar = '-';
+    std::array<char, 3> nucleotideOrGapChars{'?', 'n', 'N'};
+    char absentSymbol = 'A';
+    char presentSymbol = 'C';
+    char unknownSymbol = '-';
+};
+
+// Nominal capacities of one run. They are the sizes the tables are planned for,
+// not limits: every table grows, so larger runs simply work.
+inline constexpr std::int32_t MaxDatasets = 15;
+inline constexpr std::int32_t MaxTaxa = 2000;
+inline constexpr std::int32_t MaxGaps = 1000;
+
+// Why `text` cannot serve as a gap-state symbol, or nullopt when its first byte can.
+// Refused: an empty text, a blank, a control character (0x00-0x1F, 0x7F).
+std::optional<std::string> symbolProblem(std::string_view text);
+
+}  // namespace trevask

@@ -1,0 +1,259 @@
+#include "gaps/gap_scan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace trevask {
+namespace {
+
+// The position just past a sequence's last character reads as a nucleotide.
+constexpr char PastEnd = '\0';
+
+char at(std::string_view s, std::int64_t i) {
+    return i < static_cast<std::int64_t>(s.size()) ? s[static_cast<std::size_t>(i)] : PastEnd;
+}
+
+bool isNucleotideOrGap(char c) { return c == '?' || c == 'n' || c == 'N'; }
+
+struct Classes {
+    char gap;
+    bool gapLike(char c) const { return c == gap || isNucleotideOrGap(c); }
+    bool nucleotide(char c) const { return !gapLike(c); }
+};
+
+// A gap before it is coded: the columns and the taxon that defines it.
+struct Candidate {
+    std::int64_t start;
+    std::int64_t end;
+    std::int32_t taxon;
+};
+
+enum class State : unsigned char { Absent, Present, Unknown };
+
+// Run ends of one taxon, kept as the column advances. Queries must come with
+// non-decreasing p, so every column of the sequence is walked at most once.
+class RunEnds {
+public:
+    RunEnds(std::string_view s, Classes classes) : s_(s), classes_(classes) {}
+
+    std::int64_t gapEnd(std::int64_t p) {
+        if (at(s_, p + 1) != classes_.gap) return p;
+        if (p + 1 > gapTo_) gapTo_ = walk(p + 1, [this](char c) { return c == classes_.gap; });
+        return gapTo_;
+    }
+    std::int64_t gapLikeEnd(std::int64_t p) {
+        if (!classes_.gapLike(at(s_, p + 1))) return p;
+        if (p + 1 > likeTo_) likeTo_ = walk(p + 1, [this](char c) { return classes_.gapLike(c); });
+        return likeTo_;
+    }
+
+private:
+    template <class Pred>
+    std::int64_t walk(std::int64_t from, Pred inRun) const {
+        std::int64_t q = from;
+        while (inRun(at(s_, q + 1))) ++q;
+        return q;
+    }
+
+    std::string_view s_;
+    Classes classes_;
+    std::int64_t gapTo_ = -1;   // last column of the gap run found last
+    std::int64_t likeTo_ = -1;  // last column of the gap-like run found last
+};
+
+// The decision table for taxon q against the gap (p, E).
+State decide(RunEnds& runs, std::string_view t, std::int64_t p, std::int64_t E, Classes classes) {
+    const char here = at(t, p);
+    if (here == classes.gap) {
+        const std::int64_t e = runs.gapLikeEnd(p);
+        if (e < E) return State::Absent;
+        if (e > E) return State::Unknown;
+        if (runs.gapEnd(p) != E) return State::Unknown;
+        return classes.gapLike(at(t, p - 1)) ? State::Unknown : State::Present;
+    }
+    if (isNucleotideOrGap(here)) return runs.gapLikeEnd(p) < E ? State::Absent : State::Unknown;
+    return State::Absent;
+}
+
+// Gaps whose start lies in [from, to), each defined by the first taxon that has it.
+std::vector<Candidate> findGaps(const Dataset& dataset, std::int64_t from, std::int64_t to, Classes classes) {
+    const std::int64_t lastColumn = dataset.length - 1;
+    std::vector<Candidate> found;
+    for (std::int32_t m = 0; m < dataset.taxonCount; ++m) {
+        const std::string_view s = dataset.sequences[static_cast<std::size_t>(m)];
+        const std::int64_t limit = std::min<std::int64_t>(to, static_cast<std::int64_t>(s.size()));
+        std::int64_t p = from;
+        while (p < limit) {
+            const void* hit = std::memchr(s.data() + p, classes.gap, static_cast<std::size_t>(limit - p));
+            if (!hit) break;
+            p = static_cast<const char*>(hit) - s.data();
+            std::int64_t g = p;
+            while (at(s, g + 1) == classes.gap) ++g;
+            // A maximal run of gap characters bordered by nucleotides, inside the ends.
+            if (classes.nucleotide(at(s, p - 1)) && classes.nucleotide(at(s, g + 1)) && g < lastColumn)
+                found.push_back({p, g, m});
+            p = g + 1;
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+        return a.start != b.start ? a.start < b.start : a.taxon < b.taxon;
+    });
+    // Keep the first taxon of every distinct span; spans of one start are few.
+    std::vector<Candidate> gaps;
+    std::size_t columnBegin = 0;
+    for (const Candidate& c : found) {
+        if (!gaps.empty() && gaps.back().start != c.start) columnBegin = gaps.size();
+        bool seen = false;
+        for (std::size_t i = columnBegin; i < gaps.size() && !seen; ++i) seen = gaps[i].end == c.end;
+        if (!seen) gaps.push_back(c);
+    }
+    return gaps;
+}
+
+struct Symbols {
+    std::array<char, 3> of;  // indexed by State
+    char absent;
+    char present;
+};
+
+// Codes every taxon for `gaps`, writing their cells from column `offset` of the rows,
+// and sets each gap's count and informative flag.
+void codeGaps(const Dataset& dataset, const std::vector<Candidate>& gaps, GapRecord* records,
+              std::vector<std::string>& rows, std::size_t offset, Classes classes, const Symbols& symbols) {
+    const std::size_t n = gaps.size();
+    std::vector<std::int64_t> present(n, 0), absentCells(n, 0), presentCells(n, 0);
+    for (std::int32_t q = 0; q < dataset.taxonCount; ++q) {
+        const std::string_view t = dataset.sequences[static_cast<std::size_t>(q)];
+        RunEnds runs(t, classes);
+        char* row = rows[static_cast<std::size_t>(q)].data() + offset;
+        for (std::size_t k = 0; k < n; ++k) {
+            const State state = decide(runs, t, gaps[k].start, gaps[k].end, classes);
+            const char symbol = symbols.of[static_cast<std::size_t>(state)];
+            row[k] = symbol;
+            present[k] += state == State::Present;
+            absentCells[k] += symbol == symbols.absent;
+            presentCells[k] += symbol == symbols.present;
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        records[k].count = present[k];
+        records[k].informative = absentCells[k] >= 2 && presentCells[k] >= 2;
+    }
+}
+
+unsigned threadCount(unsigned requested) {
+    if (requested != 0) return requested;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Runs work(i) for i in [0, count) on `threads` threads; the calling thread takes part
+// and reports progress after each of its items. The first exception thrown by any
+// item stops the others and is rethrown here.
+template <class Work, class Report>
+void runParallel(std::size_t count, unsigned threads, Work work, Report report) {
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto loop = [&](bool reporting) {
+        try {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                work(i);
+                if (reporting) report();
+            }
+        } catch (...) {
+            next = count;
+            const std::lock_guard lock(failureLock);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back([&] { loop(false); });
+        loop(true);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+std::int64_t gapRunEnd(std::string_view s, std::int64_t p, char gapChar) {
+    std::int64_t q = p;
+    while (at(s, q + 1) == gapChar) ++q;
+    return q;
+}
+
+std::int64_t gapLikeRunEnd(std::string_view s, std::int64_t p) {
+    const Classes classes{'-'};
+    std::int64_t q = p;
+    while (classes.gapLike(at(s, q + 1))) ++q;
+    return q;
+}
+
+bool isInformative(const std::vector<std::string>& rows, std::int32_t taxonCount, std::int64_t k,
+                   const RunSettings& settings) {
+    int absent = 0, present = 0;
+    for (std::int32_t i = 0; i < taxonCount; ++i) {
+        const char x = rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+        if (x == settings.absentSymbol) ++absent;
+        if (x == settings.presentSymbol) ++present;
+    }
+    return absent >= 2 && present >= 2;
+}
+
+GapScanResult scanGaps(const Dataset& dataset, const std::vector<std::string>& names, const RunSettings& settings,
+                       const ScanOptions& options) {
+    const Classes classes{settings.gapChar};
+    const Symbols symbols{{settings.absentSymbol, settings.presentSymbol, settings.unknownSymbol},
+                          settings.absentSymbol, settings.presentSymbol};
+    GapScanResult result;
+    result.matrix.rows.resize(static_cast<std::size_t>(dataset.taxonCount));
+    const std::int64_t first = 1, last = dataset.length - 2;  // columns that may start a gap
+    if (last < first) return result;
+
+    // Column ranges, several per thread so that uneven ranges even out.
+    const unsigned threads = threadCount(options.threads);
+    const std::int64_t columns = last - first + 1;
+    const std::int64_t pieces = threads == 1 ? 1 : std::min<std::int64_t>(columns, threads * 8);
+    std::vector<std::int64_t> bounds;
+    for (std::int64_t i = 0; i <= pieces; ++i) bounds.push_back(first + columns * i / pieces);
+
+    const auto count = static_cast<std::size_t>(pieces);
+    std::vector<std::vector<Candidate>> found(count);
+    std::atomic<std::int64_t> done{0};
+    auto report = [&] {
+        if (options.progress) options.progress(done.load(), 2 * columns);
+    };
+    runParallel(count, threads, [&](std::size_t i) {
+        found[i] = findGaps(dataset, bounds[i], bounds[i + 1], classes);
+        done += bounds[i + 1] - bounds[i];
+    }, report);
+
+    // Number the gaps in column order and lay out the matrix once, at its full width.
+    std::vector<std::size_t> offsets(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) offsets[i + 1] = offsets[i] + found[i].size();
+    const std::size_t total = offsets[count];
+    result.gaps.resize(total);
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t k = 0; k < found[i].size(); ++k) {
+            const Candidate& c = found[i][k];
+            GapRecord& gap = result.gaps[offsets[i] + k];
+            gap.number = static_cast<std::int64_t>(offsets[i] + k + 1);
+            gap.start = c.start;
+            gap.end = c.end;
+            gap.firstTaxon = names[static_cast<std::size_t>(c.taxon)];
+        }
+    for (auto& row : result.matrix.rows) row.resize(total);
+
+    runParallel(count, threads, [&](std::size_t i) {
+        codeGaps(dataset, found[i], result.gaps.data() + offsets[i], result.matrix.rows, offsets[i], classes, symbols);
+        std::vector<Candidate>().swap(found[i]);
+        done += bounds[i + 1] - bounds[i];
+    }, report);
+    return result;
+}
+
+}  // namespace trevask

@@ -1,0 +1,65 @@
+// Reading one FASTA-like aligned dataset into taxon names and sequences.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trevask {
+
+// One dataset file read whole. `names` and `sequences` have `taxonCount` entries.
+struct Dataset {
+    std::string path;
+    std::vector<std::string> names;
+    std::vector<std::string> sequences;
+    std::int32_t taxonCount = 0;
+    std::int64_t length = 0;  // characters of the first sequence; 0 without taxa
+};
+
+// Why a dataset could not be read.
+struct ReadFailure {
+    enum class Kind { CannotOpen, ReadError } kind = Kind::CannotOpen;
+    std::string reason;  // the system's text, e.g. "No such file or directory"
+};
+
+// Incremental tokenizer: feed the file's bytes in any pieces, then finish().
+// Carriage returns are dropped, a Ctrl-Z byte ends the data, tokens are split by
+// blank, tab, LF, VT and FF; a token starting with '>' names a taxon.
+class DatasetParser {
+public:
+    explicit DatasetParser(std::string path);
+    // Returns false once a Ctrl-Z has ended the data; later bytes are ignored.
+    bool feed(const char* data, std::size_t size);
+    // Completes the last token and returns the dataset. The parser is spent.
+    Dataset finish();
+
+private:
+    void endToken();
+    void startTaxon();
+
+    Dataset dataset_;
+    std::string name_;       // the name token being read, without its '>'
+    bool inToken_ = false;
+    bool inName_ = false;    // the current token is a name token
+    bool skipping_ = true;   // tokens before the first name are ignored
+    bool ended_ = false;     // a Ctrl-Z was seen
+};
+
+// Trailing "x" trim: drops lower-case 'x' from the end while more than 5 characters remain.
+std::string trimTrailingX(std::string name);
+
+// Parses bytes already in memory, as readDataset does for a file.
+Dataset parseDataset(std::string_view bytes, std::string path);
+
+// Reads the file at `path` in large blocks. Returns nullopt when the file cannot be
+// opened or is not a regular file (a folder counts as not found), or when reading
+// fails; `failure`, when given, then tells which and why.
+std::optional<Dataset> readDataset(const std::string& path, ReadFailure* failure = nullptr);
+
+// Length of the longest name, 0 for none: the column width of every row's name.
+std::size_t longestNameLength(const std::vector<std::string>& names);
+
+}  // namespace trevask

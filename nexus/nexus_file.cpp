@@ -1,0 +1,86 @@
+#include "nexus/nexus_file.h"
+
+#include <array>
+#include <cstdio>
+
+namespace trevask {
+
+void recordRegionRange(std::vector<RegionRange>& ranges, std::size_t k, std::int64_t length, std::int64_t gapCount) {
+    if (ranges.size() <= k) ranges.resize(k + 1);
+    const std::int64_t before = k == 0 ? 0 : ranges[k - 1].gapEnd;
+    RegionRange& range = ranges[k];
+    range.nucStart = before + 1;
+    range.nucEnd = before + length;
+    range.gapStart = range.nucEnd + 1;
+    range.gapEnd = range.nucEnd + gapCount;
+}
+
+std::string localTimeText(const std::tm& time) {
+    static constexpr std::array<const char*, 7> Days{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr std::array<const char*, 12> Months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto day = static_cast<std::size_t>(time.tm_wday) % Days.size();
+    const auto month = static_cast<std::size_t>(time.tm_mon) % Months.size();
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %4d", Days[day], Months[month], time.tm_mday,
+                  time.tm_hour, time.tm_min, time.tm_sec, time.tm_year + 1900);
+    return text;
+}
+
+char missingSymbol(const RunSettings& settings) {
+    return settings.unknownSymbol == '-' ? '?' : settings.unknownSymbol;
+}
+
+std::string_view matrixText(std::string_view firstPass, bool codeGaps) {
+    if (!codeGaps) return firstPass;
+    const auto bracket = firstPass.rfind(']');
+    return bracket == std::string_view::npos ? firstPass.substr(0, 0) : firstPass.substr(0, bracket + 1);
+}
+
+namespace {
+
+std::string head(const NexusSummary& summary, const RunSettings& settings, const std::tm& time) {
+    std::string text = "#NEXUS\n[File written by program Trevask " + settings.version + " -- Time: " +
+                       localTimeText(time) + "]\n\nBEGIN DATA;\n";
+    text += "\tDIMENSIONS NTAX=" + std::to_string(summary.taxonCount) + "  NCHAR=" +
+            std::to_string(summary.charCount) + ";\n";
+    text += std::string("\tFORMAT MISSING=") + missingSymbol(settings) + " DATATYPE=DNA GAP=- INTERLEAVE";
+    if (settings.absentSymbol == '0') text += " SYMBOLS=\"0 1\"";
+    text += ";\n\tOPTIONS GAPMODE=MISSING;\nMATRIX\n";
+    return text;
+}
+
+std::string tail(const NexusSummary& summary, const RunSettings& settings) {
+    std::string text = "\n;\nEND;\n\n\nBEGIN SETS;\n";
+    for (std::size_t k = 0; k < summary.regions.size(); ++k) {
+        const RegionRange& r = summary.regions[k];
+        const std::string region = "\tcharset region" + std::to_string(k + 1);
+        text += region + "_nuc = " + std::to_string(r.nucStart) + "-" + std::to_string(r.nucEnd) + ";\n";
+        if (settings.codeGaps)
+            text += region + "_gaps = " + std::to_string(r.gapStart) + "-" + std::to_string(r.gapEnd) + ";\n";
+    }
+    if (settings.codeGaps) {
+        text += "\tcharset gaps = ";
+        for (std::size_t k = 0; k < summary.regions.size(); ++k) text += "region" + std::to_string(k + 1) + "_gaps ";
+        text += ";";
+    }
+    text += "\nEND;\n\n\n";
+    if (settings.outgroupCount > 0) {
+        text += "BEGIN PAUP;\n\tSet INCREASE=AUTO;\n\toutgroup ";
+        const auto count = std::min(static_cast<std::size_t>(settings.outgroupCount), summary.names.size());
+        for (std::size_t i = 0; i < count; ++i) text += (i ? " " : "") + summary.names[i];
+        text += ";\nEND;\n\n\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+void writeNexusFile(TextSink& out, const NexusSummary& summary, std::string_view firstPass,
+                    const RunSettings& settings, const std::tm& time) {
+    out.write(head(summary, settings, time));
+    out.write(matrixText(firstPass, settings.codeGaps));
+    out.write(tail(summary, settings));
+}
+
+}  // namespace trevask

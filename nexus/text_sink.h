@@ -1,0 +1,24 @@
+// Where formatted output goes: a growing string in memory, or a buffered file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace trevask {
+
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    virtual void write(std::string_view text) = 0;
+};
+
+class StringSink final : public TextSink {
+public:
+    void write(std::string_view text) override { text_.append(text); }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+}  // namespace trevask
