@@ -1,1 +1,146 @@
-int main(){}
+// trevask-cli: codes the gaps of aligned datasets into one NEXUS file, for pipelines.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/coding_run.h"
+#include "core/settings.h"
+
+namespace {
+
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+struct Arguments {
+    trevask::RunSettings settings;
+    std::string present = "C", absent = "A", unknown = "-";
+    bool noGaps = false;
+    unsigned threads = 0;
+    std::string output;
+    std::vector<std::string> datasets;
+};
+
+// A symbol option must be one byte that can stand in the output text.
+std::string checkSymbol(const std::string& text) {
+    if (text.size() != 1) return "must be exactly one character";
+    return trevask::symbolProblem(text).value_or("");
+}
+
+void addOptions(CLI::App& app, Arguments& a) {
+    app.set_version_flag("--version", "trevask-cli " + a.settings.version);
+    app.add_flag("--no-gaps", a.noGaps, "Write the sequences only; code no gaps");
+    app.add_option("--present", a.present, "Symbol for a gap that a taxon has")->check(checkSymbol);
+    app.add_option("--absent", a.absent, "Symbol for a gap that a taxon does not have")->check(checkSymbol);
+    app.add_option("--unknown", a.unknown, "Symbol for a gap state that cannot be told")->check(checkSymbol);
+    app.add_option("--outgroup", a.settings.outgroupCount, "Name the first N taxa as outgroup in a PAUP block");
+    app.add_option("--threads", a.threads, "Gap-scan threads (default: all cores)")->check(CLI::PositiveNumber);
+    app.add_option("-o,--output", a.output, "The NEXUS file to write")->required();
+    app.add_option("datasets", a.datasets, "Aligned FASTA-like datasets, same taxa in the same order")->required();
+}
+
+// The header time: SOURCE_DATE_EPOCH in UTC when set, else the local clock.
+std::optional<std::function<std::tm()>> headerClock() {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch == nullptr) return std::function<std::tm()>(trevask::localClock);
+    const std::string text(epoch);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    std::time_t seconds{};
+    try {
+        seconds = static_cast<std::time_t>(std::stoll(text));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return std::function<std::tm()>([seconds] {
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        return utc;
+    });
+}
+
+// Progress on a terminal, at most ten times a second, overwritten in place.
+class ProgressLine {
+public:
+    void operator()(const trevask::RunProgress& p) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        std::fprintf(stderr, "\rtrevask-cli: dataset %lld of %lld, columns scanned %lld of %lld   ",
+                     static_cast<long long>(p.datasetIndex + 1), static_cast<long long>(p.datasetCount),
+                     static_cast<long long>(p.columnsScanned / 2), static_cast<long long>(p.columnsTotal / 2));
+        shown_ = true;
+    }
+    void clear() const {
+        if (shown_) std::fprintf(stderr, "\r\033[K");
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_{};
+    bool shown_ = false;
+};
+
+int run(Arguments& a) {
+    const auto clock = headerClock();
+    if (!clock) {
+        std::cerr << "trevask-cli: SOURCE_DATE_EPOCH must be a whole number of seconds\n";
+        return ExitUsage;
+    }
+    trevask::RunSettings& s = a.settings;
+    s.codeGaps = !a.noGaps;
+    s.presentSymbol = a.present.front();
+    s.absentSymbol = a.absent.front();
+    s.unknownSymbol = a.unknown.front();
+    s.fileCount = static_cast<std::int32_t>(a.datasets.size());
+
+    ProgressLine progress;
+    trevask::RunOptions options;
+    options.clock = *clock;
+    options.threads = a.threads;
+    options.replaceOnSuccess = true;
+    if (::isatty(STDERR_FILENO)) options.progress = std::ref(progress);
+
+    const trevask::RunOutcome outcome = trevask::CodingRun(s, options).run(a.datasets, a.output);
+    progress.clear();
+    if (!outcome.ok()) {
+        std::cerr << "trevask-cli: " << outcome.fullText() << '\n';
+        return ExitFailed;
+    }
+    const auto& sum = outcome.summary;
+    std::cerr << "trevask-cli: wrote " << a.output << ": " << sum.taxonCount << " taxa, " << sum.charCount
+              << " characters, " << sum.datasetCount << " datasets, " << sum.gapCount << " gaps, "
+              << sum.informativeCount << " informative\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Codes the gaps of aligned DNA datasets as present/absent/unknown characters and writes one NEXUS file.",
+                 "trevask-cli"};
+    Arguments arguments;
+    addOptions(app, arguments);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::cout << "trevask-cli " << arguments.settings.version << '\n';
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "trevask-cli: " << e.what() << "\nRun with --help for usage.\n";
+        return ExitUsage;
+    }
+    try {
+        return run(arguments);
+    } catch (const std::exception& e) {
+        std::cerr << "trevask-cli: " << e.what() << '\n';
+        return ExitFailed;
+    }
+}
