@@ -112,12 +112,18 @@ private:
         const std::int64_t longest = std::max<std::int64_t>(1, columns() / 40);
         if (rng.chance(1, 3)) {
             const std::int64_t length = rng.between(1, longest);
-            fill(row, 0, length, rng.chance(1, 5) ? '?' : '-');
+            fill(row, 0, length, endSymbol(rng));
         }
         if (rng.chance(1, 3)) {
             const std::int64_t length = rng.between(1, longest);
-            fill(row, columns() - length, length, rng.chance(1, 5) ? '?' : '-');
+            fill(row, columns() - length, length, endSymbol(rng));
         }
+    }
+
+    // Unsequenced ends are mostly gaps, sometimes unknown data.
+    char endSymbol(Random& rng) const {
+        const bool unknown = rng.chance(1, 5);
+        return unknown && config_.missingLevel > 0 ? '?' : '-';
     }
 
     const GeneratorConfig& config_;
