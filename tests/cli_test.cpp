@@ -1,0 +1,141 @@
+// trevask-cli end to end: arguments, exit codes, messages and the output file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+namespace trevask {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+struct CliResult {
+    int exitCode;
+    std::string out, err;
+};
+
+std::string quoted(const std::string& arg) {
+    std::string q = "'";
+    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs trevask-cli with `args` (and `env` assignments before it) in `dir`.
+CliResult cli(const TempDir& dir, const std::vector<std::string>& args, const std::string& env = "SOURCE_DATE_EPOCH=1267434307") {
+    std::string command = "cd " + quoted(dir.path().string()) + " && env " + env + " " + quoted(TREVASK_CLI);
+    for (const auto& a : args) command += " " + quoted(a);
+    command += " >" + quoted(dir.file(".stdout")) + " 2>" + quoted(dir.file(".stderr")) + " </dev/null";
+    const int status = std::system(command.c_str());
+    CliResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(dir.file(".stdout")), readFile(dir.file(".stderr"))};
+    std::remove(dir.file(".stdout").c_str());
+    std::remove(dir.file(".stderr").c_str());
+    return r;
+}
+
+struct Cli : ::testing::Test {
+    TempDir dir;
+    std::string gene1 = dir.write("gene1.fas", readFile(TREVASK_TEST_DATA "/gene1.fas"));
+    std::string gene2 = dir.write("gene2.fas", readFile(TREVASK_TEST_DATA "/gene2.fas"));
+};
+
+TEST_F(Cli, CodesTheWorkedExampleWithSourceDateEpochInUtc) {
+    const CliResult r = cli(dir, {"--outgroup", "2", "-o", "out.nex", "gene1.fas", "gene2.fas"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string golden = readFile(TREVASK_TEST_DATA "/expected/two_datasets_gaps_outgroup.nex");
+    for (std::size_t at; (at = golden.find("C:\\data\\")) != std::string::npos;) golden.erase(at, 8);
+    EXPECT_EQ(readFile(dir.file("out.nex")), golden);  // 1267434307 is Mon Mar 01 09:05:07 2010 UTC
+    EXPECT_EQ(r.err, "trevask-cli: wrote out.nex: 4 taxa, 24 characters, 2 datasets, 4 gaps, 2 informative\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Cli, OptionsReachTheSettings) {
+    const CliResult r = cli(dir, {"--no-gaps", "--threads", "1", "-o", "plain.nex", "--", "gene1.fas", "gene2.fas"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(dir.file("plain.nex")).find("GAPMATRIX"), std::string::npos);
+
+    const CliResult s = cli(dir, {"--present", "1", "--absent", "0", "--unknown", "?", "-o", "sym.nex", "gene1.fas"});
+    ASSERT_EQ(s.exitCode, 0) << s.err;
+    const std::string text = readFile(dir.file("sym.nex"));
+    EXPECT_NE(text.find("SYMBOLS=\"0 1\";"), std::string::npos);
+    EXPECT_NE(text.find("[GAPMATRIX: absent='0'  present='1'  unknown='?']\nAlpha   10\n"), std::string::npos);
+}
+
+TEST_F(Cli, UsageErrorsExitTwoAndWriteNothing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"gene1.fas"},
+        {"-o", "out.nex"},
+        {"-o"},
+        {"--present", "", "-o", "out.nex", "gene1.fas"},
+        {"--present", "CT", "-o", "out.nex", "gene1.fas"},
+        {"--absent", " ", "-o", "out.nex", "gene1.fas"},
+        {"--unknown", "\t", "-o", "out.nex", "gene1.fas"},
+        {"--outgroup", "two", "-o", "out.nex", "gene1.fas"},
+        {"--threads", "0", "-o", "out.nex", "gene1.fas"},
+        {"--bogus", "-o", "out.nex", "gene1.fas"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& a : args) shown += "[" + a + "]";
+        SCOPED_TRACE(shown);
+        const CliResult r = cli(dir, args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("trevask-cli: "), std::string::npos);
+        EXPECT_FALSE(testing::fileExists(dir.file("out.nex")));
+    }
+    const CliResult bad = cli(dir, {"-o", "out.nex", "gene1.fas"}, "SOURCE_DATE_EPOCH=yesterday");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("SOURCE_DATE_EPOCH"), std::string::npos);
+}
+
+TEST_F(Cli, HelpAndVersion) {
+    const CliResult help = cli(dir, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--outgroup"), std::string::npos);
+    const CliResult version = cli(dir, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "trevask-cli v1.2\n");
+}
+
+TEST_F(Cli, FailedRunsExitOneAndLeaveTheOutputUntouched) {
+    dir.write("five.fas", readFile(gene1) + ">Epsilon\nACGT\n");
+    struct Case {
+        std::vector<std::string> datasets;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"gene1.fas", "missing.fas"}, "trevask-cli: file not found: missing.fas\n"},
+        {{"gene1.fas", "five.fas"}, "trevask-cli: ERROR: the number of taxa varies among datasets: five.fas\n"},
+        {{"gene1.fas", "out.nex"}, "trevask-cli: the output file is one of the listed datasets, which it would overwrite: out.nex\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        testing::writeFile(dir.file("out.nex"), "precious");
+        std::vector<std::string> args = {"-o", "out.nex"};
+        args.insert(args.end(), c.datasets.begin(), c.datasets.end());
+        const CliResult r = cli(dir, args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(readFile(dir.file("out.nex")), "precious");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4) << "a temporary file was left";
+}
+
+TEST_F(Cli, UnwritableOutputIsReported) {
+    const CliResult r = cli(dir, {"-o", "no/such/dir/out.nex", "gene1.fas"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "trevask-cli: cannot write the output file no/such/dir/out.nex: No such file or directory\n");
+}
+
+TEST_F(Cli, NoProgressWhenStandardErrorIsNotATerminal) {
+    const CliResult r = cli(dir, {"-o", "out.nex", "gene1.fas"});
+    EXPECT_EQ(r.err.find('\r'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace trevask

@@ -1,0 +1,243 @@
+// The coding run end to end on files: the road, its refusals and what the output holds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/coding_run.h"
+#include "support/files.h"
+
+namespace trevask {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+std::tm fixedTime() {
+    std::tm t{};
+    t.tm_year = 110;
+    t.tm_mon = 2;
+    t.tm_mday = 1;
+    t.tm_wday = 1;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    return t;
+}
+
+RunOutcome runOn(const std::vector<std::string>& paths, const std::string& output, const RunSettings& s = {},
+                 bool replaceOnSuccess = false) {
+    RunOptions options;
+    options.clock = fixedTime;
+    options.threads = 2;
+    options.replaceOnSuccess = replaceOnSuccess;
+    return CodingRun(s, options).run(paths, output);
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A temporary folder holding the two datasets of the worked example.
+struct WorkedExample : ::testing::Test {
+    TempDir dir;
+    std::string gene1 = dir.write("gene1.fas", readFile(TREVASK_TEST_DATA "/gene1.fas"));
+    std::string gene2 = dir.write("gene2.fas", readFile(TREVASK_TEST_DATA "/gene2.fas"));
+    std::string output = dir.file("out.nex");
+
+    // The block the run writes first for gene1, with gaps coded.
+    std::string gene1Block() const {
+        const std::string golden = readFile(TREVASK_TEST_DATA "/expected/two_datasets_gaps_outgroup.nex");
+        const auto from = golden.find("[Datafile: C:\\data\\gene1.fas]");
+        const auto to = golden.find("[Datafile: C:\\data\\gene2.fas]");
+        return replaceAll(golden.substr(from, to - from), "C:\\data\\", dir.path().string() + "/");
+    }
+};
+
+TEST_F(WorkedExample, WritesTheGoldenFile) {
+    RunSettings s;
+    s.outgroupCount = 2;
+    const RunOutcome outcome = runOn({gene1, gene2}, output, s);
+    ASSERT_TRUE(outcome.ok()) << outcome.fullText();
+    const std::string golden = readFile(TREVASK_TEST_DATA "/expected/two_datasets_gaps_outgroup.nex");
+    EXPECT_EQ(readFile(output), replaceAll(golden, "C:\\data\\", dir.path().string() + "/"));
+    EXPECT_EQ(outcome.summary.taxonCount, 4);
+    EXPECT_EQ(outcome.summary.charCount, 24);
+    EXPECT_EQ(outcome.summary.datasetCount, 2);
+    EXPECT_EQ(outcome.summary.gapCount, 4);
+    EXPECT_EQ(outcome.summary.informativeCount, 2);
+}
+
+TEST_F(WorkedExample, ErrorExitsKeepTheBlocksWrittenBefore) {
+    const std::string missing = dir.file("missing.fas");
+    const std::string fiveTaxa = dir.write("five.fas", readFile(gene1) + ">Epsilon\nACGTAAAC--AC\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::string message, subject;
+        bool firstBlockOnly;  // else the output is empty
+    };
+    const std::vector<Case> cases = {
+        {"second of three missing", {gene1, missing, gene2}, "file not found", missing, true},
+        {"first missing", {missing, gene1}, "file not found", missing, false},
+        {"last missing", {gene1, missing}, "file not found", missing, true},
+        {"an empty line in the list", {gene1, ""}, "file not found", "", true},
+        {"a folder", {dir.path().string()}, "file not found", dir.path().string(), false},
+        {"one taxon more", {gene1, fiveTaxa, gene2}, "ERROR: the number of taxa varies among datasets", fiveTaxa, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::writeFile(output, "old contents");
+        const RunOutcome outcome = runOn(c.paths, output);
+        EXPECT_EQ(outcome.status, RunOutcome::Status::Failed);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(outcome.subject, c.subject);
+        EXPECT_EQ(readFile(output), c.firstBlockOnly ? gene1Block() : "");
+    }
+}
+
+TEST_F(WorkedExample, CancelledChoiceTouchesNothing) {
+    int asked = 0;
+    const RunOutcome outcome = CodingRun(RunSettings{}).run({gene1}, [&] {
+        ++asked;
+        return std::optional<std::string>();
+    });
+    EXPECT_EQ(outcome.status, RunOutcome::Status::Cancelled);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+TEST_F(WorkedExample, EmptyListIsRefusedBeforeTheOutputIsChosen) {
+    int asked = 0;
+    const RunOutcome outcome = CodingRun(RunSettings{}).run({}, [&] {
+        ++asked;
+        return std::optional<std::string>(output);
+    });
+    EXPECT_EQ(outcome.status, RunOutcome::Status::Failed);
+    EXPECT_NE(outcome.message.find("no datasets"), std::string::npos);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(testing::fileExists(output));
+}
+
+TEST_F(WorkedExample, OutputThatIsAListedDatasetIsRefused) {
+    std::filesystem::create_symlink(gene2, dir.file("link.fas"));
+    std::filesystem::create_hard_link(gene1, dir.file("hard.fas"));
+    const std::string before1 = readFile(gene1), before2 = readFile(gene2);
+    for (const std::string& spelling :
+         {gene2, dir.path().string() + "/./gene2.fas", dir.path().string() + "//gene2.fas", dir.file("link.fas"),
+          dir.file("hard.fas")}) {
+        SCOPED_TRACE(spelling);
+        const RunOutcome outcome = runOn({gene1, gene2}, spelling);
+        EXPECT_EQ(outcome.status, RunOutcome::Status::Failed);
+        EXPECT_NE(outcome.message.find("one of the listed datasets"), std::string::npos);
+        EXPECT_NE(outcome.message.find(spelling), std::string::npos);
+        EXPECT_EQ(readFile(gene1), before1);
+        EXPECT_EQ(readFile(gene2), before2);
+    }
+}
+
+TEST_F(WorkedExample, UnwritableOutputNamesThePathAndTheReason) {
+    struct Case {
+        const char* what;
+        std::string path, reason;
+    };
+    const std::vector<Case> cases = {
+        {"missing folder", dir.file("no/such/folder/out.nex"), "No such file or directory"},
+        {"a folder", dir.path().string(), "Is a directory"},
+        {"full disk", "/dev/full", "No space left on device"},
+    };
+    for (bool replace : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (replace ? " via a temporary file" : ""));
+            if (replace && c.path == "/dev/full") continue;  // renaming over a device is not the point
+            const RunOutcome outcome = runOn({gene1, gene2}, c.path, RunSettings{}, replace);
+            EXPECT_EQ(outcome.status, RunOutcome::Status::Failed);
+            EXPECT_NE(outcome.message.find("cannot write the output file " + c.path), std::string::npos)
+                << outcome.message;
+            EXPECT_NE(outcome.message.find(c.reason), std::string::npos) << outcome.message;
+        }
+    }
+}
+
+TEST_F(WorkedExample, UnequalSequenceLengthsAreRefused) {
+    const std::string ragged = dir.write("ragged.fas", ">a\nACGT\n>b\nACGT\n>long\nACGTA\n>d\nAC\n");
+    testing::writeFile(output, "");
+    const RunOutcome outcome = runOn({gene1, dir.write("ok.fas", ">a\nAC\n>b\nAC\n>c\nAC\n>d\nAC\n"), ragged}, output);
+    EXPECT_EQ(outcome.status, RunOutcome::Status::Failed);
+    EXPECT_EQ(outcome.message, "ERROR: the sequences of " + ragged +
+                                   " are not all of the same length: taxon 3 (long) has 5 characters, the first taxon 4");
+    EXPECT_EQ(readFile(output).rfind("[Datafile: ", 0), 0u);
+    EXPECT_EQ(readFile(output).find(ragged), std::string::npos);
+}
+
+TEST_F(WorkedExample, OutgroupLargerThanTheTaxaIsRefused) {
+    RunSettings s;
+    s.outgroupCount = 5;
+    const RunOutcome outcome = runOn({gene1, gene2}, output, s);
+    EXPECT_EQ(outcome.status, RunOutcome::Status::Failed);
+    EXPECT_EQ(outcome.message, "ERROR: the outgroup of 5 taxa is larger than the number of taxa (4) in " + gene1);
+    EXPECT_EQ(readFile(output), "");
+    s.outgroupCount = 4;
+    EXPECT_TRUE(runOn({gene1, gene2}, output, s).ok());
+}
+
+TEST_F(WorkedExample, ReplaceOnSuccessLeavesAnExistingOutputUntouchedOnFailure) {
+    testing::writeFile(output, "precious");
+    EXPECT_FALSE(runOn({gene1, dir.file("missing.fas")}, output, RunSettings{}, true).ok());
+    EXPECT_EQ(readFile(output), "precious");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3) << "a temporary file was left";
+
+    ASSERT_TRUE(runOn({gene1, gene2}, output, RunSettings{}, true).ok());
+    EXPECT_EQ(readFile(output).rfind("#NEXUS\n", 0), 0u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+TEST_F(WorkedExample, LaterDatasetsAreLabelledWithTheFirstDatasetsNames) {
+    const std::string renamed = dir.write("renamed.fas", ">Zeta\nAC-T\n>Eta\nACGT\n>Theta\nACGT\n>Iota\nACGT\n");
+    ASSERT_TRUE(runOn({gene1, renamed, gene1}, output).ok());
+    const std::string text = readFile(output);
+    EXPECT_EQ(text.find("Zeta"), std::string::npos);
+    EXPECT_NE(text.find("[Datafile: " + renamed + "]\nAlpha   AC-T\nBeta    ACGT\n"), std::string::npos);
+    EXPECT_NE(text.find("\tcharset region3_nuc = 20-31;"), std::string::npos);  // the same file read twice
+}
+
+TEST_F(WorkedExample, WithoutGapCodingNoMatrixIsWritten) {
+    RunSettings s;
+    s.codeGaps = false;
+    const RunOutcome outcome = runOn({gene1, gene2}, output, s);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.summary.gapCount, 0);
+    const std::string text = readFile(output);
+    EXPECT_EQ(text.find("GAPMATRIX"), std::string::npos);
+    EXPECT_NE(text.find("NCHAR=20;"), std::string::npos);
+}
+
+// Beyond the planned capacities of 15 datasets, 2000 taxa and 1000 gaps, tables grow.
+TEST(CodingRunCapacity, LargerRunsSimplyWork) {
+    TempDir dir;
+    std::string wide;  // 2001 taxa; taxon i has its own gap at column 2i + 1
+    std::string body(4005, 'A');
+    for (int i = 0; i < 2001; ++i) {
+        std::string row = body;
+        row[static_cast<std::size_t>(2 * i + 1)] = '-';
+        wide += ">taxon" + std::to_string(i) + "\n" + row + "\n";
+    }
+    std::vector<std::string> paths(16, dir.write("wide.fas", wide));
+    const RunOutcome outcome = runOn(paths, dir.file("out.nex"));
+    ASSERT_TRUE(outcome.ok()) << outcome.fullText();
+    EXPECT_EQ(outcome.summary.taxonCount, 2001);
+    EXPECT_EQ(outcome.summary.datasetCount, 16);
+    EXPECT_EQ(outcome.summary.gapCount, 16 * 2001);
+    const std::string text = readFile(dir.file("out.nex"));
+    EXPECT_NE(text.find("[ 2001:  4002 - 4002     1*  taxon2000 ]\n"), std::string::npos);
+    EXPECT_NE(text.find("\tcharset region16_gaps = " + std::to_string(15 * 6006 + 4006) + "-" +
+                        std::to_string(16 * 6006) + ";"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace trevask

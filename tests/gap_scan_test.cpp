@@ -1,0 +1,236 @@
+// The gap scan: run ends, the decision table, uniqueness, and the worked example.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gaps/gap_scan.h"
+#include "support/files.h"
+
+namespace trevask {
+namespace {
+
+Dataset datasetOf(const std::vector<std::string>& sequences) {
+    Dataset d;
+    d.path = "test.fas";
+    for (std::size_t i = 0; i < sequences.size(); ++i) d.names.push_back("t" + std::to_string(i + 1));
+    d.sequences = sequences;
+    d.taxonCount = static_cast<std::int32_t>(sequences.size());
+    d.length = sequences.empty() ? 0 : static_cast<std::int64_t>(sequences.front().size());
+    return d;
+}
+
+GapScanResult scan(const Dataset& d, unsigned threads = 1, const RunSettings& settings = {}) {
+    return scanGaps(d, d.names, settings, ScanOptions{threads, {}});
+}
+
+// The scan's column loop taken literally: every column, every taxon, the five
+// conditions, then the decision table for every taxon. Slow and plain on purpose.
+GapScanResult referenceScan(const Dataset& d, const RunSettings& s) {
+    GapScanResult r;
+    const auto T = static_cast<std::size_t>(d.taxonCount);
+    r.matrix.rows.assign(T, "");
+    auto ch = [](const std::string& t, std::int64_t i) {
+        return i < static_cast<std::int64_t>(t.size()) ? t[static_cast<std::size_t>(i)] : 'A';
+    };
+    auto gapLike = [&](char c) { return c == '-' || c == '?' || c == 'n' || c == 'N'; };
+    for (std::int64_t p = 1; p <= d.length - 2; ++p) {
+        std::vector<bool> marks(T, false);
+        for (std::size_t m = 0; m < T; ++m) {
+            const std::string& s1 = d.sequences[m];
+            const std::int64_t E = gapLikeRunEnd(s1, p), G = gapRunEnd(s1, p);
+            if (ch(s1, p) != '-' || gapLike(ch(s1, p - 1)) || marks[m] || E != G || E >= d.length - 1) continue;
+            GapRecord g;
+            g.number = static_cast<std::int64_t>(r.gaps.size()) + 1;
+            g.start = p;
+            g.end = E;
+            g.firstTaxon = d.names[m];
+            for (std::size_t q = 0; q < T; ++q) {
+                const std::string& t = d.sequences[q];
+                const std::int64_t e = gapLikeRunEnd(t, p), gg = gapRunEnd(t, p);
+                char state = s.absentSymbol;
+                if (ch(t, p) == '-') {
+                    if (e < E) state = s.absentSymbol;
+                    else if (e > E || gg != E || gapLike(ch(t, p - 1))) state = s.unknownSymbol;
+                    else {
+                        state = s.presentSymbol;
+                        ++g.count;
+                        marks[q] = true;
+                    }
+                } else if (gapLike(ch(t, p))) {
+                    state = e < E ? s.absentSymbol : s.unknownSymbol;
+                }
+                r.matrix.rows[q] += state;
+            }
+            g.informative = isInformative(r.matrix.rows, d.taxonCount, g.number - 1, s);
+            r.gaps.push_back(g);
+        }
+    }
+    return r;
+}
+
+void expectSameScan(const GapScanResult& got, const GapScanResult& want) {
+    ASSERT_EQ(got.gaps.size(), want.gaps.size());
+    for (std::size_t k = 0; k < got.gaps.size(); ++k) {
+        SCOPED_TRACE("gap " + std::to_string(k + 1));
+        EXPECT_EQ(got.gaps[k].number, want.gaps[k].number);
+        EXPECT_EQ(got.gaps[k].start, want.gaps[k].start);
+        EXPECT_EQ(got.gaps[k].end, want.gaps[k].end);
+        EXPECT_EQ(got.gaps[k].count, want.gaps[k].count);
+        EXPECT_EQ(got.gaps[k].firstTaxon, want.gaps[k].firstTaxon);
+        EXPECT_EQ(got.gaps[k].informative, want.gaps[k].informative);
+    }
+    EXPECT_EQ(got.matrix.rows, want.matrix.rows);
+}
+
+std::string describe(const GapScanResult& r, const std::vector<std::string>& names) {
+    std::ostringstream out;
+    out << "# number start end count firstTaxon informative\n";
+    for (const GapRecord& g : r.gaps)
+        out << g.number << ' ' << g.start << ' ' << g.end << ' ' << g.count << ' ' << g.firstTaxon << ' '
+            << (g.informative ? "true" : "false") << '\n';
+    out << "# rows\n";
+    for (std::size_t i = 0; i < r.matrix.rows.size(); ++i) out << names[i] << ' ' << r.matrix.rows[i] << '\n';
+    return out.str();
+}
+
+TEST(RunEnds, StopAtTheFirstColumnOutsideTheRun) {
+    struct Case {
+        std::string s;
+        std::int64_t p, gap, gapLike;
+    };
+    const std::vector<Case> cases = {
+        {"A--A", 0, 2, 2}, {"A--A", 1, 2, 2}, {"A--A", 2, 2, 2},  {"A-?-A", 0, 1, 3}, {"A?--A", 0, 0, 3},
+        {"AAAA", 1, 1, 1}, {"A---", 0, 3, 3}, {"A-nN", 0, 1, 3},  {"A--", 5, 5, 5},   {"-A", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.s + " at " + std::to_string(c.p));
+        EXPECT_EQ(gapRunEnd(c.s, c.p), c.gap);
+        EXPECT_EQ(gapLikeRunEnd(c.s, c.p), c.gapLike);
+    }
+}
+
+TEST(GapScan, WorkedExampleMatchesTheGoldenFile) {
+    const Dataset d = parseDataset(testing::readFile(TREVASK_TEST_DATA "/scan_example.fas"), "scan_example.fas");
+    ASSERT_EQ(d.length, 20);
+    const std::string expected = testing::readFile(TREVASK_TEST_DATA "/expected/scan_example.txt");
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(describe(scan(d, threads), d.names), expected);
+    }
+}
+
+// Each row: sequences, then the expected gaps as "start-end:count" and the rows.
+struct ScanCase {
+    const char* what;
+    std::vector<std::string> sequences;
+    std::vector<std::string> gaps;
+    std::vector<std::string> rows;
+};
+
+std::vector<std::string> spans(const GapScanResult& r) {
+    std::vector<std::string> out;
+    for (const GapRecord& g : r.gaps)
+        out.push_back(std::to_string(g.start) + "-" + std::to_string(g.end) + ":" + std::to_string(g.count));
+    return out;
+}
+
+TEST(GapScan, DecisionTableCases) {
+    const std::vector<ScanCase> cases = {
+        {"length 2 visits no column", {"A-", "--"}, {}, {"", ""}},
+        {"leading and trailing gaps are never coded", {"--AA--", "AAAAAA"}, {}, {"", ""}},
+        {"a taxon with an end gap is unknown for a gap inside it", {"A--AAA", "----AA"}, {"1-2:1"}, {"C", "-"}},
+        {"gap followed by ? defines nothing; unknown (line 2)", {"A--AA", "A--?A"}, {"1-2:1"}, {"C", "-"}},
+        {"gap preceded by N is unknown (line 4)", {"AA-AA", "AN-AA"}, {"2-2:1"}, {"C", "-"}},
+        {"gap ? gap is unknown (line 3)", {"A---A", "A-?-A"}, {"1-3:1"}, {"C", "-"}},
+        {"single taxon: count 1", {"A-A--A"}, {"1-1:1", "3-4:1"}, {"CC"}},
+        {"identical gaps share one record", {"A--A", "AAAA", "A--A", "A--A"}, {"1-2:3"}, {"C", "A", "C", "C"}},
+        {"longer contains shorter", {"A---A", "AA-AA"}, {"1-3:1", "2-2:1"}, {"C-", "AC"}},
+        {"overlapping gaps are absent for each other", {"A--AAA", "AA--AA"}, {"1-2:1", "2-3:1"}, {"CA", "AC"}},
+        {"nucleotide-or-gap inside the span: absent (line 6)", {"A---A", "A?AAA"}, {"1-3:1"}, {"C", "A"}},
+        {"nucleotide-or-gap over the span: unknown (line 7)", {"A--A", "A??A"}, {"1-2:1"}, {"C", "-"}},
+        {"a shorter sequence reads as nucleotides past its end", {"A--A", "A-"}, {"1-2:1", "1-1:1"}, {"C-", "AC"}},
+        {"no taxa", {}, {}, {}},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Dataset d = datasetOf(c.sequences);
+        const GapScanResult r = scan(d);
+        EXPECT_EQ(spans(r), c.gaps);
+        EXPECT_EQ(r.matrix.rows, c.rows);
+        if (!c.sequences.empty()) expectSameScan(r, referenceScan(d, RunSettings{}));
+    }
+}
+
+TEST(GapScan, UsesTheSymbolsOfTheSettings) {
+    RunSettings s;
+    s.presentSymbol = '1';
+    s.absentSymbol = '0';
+    s.unknownSymbol = '?';
+    const GapScanResult r = scan(datasetOf({"A--AA", "A--AA", "AAAAA", "A-??A", "AAAAA"}), 1, s);
+    EXPECT_EQ(r.matrix.rows, (std::vector<std::string>{"1", "1", "0", "?", "0"}));
+    EXPECT_TRUE(r.gaps.at(0).informative);
+}
+
+TEST(GapScan, FirstTaxonComesFromTheGivenNames) {
+    const Dataset d = datasetOf({"AAAA", "A--A"});
+    const GapScanResult r = scanGaps(d, {"First", "Second"}, RunSettings{});
+    ASSERT_EQ(r.gaps.size(), 1u);
+    EXPECT_EQ(r.gaps[0].firstTaxon, "Second");
+}
+
+// Random alignments rich in gaps and missing data, against the literal column loop,
+// on one thread and on several.
+TEST(GapScan, AgreesWithTheColumnLoopOnRandomAlignments) {
+    std::mt19937 random(20261222);
+    const std::string alphabet = "ACGT----?nN";
+    for (int round = 0; round < 300; ++round) {
+        const auto taxa = 1 + random() % 9;
+        const auto length = random() % 40;
+        std::vector<std::string> sequences(taxa);
+        for (auto& s : sequences)
+            for (std::size_t i = 0; i < length; ++i) s += alphabet[random() % alphabet.size()];
+        const Dataset d = datasetOf(sequences);
+        SCOPED_TRACE("round " + std::to_string(round));
+        const GapScanResult want = referenceScan(d, RunSettings{});
+        expectSameScan(scan(d, 1), want);
+        expectSameScan(scan(d, 3), want);
+    }
+}
+
+TEST(GapScan, InvariantsHoldOnEveryGap) {
+    std::mt19937 random(7);
+    std::vector<std::string> sequences(30);
+    for (auto& s : sequences)
+        for (int i = 0; i < 500; ++i) s += "AC--G-T?"[random() % 8];
+    const Dataset d = datasetOf(sequences);
+    const GapScanResult r = scan(d, 5);
+    ASSERT_FALSE(r.gaps.empty());
+    for (std::size_t k = 0; k < r.gaps.size(); ++k) {
+        const GapRecord& g = r.gaps[k];
+        EXPECT_EQ(g.number, static_cast<std::int64_t>(k) + 1);
+        EXPECT_TRUE(1 <= g.start && g.start <= g.end && g.end <= d.length - 2);
+        EXPECT_GE(g.count, 1);
+        if (k > 0) {
+            EXPECT_LE(r.gaps[k - 1].start, g.start);
+        }
+    }
+    for (const auto& row : r.matrix.rows) EXPECT_EQ(row.size(), r.gaps.size());
+}
+
+TEST(GapScan, ReportsProgressOnTheCallingThread) {
+    const Dataset d = datasetOf({std::string(1000, 'A'), "A-" + std::string(998, 'A')});
+    std::int64_t last = 0, total = 0;
+    scanGaps(d, d.names, RunSettings{}, ScanOptions{4, [&](std::int64_t done, std::int64_t all) {
+                                                        EXPECT_GE(done, last);
+                                                        last = done;
+                                                        total = all;
+                                                    }});
+    EXPECT_GT(total, 0);
+    EXPECT_LE(last, total);
+}
+
+}  // namespace
+}  // namespace trevask
