@@ -1,0 +1,157 @@
+#include "bench/bench_cases.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "bench/generator.h"
+#include "bench/measure.h"
+#include "core/coding_run.h"
+#include "core/settings.h"
+
+namespace trevask::bench {
+
+std::string CaseSpec::label() const {
+    std::string text = std::to_string(taxa) + " x " + std::to_string(columns);
+    return datasets > 1 ? std::to_string(datasets) + " x " + text : text;
+}
+
+CasePlan fullPlan() {
+    CasePlan plan;
+    plan.cases = {{50, 2'000},      {200, 10'000},  {500, 25'000, 4}, {1'000, 50'000},
+                  {2'000, 25'000},  {2'500, 20'000}, {2'000, 100'000}, {10'000, 20'000}};
+    plan.floorCase = 6;
+    plan.growth = {{4, 6}, {5, 7}};  // four times the columns; four times the taxa
+    return plan;
+}
+
+CasePlan quickPlan() {
+    CasePlan plan;
+    plan.cases = {{50, 2'000}, {100, 4'000, 3}, {200, 5'000}, {200, 20'000}, {800, 5'000}};
+    plan.floorCase = 3;
+    plan.growth = {{2, 3}, {2, 4}};
+    return plan;
+}
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> generateFiles(const CaseSpec& spec, std::uint64_t seed, const std::string& dir,
+                                       const std::string& stem, double& seconds) {
+    const ChildResult made = runInChild([&] {
+        gen::GeneratorConfig config;
+        config.taxa = spec.taxa;
+        config.columns = spec.columns;
+        config.datasets = spec.datasets;
+        config.seed = seed;
+        std::string paths;
+        for (const auto& path : gen::writeDatasetFiles(gen::Generator(config), dir, stem)) paths += path + "\n";
+        return paths;
+    });
+    if (!made.ok) throw std::runtime_error("generating the datasets failed: " + made.report);
+    seconds = made.seconds;
+    return splitLines(made.report);
+}
+
+// The coding run exactly as the command-line program makes it.
+ChildResult codingRun(const std::vector<std::string>& paths, const std::string& output, unsigned threads) {
+    return runInChild([&] {
+        RunSettings settings;
+        settings.fileCount = static_cast<std::int32_t>(paths.size());
+        RunOptions options;
+        options.threads = threads;
+        options.replaceOnSuccess = true;
+        const RunOutcome outcome = CodingRun(settings, options).run(paths, output);
+        if (!outcome.ok()) throw std::runtime_error(outcome.fullText());
+        return std::to_string(outcome.summary.gapCount);
+    });
+}
+
+std::string fileTail(const std::string& path, std::int64_t size, std::int64_t want) {
+    const std::int64_t from = std::max<std::int64_t>(0, size - want);
+    std::string tail(static_cast<std::size_t>(size - from), '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot read " + path);
+    const ssize_t n = ::pread(fd, tail.data(), tail.size(), from);
+    ::close(fd);
+    tail.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    return tail;
+}
+
+// Gap counts of the datasets, from the "charset regionK_gaps = a-b;" lines of the output.
+std::vector<std::int64_t> gapsPerDataset(const std::string& output, std::int64_t size, std::int32_t datasets) {
+    const std::string tail = fileTail(output, size, 4096 + 128 * static_cast<std::int64_t>(datasets));
+    std::vector<std::int64_t> gaps;
+    for (std::int32_t k = 1; k <= datasets; ++k) {
+        const std::string key = "charset region" + std::to_string(k) + "_gaps = ";
+        const std::size_t at = tail.rfind(key);
+        if (at == std::string::npos) throw std::runtime_error("the output has no " + key + "line");
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        char dash = 0;
+        std::istringstream(tail.substr(at + key.size())) >> first >> dash >> last;
+        gaps.push_back(last - first + 1);
+    }
+    return gaps;
+}
+
+void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const std::string& stem,
+                 const BenchOptions& options) {
+    const std::string output = stem + ".nex";
+    for (int r = 0; r < f.repeats; ++r) {
+        const ChildResult run = codingRun(paths, output, options.threads);
+        if (!run.ok) {
+            f.failure = run.report;
+            return;
+        }
+        f.gaps = std::stoll(run.report);
+        f.seconds = r == 0 ? run.seconds : std::min(f.seconds, run.seconds);
+        f.peakBytes = std::max(f.peakBytes, run.peakBytes);
+        f.outputBytes = static_cast<std::int64_t>(std::filesystem::file_size(output));
+        const double floor = ioFloorSeconds(paths, f.outputBytes, stem + ".floor");
+        f.floorSeconds = r == 0 ? floor : std::min(f.floorSeconds, floor);
+    }
+    const auto gaps = gapsPerDataset(output, f.outputBytes, f.spec.datasets);
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(paths[k]));
+        f.largestNeed = std::max(f.largestNeed, bytes + f.spec.taxa * gaps[k]);
+    }
+    f.ok = true;
+    std::filesystem::remove(output);
+}
+
+}  // namespace
+
+CaseFigures runCase(const CaseSpec& spec, std::uint64_t seed, const std::string& dir,
+                    const BenchOptions& options) {
+    CaseFigures f;
+    f.spec = spec;
+    const std::string stem = "bench_" + std::to_string(spec.datasets) + "x" + std::to_string(spec.taxa) + "x" +
+                             std::to_string(spec.columns);
+    std::vector<std::string> paths;
+    try {
+        paths = generateFiles(spec, seed, dir, stem, f.generateSeconds);
+        for (const auto& path : paths) f.inputBytes += static_cast<std::int64_t>(std::filesystem::file_size(path));
+        f.repeats = options.repeats > 0 ? options.repeats : (f.inputBytes < (32 << 20) ? 3 : 1);
+        measureRuns(f, paths, dir + "/" + stem, options);
+    } catch (const std::exception& e) {
+        f.ok = false;
+        f.failure = e.what();
+    }
+    if (!options.keepFiles)
+        for (const auto& path : paths) std::filesystem::remove(path);
+    return f;
+}
+
+}  // namespace trevask::bench
