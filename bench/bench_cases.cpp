@@ -143,7 +143,7 @@ CaseFigures runCase(const CaseSpec& spec, std::uint64_t seed, const std::string&
     try {
         paths = generateFiles(spec, seed, dir, stem, f.generateSeconds);
         for (const auto& path : paths) f.inputBytes += static_cast<std::int64_t>(std::filesystem::file_size(path));
-        f.repeats = options.repeats > 0 ? options.repeats : (f.inputBytes < (32 << 20) ? 3 : 1);
+        f.repeats = options.repeats > 0 ? options.repeats : 3;
         measureRuns(f, paths, dir + "/" + stem, options);
     } catch (const std::exception& e) {
         f.ok = false;

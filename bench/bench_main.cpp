@@ -23,7 +23,7 @@ constexpr const char* Usage =
     "  --quick      small sizes only (a smoke run of a few seconds)\n"
     "  --threads N  gap-scan threads, 0 for one per core (default 0)\n"
     "  --dir DIR    where the generated files go (default: a new folder in /tmp, removed after)\n"
-    "  --repeat N   runs per size, the best time counts (default 3 below 32 MB of input, else 1)\n"
+    "  --repeat N   runs per size, the best time counts (default 3)\n"
     "  --keep       leave the generated datasets in DIR\n";
 
 struct Request {
