@@ -1,0 +1,137 @@
+#!/bin/bash
+# Drives the real desktop program under a private Xvfb with xdotool: two datasets
+# typed into the list, "&Make" through the save dialog, the file and the preview
+# checked; the settings window opened and closed; a failing run shows "file not
+# found". Every wait is bounded and ends on an event, never on a fixed delay.
+#
+# Usage: desktop_program.sh TREVASK CLIPBOARD_TEXT ARTIFACT_DIR
+set -euo pipefail
+
+program=$1
+clipboard=$2
+artifacts=$3
+mkdir -p "$artifacts"
+work=$(mktemp -d "${TMPDIR:-/tmp}/trevask-desktop.XXXXXX")
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
+    exit 1
+}
+
+# wait_until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
+wait_until() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: $what"
+        sleep 0.05
+    done
+}
+
+visible_window() { xdotool search --onlyvisible "$@" 2>/dev/null | head -1 | grep .; }
+no_visible_window() { ! visible_window "$@"; }
+# The clipboard's text equals the file $1 (clipboard_text fails while nobody owns it).
+clipboard_is() { "$clipboard" >"$work/clip" && cmp -s "$work/clip" "$1"; }
+expect_clipboard() { printf '%s' "$2" >"$work/expected"; wait_until 10 "$1" clipboard_is "$work/expected"; }
+# Selects the whole text of the part under window-relative point X Y and copies it.
+copy_text_at() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    xdotool key ctrl+a ctrl+c
+}
+menu() { xdotool mousemove --window "$main" 400 10 key alt+f "$@"; }
+shot() { import -window "$1" "$artifacts/$2.png"; }
+# In the save dialog (FLTK's chooser, opened in the working folder) a bare name.
+save_as() {
+    local chooser
+    wait_until 10 "the save dialog" visible_window --name '^Choose File$'
+    chooser=$(visible_window --name '^Choose File$')
+    xdotool mousemove --window "$chooser" 240 100
+    xdotool type --delay 60 "$1"
+    xdotool key Return
+    wait_until 10 "the save dialog to close" no_visible_window --name '^Choose File$'
+}
+
+# A private display; Xvfb writes its number once it is ready.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+read -r -t 10 number <"$work/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$number"
+
+# Its own HOME: FLTK writes its preferences there, and they switch GTK's chooser off.
+export HOME="$work/home"
+mkdir -p "$HOME/.fltk/fltk.org"
+printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
+    >"$HOME/.fltk/fltk.org/fltk.prefs"
+
+printf '>alpha AC--GTA\n>beta ACTTGTA\n>gamma A---GTA\n>delta ACTTG-A\n' >"$work/gene1.fas"
+printf '>alpha AAC-T\n>beta AACGT\n>gamma A-CGT\n>delta AA--T\n' >"$work/gene2.fas"
+
+cd "$work"
+"$program" &
+app_pid=$!
+wait_until 10 "the main window" visible_window --name '^Trevask v1.2$'
+main=$(visible_window --name '^Trevask v1.2$')
+shot "$main" main-window-empty
+
+# Two paths typed into the list (client point 100,80 lies in it).
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool type --delay 10 "$work/gene1.fas"
+xdotool key Return
+xdotool type --delay 10 "$work/gene2.fas"
+copy_text_at "$main" 140 54
+expect_clipboard "the counter to show 2" "2"
+xdotool key End
+
+menu Right m
+save_as out.nex
+wait_until 10 "the output file" test -s out.nex
+head -1 out.nex | grep -qx '#NEXUS' || fail "out.nex does not start with #NEXUS"
+[ "$(grep -c '^\[Datafile: ' out.nex)" -eq 2 ] || fail "out.nex does not hold two dataset blocks"
+copy_text_at "$main" 400 400
+wait_until 10 "the preview to show out.nex" clipboard_is out.nex
+# A click drops the selection; the next answer from the clipboard shows it was handled.
+xdotool click 1
+wait_until 10 "the click in the preview" clipboard_is out.nex
+shot "$main" main-window
+
+menu Right p
+wait_until 10 "the settings window" visible_window --name '^Trevask settings$'
+settings=$(visible_window --name '^Trevask settings$')
+shot "$settings" settings-window
+xdotool mousemove --window "$settings" 324 436 click 1
+wait_until 10 "the settings window to close" no_visible_window --name '^Trevask settings$'
+
+# A failing run: the only listed file does not exist.
+menu c
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool type --delay 10 "missing.fas"
+menu Right m
+save_as failed.nex
+wait_until 10 "the message window" visible_window --classname '^trevask-message$'
+message=$(visible_window --classname '^trevask-message$')
+copy_text_at "$message" 100 24
+expect_clipboard "the message text" "file not found"
+xdotool key End
+expect_clipboard "the End key in the message" "file not found"
+shot "$message" message-window
+[ -f failed.nex ] && [ ! -s failed.nex ] || fail "failed.nex is not an empty file"
+xdotool mousemove --window "$message" 408 68 click 1
+wait_until 10 "the message window to close" no_visible_window --classname '^trevask-message$'
+
+menu x
+wait_until 10 "the program to end" eval '! kill -0 "$app_pid"'
+wait "$app_pid" || fail "the program ended with status $?"
+app_pid=""
+echo "desktop program: all checks passed"

@@ -1,0 +1,199 @@
+#include "ui_fixture.h"
+
+#include <FL/Fl.H>
+
+namespace uitest {
+namespace {
+
+using trevask::testing::fileExists;
+using trevask::testing::readFile;
+
+class MainWindow : public WindowsTest {};
+
+TEST_F(MainWindow, StartsEmptyAndAgreesWithTheSettings) {
+    EXPECT_EQ(std::string(form1.label()), "Trevask v1.2");
+    EXPECT_EQ(form1.N_files->text(), "0");
+    EXPECT_EQ(form1.Memo1->text(), "");
+    EXPECT_EQ(preview(), "");
+    EXPECT_TRUE(form1.Codegaps->checked());
+    EXPECT_TRUE(settings.codeGaps);
+    EXPECT_EQ(settings.fileCount, 0);
+    EXPECT_FALSE(form3.visible());
+    EXPECT_FALSE(form4.visible());
+}
+
+TEST_F(MainWindow, AddingTheSameFileTwiceListsItTwiceAndRunsItTwice) {
+    const std::string gene = dir.write("gene.fas", FourTaxa);
+    dialogs.answers = {gene, gene};
+    form1.Addfile1->click();
+    form1.Addfile1->click();
+
+    EXPECT_EQ(form1.Memo1->lines(), (std::vector<std::string>{gene, gene}));
+    EXPECT_EQ(form1.N_files->text(), "2");
+    EXPECT_EQ(settings.fileCount, 2);
+    EXPECT_EQ(form1.lastChosenPath, gene);
+
+    dialogs.answers.push_back(dir.file("out.nex"));
+    form1.Make1->click();
+    const std::string written = readFile(dir.file("out.nex"));
+    std::size_t blocks = 0;
+    for (auto at = written.find("[Datafile: "); at != std::string::npos; at = written.find("[Datafile: ", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 2u);
+}
+
+TEST_F(MainWindow, AddFileAppendsANewLastLineAfterHandTypedText) {
+    typeIntoList("typed.fas");
+    dialogs.answers = {"/data/chosen.fas"};
+    form1.Addfile1->click();
+    EXPECT_EQ(form1.Memo1->lines(), (std::vector<std::string>{"typed.fas", "/data/chosen.fas"}));
+    EXPECT_EQ(form1.N_files->text(), "2");
+}
+
+TEST_F(MainWindow, CancellingTheOpenDialogChangesNothing) {
+    dialogs.answers = {"/data/first.fas", std::nullopt};
+    form1.Addfile1->click();
+    form1.Addfile1->click();
+    EXPECT_EQ(form1.Memo1->lines(), (std::vector<std::string>{"/data/first.fas"}));
+    EXPECT_EQ(form1.N_files->text(), "1");
+    EXPECT_EQ(settings.fileCount, 1);
+    EXPECT_EQ(form1.lastChosenPath, "/data/first.fas");
+}
+
+TEST_F(MainWindow, TypingAndDeletingUpdateTheCounterAtEveryChange) {
+    struct Step {
+        const char* typed;  // appended; nullptr: delete the last character
+        const char* count;
+    };
+    const Step steps[] = {{"a", "1"}, {"\n", "1"}, {"b", "2"}, {"\n", "2"}, {"\n", "3"},
+                          {nullptr, "2"}, {nullptr, "2"}, {nullptr, "1"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed ? step.typed : "(delete)");
+        auto& buffer = form1.Memo1->textBuffer();
+        if (step.typed) typeIntoList(step.typed);
+        else buffer.remove(buffer.length() - 1, buffer.length());
+        EXPECT_EQ(form1.N_files->text(), step.count);
+        EXPECT_EQ(settings.fileCount, std::stoi(step.count));
+    }
+}
+
+TEST_F(MainWindow, ClearListEmptiesListAndPreviewAfterHandEdits) {
+    make({dir.write("gene.fas", FourTaxa)}, dir.file("out.nex"));
+    ASSERT_NE(preview(), "");
+    typeIntoList("more typed\nlines");
+    ASSERT_EQ(form1.N_files->text(), "3");
+
+    form1.Clearlist1->click();
+    EXPECT_EQ(form1.Memo1->text(), "");
+    EXPECT_EQ(preview(), "");
+    EXPECT_EQ(form1.N_files->text(), "0");
+    EXPECT_EQ(settings.fileCount, 0);
+}
+
+TEST_F(MainWindow, CodeGapsSwitchTakesEffectAtTheNextMake) {
+    const std::string gene = dir.write("gene.fas", FourTaxa);
+    form1.Codegaps->click();
+    EXPECT_FALSE(settings.codeGaps);
+    make({gene}, dir.file("plain.nex"));
+    EXPECT_EQ(preview().find("GAPMATRIX"), std::string::npos);
+
+    form1.Codegaps->click();
+    EXPECT_TRUE(settings.codeGaps);
+    make({gene}, dir.file("coded.nex"));
+    EXPECT_NE(preview().find("GAPMATRIX"), std::string::npos);
+}
+
+TEST_F(MainWindow, MakeShowsTheWrittenFileInThePreview) {
+    make({dir.write("a.fas", FourTaxa), dir.write("b.fas", OtherFourTaxa)}, dir.file("out.nex"));
+    EXPECT_EQ(dialogs.asked, std::vector<kit::FileDialogKind>{kit::FileDialogKind::Save});
+    const std::string written = readFile(dir.file("out.nex"));
+    EXPECT_EQ(written.rfind("#NEXUS", 0), 0u);
+    EXPECT_EQ(preview(), written);
+    EXPECT_FALSE(form4.visible());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainWindow, FailedRunsShowTheirTextAndKeepThePreview) {
+    const std::string four = dir.write("four.fas", FourTaxa);
+    make({four}, dir.file("good.nex"));
+    const std::string before = preview();
+
+    make({four, dir.file("missing.fas"), four}, dir.file("bad.nex"));
+    EXPECT_TRUE(form4.visible());
+    EXPECT_EQ(form4.Edit1->text(), "file not found");
+    EXPECT_EQ(preview(), before);
+
+    // A second failure while the message is still up replaces its text.
+    make({four, dir.write("five.fas", FiveTaxa)}, dir.file("bad.nex"));
+    EXPECT_TRUE(form4.visible());
+    EXPECT_EQ(form4.Edit1->text(), "ERROR: the number of taxa varies among datasets");
+    EXPECT_EQ(form4.shows, 2);
+    EXPECT_EQ(preview(), before);
+    EXPECT_EQ(form1.N_files->text(), "2");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainWindow, AnEmptyLineInTheListIsAFileNotFound) {
+    const std::string four = dir.write("four.fas", FourTaxa);
+    form1.Memo1->setText(four + "\n\n" + four + "\n");
+    ASSERT_EQ(form1.N_files->text(), "3");
+    dialogs.answers.push_back(dir.file("out.nex"));
+    form1.Make1->click();
+    EXPECT_EQ(form4.Edit1->text(), "file not found");
+}
+
+TEST_F(MainWindow, CancelledMakeChangesNothing) {
+    make({dir.write("gene.fas", FourTaxa)}, dir.file("first.nex"));
+    const std::string before = preview();
+    dialogs.answers.push_back(std::nullopt);
+    form1.Make1->click();
+    EXPECT_EQ(preview(), before);
+    EXPECT_FALSE(form4.visible());
+    EXPECT_EQ(dialogs.asked.size(), 2u);
+}
+
+TEST_F(MainWindow, MakeWithAnEmptyListRefusesWithoutAskingForTheOutput) {
+    form1.Make1->click();
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_TRUE(form4.visible());
+    EXPECT_FALSE(form4.Edit1->text().empty());
+}
+
+TEST_F(MainWindow, ProgramSettingsShowsTheSettingsWindowEachTime) {
+    form1.Change1->click();
+    EXPECT_TRUE(form3.visible());
+    form3.Edit2->setText("T");
+    form1.Change1->click();
+    EXPECT_EQ(form3.shows, 2);
+    EXPECT_EQ(form3.Edit2->text(), "T");  // nothing reset
+}
+
+TEST_F(MainWindow, ExitAndTheCloseBoxHideEveryWindowButEscapeDoesNot) {
+    application.createForm(form1);
+    application.createForm(form3);
+    application.createForm(form4);
+    struct Case {
+        const char* name;
+        void (*act)(TForm1&);
+        bool ends;
+    };
+    const Case cases[] = {
+        {"Exit", [](TForm1& f) { f.Exit1->click(); }, true},
+        {"close box", [](TForm1& f) { Fl::e_number = 0; f.do_callback(); }, true},
+        {"Escape", [](TForm1& f) { Fl::e_number = FL_SHORTCUT; Fl::e_keysym = FL_Escape; f.do_callback(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form1.set_visible();
+        form3.set_visible();
+        form4.set_visible();
+        c.act(form1);
+        EXPECT_EQ(form1.visible() == 0, c.ends);
+        EXPECT_EQ(form3.visible() == 0, c.ends);
+        EXPECT_EQ(form4.visible() == 0, c.ends);
+    }
+    Fl::e_number = 0;
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,85 @@
+#include "kit/controls.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+
+#include <string>
+
+#include "kit/application.h"
+
+namespace kit {
+
+namespace {
+
+template <class Control>
+void forwardClicks(Control& control, ClickHandler& handler) {
+    control.callback([](Fl_Widget*, void* data) { static_cast<ClickHandler*>(data)->notify(); }, &handler);
+}
+
+}  // namespace
+
+void ClickHandler::notify() const {
+    if (handler_) guarded(handler_);
+}
+
+Label::Label(int x, int y, int w, int h, const char* caption) : Fl_Box(x, y, w, h) {
+    copy_label(caption);
+    align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
+    setFont(UiFont, UiSize);
+}
+
+void Label::setFont(Fl_Font font, int size) {
+    labelfont(font);
+    labelsize(size);
+}
+
+void Label::draw() {
+    draw_box();
+    draw_label(x(), y(), w(), h(), align());
+}
+
+Bevel::Bevel(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
+
+void Bevel::draw() {
+    fl_color(FL_DARK3);
+    fl_xyline(x(), y(), x() + w() - 1);
+    fl_color(FL_LIGHT3);
+    fl_xyline(x(), y() + 1, x() + w() - 1);
+}
+
+Button::Button(int x, int y, int w, int h, const char* caption) : Fl_Button(x, y, w, h) {
+    copy_label(caption);
+    labelfont(UiFont);
+    labelsize(UiSize);
+    forwardClicks(*this, click_);
+}
+
+Edit::Edit(int x, int y, int w, int h, std::string_view text) : Fl_Input(x, y, w, h) {
+    setFont(UiFont, UiSize);
+    setText(text);
+}
+
+void Edit::setText(std::string_view text) { value(text.data(), static_cast<int>(text.size())); }
+
+void Edit::setFont(Fl_Font font, int size) {
+    textfont(font);
+    textsize(size);
+}
+
+void Edit::setBorderless() {
+    box(FL_FLAT_BOX);
+    color(FL_BACKGROUND_COLOR);
+}
+
+CheckBox::CheckBox(int x, int y, int w, int h, bool checked) : Fl_Check_Button(x, y, w, h) {
+    labelsize(UiSize);
+    setChecked(checked);
+    forwardClicks(*this, click_);
+}
+
+void CheckBox::click() {
+    setChecked(!checked());
+    do_callback();
+}
+
+}  // namespace kit

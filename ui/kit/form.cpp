@@ -1,0 +1,27 @@
+#include "kit/form.h"
+
+#include <FL/Fl.H>
+
+#include "kit/application.h"
+
+namespace kit {
+
+Form::Form(int x, int y, int w, int h, const char* caption) : Fl_Double_Window(x, y, w, h) {
+    copy_label(caption);
+    clear_visible();
+    // Without its own class a window takes the class of the first one given one.
+    xclass("trevask");  // FLTK counts a window never shown as visible; a form is hidden until shown
+    callback([](Fl_Widget*, void* self) { static_cast<Form*>(self)->closeRequested(); }, this);
+}
+
+void Form::closeRequested() {
+    // FLTK calls the window's callback for Escape as well as for the close box.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+    if (!onClose_) {
+        hide();
+        return;
+    }
+    guarded(onClose_);
+}
+
+}  // namespace kit

@@ -1,0 +1,31 @@
+// A top-level window whose parts are built in its constructor.
+#pragma once
+
+#include <FL/Fl_Double_Window.H>
+
+#include <functional>
+
+namespace kit {
+
+// The windows were laid out as framed Windows windows, whose sizes include a
+// 4-pixel border on every side and a 26-pixel title bar. Under X the window
+// manager adds its own frame, so a form is given the client area alone.
+inline constexpr int FrameWidth = 8;
+inline constexpr int FrameHeight = 34;
+
+class Form : public Fl_Double_Window {
+public:
+    // w and h are the client area; the caption may be empty.
+    Form(int x, int y, int w, int h, const char* caption);
+
+    // Runs when the close box is used; by default the window is hidden.
+    // Escape does not close a form.
+    void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
+
+private:
+    void closeRequested();
+
+    std::function<void()> onClose_;
+};
+
+}  // namespace kit

@@ -1,0 +1,27 @@
+#include "kit/menu.h"
+
+namespace kit {
+
+void MenuItem::click() {
+    if (const Fl_Menu_Item* entry = menu_->find_item(path_.c_str())) menu_->picked(entry);
+}
+
+MainMenu::MainMenu(int x, int y, int w, int h) : Fl_Menu_Bar(x, y, w, h) {
+    textfont(UiFont);
+    textsize(12);
+    box(FL_FLAT_BOX);
+}
+
+MenuItem* MainMenu::addMenu(const std::string& caption) {
+    add(caption.c_str(), 0, nullptr, nullptr, FL_SUBMENU);
+    return items_.emplace_back(std::make_unique<MenuItem>(*this, caption)).get();
+}
+
+MenuItem* MainMenu::addItem(const MenuItem& menu, const std::string& caption) {
+    auto& item = items_.emplace_back(std::make_unique<MenuItem>(*this, menu.path() + "/" + caption));
+    add(item->path().c_str(), 0, [](Fl_Widget*, void* data) { static_cast<MenuItem*>(data)->notify(); },
+        item.get());
+    return item.get();
+}
+
+}  // namespace kit

@@ -1,0 +1,47 @@
+// A main menu bar with menus and items. An "&" in a caption marks the access key.
+#pragma once
+
+#include <FL/Fl_Menu_Bar.H>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/controls.h"
+
+namespace kit {
+
+class MainMenu;
+
+class MenuItem {
+public:
+    MenuItem(MainMenu& menu, std::string path) : menu_(&menu), path_(std::move(path)) {}
+
+    void onClick(std::function<void()> handler) { click_.set(std::move(handler)); }
+    // As if the user chose the item from the menu.
+    void click();
+    // "&Menu/&Item", as FLTK names the entry.
+    const std::string& path() const { return path_; }
+    void notify() const { click_.notify(); }
+
+private:
+    MainMenu* menu_;
+    std::string path_;
+    ClickHandler click_;
+};
+
+class MainMenu : public Fl_Menu_Bar {
+public:
+    static constexpr int Height = 20;
+
+    MainMenu(int x, int y, int w, int h);
+
+    MenuItem* addMenu(const std::string& caption);
+    MenuItem* addItem(const MenuItem& menu, const std::string& caption);
+
+private:
+    std::vector<std::unique_ptr<MenuItem>> items_;
+};
+
+}  // namespace kit

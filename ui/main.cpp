@@ -1,0 +1,28 @@
+// Start-up of the desktop program.
+#include <exception>
+
+#include "Unit1.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "core/settings.h"
+#include "kit/application.h"
+
+int main() {
+    kit::Application application;
+    try {
+        application.initialize();
+        trevask::RunSettings settings;
+        // The main window's handlers refer to the other two, so they are built
+        // first; the main window is still the first form of the application.
+        TForm3 form3(settings);
+        TForm4 form4;
+        TForm1 form1(settings, form3, form4);
+        application.createForm(form1);
+        application.createForm(form3);
+        application.createForm(form4);
+        application.run();
+    } catch (const std::exception& error) {
+        application.showException(error);
+    }
+    return 0;
+}
