@@ -1,5 +1,6 @@
 #include "core/coding_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,7 +58,8 @@ public:
         : settings_(settings), options_(options), outputPath_(std::move(outputPath)) {}
     ~Run() {
         file_.close();
-        if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+        for (const std::string& temp : {tempPath_, finalPath_})
+            if (!temp.empty()) ::unlink(temp.c_str());
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -69,14 +71,18 @@ private:
     std::optional<RunOutcome> codeDataset(std::size_t j, const std::string& path);
     std::optional<RunOutcome> checkDataset(std::size_t j, const Dataset& dataset);
     std::optional<RunOutcome> assemble();
+    std::optional<RunOutcome> assembleInPlace(const NexusSummary& nexus, const std::tm& time);
+    std::optional<RunOutcome> assembleByCopy(const NexusSummary& nexus, const std::tm& time);
     std::optional<RunOutcome> replaceOutput();
+    int createBesideOutput(std::string& path) const;
     void report(std::size_t j, std::int64_t scanned, std::int64_t total) const;
 
     const RunSettings& settings_;
     const RunOptions& options_;
     std::string outputPath_;
     std::string writePath_;  // the output itself, or the temporary file beside it
-    std::string tempPath_;   // removed on the way out unless renamed
+    std::string tempPath_;   // the first pass beside the output; removed on the way out
+    std::string finalPath_;  // the assembled file beside the output, until renamed
     OutputFile file_;
     std::size_t datasetCount_ = 0;
     std::vector<std::string> names_;
@@ -109,17 +115,26 @@ std::optional<RunOutcome> Run::openOutput() {
         if (!file_.open(writePath_)) return failure(cannotWrite(outputPath_, file_.error()));
         return std::nullopt;
     }
+    const int fd = createBesideOutput(tempPath_);
+    if (fd < 0) return failure(cannotWrite(outputPath_, systemReason(errno)));
+    writePath_ = tempPath_;
+    file_.adopt(fd);
+    return std::nullopt;
+}
+
+// A new hidden file in the output's folder, with the mode a file created in place
+// would get. Returns its descriptor and sets `path`, or -1 with errno set.
+int Run::createBesideOutput(std::string& path) const {
     const std::filesystem::path output(outputPath_);
     const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : ".";
     std::string pattern = (folder / ("." + output.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return failure(cannotWrite(outputPath_, systemReason(errno)));
+    if (fd < 0) return -1;
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);  // as a file created in place would be
-    tempPath_ = writePath_ = pattern;
-    file_.adopt(fd);
-    return std::nullopt;
+    ::fchmod(fd, 0666 & ~mask);
+    path = pattern;
+    return fd;
 }
 
 void Run::report(std::size_t j, std::int64_t scanned, std::int64_t total) const {
@@ -176,30 +191,62 @@ std::optional<RunOutcome> Run::codeDataset(std::size_t j, const std::string& pat
 
 std::optional<RunOutcome> Run::assemble() {
     if (!file_.close()) return failure(cannotWrite(outputPath_, file_.error()));
-    std::string firstPass, reason;
-    if (!readWholeFile(writePath_, firstPass, reason))
-        return failure("cannot read back the output file " + outputPath_ + ": " + reason);
-    if (!file_.open(writePath_)) return failure(cannotWrite(outputPath_, file_.error()));
-
     NexusSummary nexus;
     nexus.taxonCount = previousTaxonCount_;
     nexus.names = std::move(names_);
     nexus.regions = regionRanges_;
     for (std::size_t k = 0; k < datasetLengths_.size(); ++k) nexus.charCount += datasetLengths_[k] + datasetGapCounts_[k];
     const std::tm time = options_.clock ? options_.clock() : localClock();
-    writeNexusFile(file_, nexus, firstPass, settings_, time);
-    std::string().swap(firstPass);
-    if (!file_.close()) return failure(cannotWrite(outputPath_, file_.error()));
-
+    if (auto refused = options_.replaceOnSuccess ? assembleByCopy(nexus, time) : assembleInPlace(nexus, time))
+        return refused;
     summary_.charCount = nexus.charCount;
     summary_.datasetCount = static_cast<std::int64_t>(datasetLengths_.size());
     return std::nullopt;
 }
 
+// The output file is the only store of the first pass: read it back whole, empty it
+// and write the complete file.
+std::optional<RunOutcome> Run::assembleInPlace(const NexusSummary& nexus, const std::tm& time) {
+    LargeBuffer firstPass;
+    std::string reason;
+    if (!readWholeFile(writePath_, firstPass, reason))
+        return failure("cannot read back the output file " + outputPath_ + ": " + reason);
+    if (!file_.open(writePath_)) return failure(cannotWrite(outputPath_, file_.error()));
+    writeNexusFile(file_, nexus, firstPass.view(), settings_, time);
+    firstPass.release();
+    if (!file_.close()) return failure(cannotWrite(outputPath_, file_.error()));
+    return std::nullopt;
+}
+
+// The first pass sits in a temporary file of its own: the complete file is written
+// into a second one around a copy of it made by the system, never held in memory.
+std::optional<RunOutcome> Run::assembleByCopy(const NexusSummary& nexus, const std::tm& time) {
+    struct Source {
+        int fd;
+        ~Source() {
+            if (fd >= 0) ::close(fd);
+        }
+    } firstPass{::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC)};
+    const long long matrix = firstPass.fd < 0 ? -1 : settings_.codeGaps ? lengthThroughLast(firstPass.fd, ']') : [&] {
+        struct stat info {};
+        return ::fstat(firstPass.fd, &info) == 0 ? static_cast<long long>(info.st_size) : -1LL;
+    }();
+    if (matrix < 0) return failure("cannot read back the output file " + outputPath_ + ": " + systemReason(errno));
+    const int fd = createBesideOutput(finalPath_);
+    if (fd < 0) return failure(cannotWrite(outputPath_, systemReason(errno)));
+    file_.adopt(fd);
+    file_.write(nexusHead(nexus, settings_, time));
+    file_.copyFrom(firstPass.fd, static_cast<std::size_t>(matrix));
+    file_.write(nexusTail(nexus, settings_));
+    if (!file_.close()) return failure(cannotWrite(outputPath_, file_.error()));
+    return std::nullopt;
+}
+
 std::optional<RunOutcome> Run::replaceOutput() {
-    if (tempPath_.empty()) return std::nullopt;
-    if (::rename(tempPath_.c_str(), outputPath_.c_str()) != 0) return failure(cannotWrite(outputPath_, systemReason(errno)));
-    tempPath_.clear();
+    if (finalPath_.empty()) return std::nullopt;
+    if (::rename(finalPath_.c_str(), outputPath_.c_str()) != 0)
+        return failure(cannotWrite(outputPath_, systemReason(errno)));
+    finalPath_.clear();
     return std::nullopt;
 }
 

@@ -1,11 +1,14 @@
 #include "core/file_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace trevask {
 namespace {
@@ -67,6 +70,32 @@ void OutputFile::writeAll(const char* data, std::size_t size) {
     }
 }
 
+void OutputFile::copyFrom(int source, std::size_t length) {
+    if (fd_ < 0 || failed()) return;
+    flush();
+    loff_t from = 0;
+    while (length > 0 && !failed()) {
+        const ssize_t n = ::copy_file_range(source, &from, fd_, nullptr, length, 0);
+        if (n > 0) {
+            length -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) return fail(ENODATA);
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return fail(errno);
+        break;  // this system cannot copy between these files: copy through memory
+    }
+    std::string block(std::min(length, BufferSize), '\0');
+    while (length > 0 && !failed()) {
+        const ssize_t n = ::pread(source, block.data(), std::min(length, block.size()), from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(n < 0 ? errno : ENODATA);
+        writeAll(block.data(), static_cast<std::size_t>(n));
+        from += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
 bool OutputFile::close() {
     if (fd_ < 0) return !failed();
     flush();
@@ -81,31 +110,88 @@ void OutputFile::fail(int err) {
     if (error_.empty()) error_ = systemReason(err);
 }
 
-bool readWholeFile(const std::string& path, std::string& text, std::string& error) {
-    text.clear();
+LargeBuffer::~LargeBuffer() { release(); }
+
+LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+void LargeBuffer::reserve(std::size_t capacity) {
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    if (capacity <= capacity_) return;
+    const std::size_t rounded = (capacity + HugePage - 1) / HugePage * HugePage;
+    void* fresh = data_ ? ::mremap(data_, capacity_, rounded, MREMAP_MAYMOVE)
+                        : ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(fresh, rounded, MADV_HUGEPAGE);  // advice only: without huge pages it still works
+    data_ = static_cast<char*>(fresh);
+    capacity_ = rounded;
+}
+
+void LargeBuffer::release() {
+    if (data_) ::munmap(data_, capacity_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+bool readWholeFile(const std::string& path, LargeBuffer& text, std::string& error) {
+    text.resize(0);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = systemReason(errno);
         return false;
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
+    const bool sized = ::fstat(fd, &info) == 0 && info.st_size > 0;
     int readError = 0;
-    for (;;) {
-        // The file may have grown since fstat: make room rather than stop short.
-        if (text.capacity() == text.size()) text.reserve(text.size() + (std::size_t{1} << 16));
-        const std::size_t old = text.size();
-        text.resize(text.capacity());
-        const ssize_t n = ::read(fd, text.data() + old, text.size() - old);
-        text.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
-        if (n > 0) continue;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) readError = errno;
-        break;
+    try {
+        // One byte more than the size, so that the end is seen without growing.
+        text.reserve(sized ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t{1} << 20);
+        for (;;) {
+            if (text.size() == text.capacity()) text.reserve(text.capacity() * 2);  // the file grew
+            const ssize_t n = ::read(fd, text.data() + text.size(), text.capacity() - text.size());
+            if (n > 0) {
+                text.resize(text.size() + static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) readError = errno;
+            break;
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     ::close(fd);
     if (readError != 0) error = systemReason(readError);
     return readError == 0;
+}
+
+long long lengthThroughLast(int fd, char mark) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return -1;
+    char block[1 << 16];
+    for (off_t end = info.st_size; end > 0;) {
+        const off_t begin = end > static_cast<off_t>(sizeof block) ? end - static_cast<off_t>(sizeof block) : 0;
+        const ssize_t n = ::pread(fd, block, static_cast<std::size_t>(end - begin), begin);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != end - begin) return -1;
+        for (ssize_t i = n; i > 0; --i)
+            if (block[i - 1] == mark) return begin + i;
+        end = begin;
+    }
+    return 0;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -25,6 +25,9 @@ public:
     // Takes over an already open descriptor, e.g. one from mkstemp.
     void adopt(int fd);
     void write(std::string_view text) override;
+    // Appends the first `length` bytes of the open file `source`, copied by the system
+    // where it can. A source shorter than `length` is a failure.
+    void copyFrom(int source, std::size_t length);
     // Flushes and closes. Returns false when any write or the close failed.
     bool close();
 
@@ -42,9 +45,40 @@ private:
     std::string error_;
 };
 
+// A large byte buffer taken straight from the system, not zero-filled by the library
+// and backed by huge pages where the system offers them, so that filling it costs
+// little more than the copy. Moves, never copies.
+class LargeBuffer {
+public:
+    LargeBuffer() = default;
+    ~LargeBuffer();
+    LargeBuffer(LargeBuffer&& other) noexcept;
+    LargeBuffer& operator=(LargeBuffer&& other) noexcept;
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+    // Makes room for at least `capacity` bytes, keeping the contents. Throws std::bad_alloc.
+    void reserve(std::size_t capacity);
+    char* data() { return data_; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    void resize(std::size_t size) { size_ = size; }  // within capacity()
+    std::string_view view() const { return {data_, size_}; }
+    void release();
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // Reads the whole file into `text`, reserved at the file's size. Returns false and
 // sets `error` to the system's reason when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::string& text, std::string& error);
+bool readWholeFile(const std::string& path, LargeBuffer& text, std::string& error);
+
+// The length of the file's text up to and including its last `mark` byte, or 0 when it
+// holds none; -1 when it cannot be read.
+long long lengthThroughLast(int fd, char mark);
 
 // Whether the two paths name the same existing file (same device and inode).
 bool sameFile(const std::string& a, const std::string& b);

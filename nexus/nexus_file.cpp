@@ -37,9 +37,7 @@ std::string_view matrixText(std::string_view firstPass, bool codeGaps) {
     return bracket == std::string_view::npos ? firstPass.substr(0, 0) : firstPass.substr(0, bracket + 1);
 }
 
-namespace {
-
-std::string head(const NexusSummary& summary, const RunSettings& settings, const std::tm& time) {
+std::string nexusHead(const NexusSummary& summary, const RunSettings& settings, const std::tm& time) {
     std::string text = "#NEXUS\n[File written by program Trevask " + settings.version + " -- Time: " +
                        localTimeText(time) + "]\n\nBEGIN DATA;\n";
     text += "\tDIMENSIONS NTAX=" + std::to_string(summary.taxonCount) + "  NCHAR=" +
@@ -50,7 +48,7 @@ std::string head(const NexusSummary& summary, const RunSettings& settings, const
     return text;
 }
 
-std::string tail(const NexusSummary& summary, const RunSettings& settings) {
+std::string nexusTail(const NexusSummary& summary, const RunSettings& settings) {
     std::string text = "\n;\nEND;\n\n\nBEGIN SETS;\n";
     for (std::size_t k = 0; k < summary.regions.size(); ++k) {
         const RegionRange& r = summary.regions[k];
@@ -74,13 +72,11 @@ std::string tail(const NexusSummary& summary, const RunSettings& settings) {
     return text;
 }
 
-}  // namespace
-
 void writeNexusFile(TextSink& out, const NexusSummary& summary, std::string_view firstPass,
                     const RunSettings& settings, const std::tm& time) {
-    out.write(head(summary, settings, time));
+    out.write(nexusHead(summary, settings, time));
     out.write(matrixText(firstPass, settings.codeGaps));
-    out.write(tail(summary, settings));
+    out.write(nexusTail(summary, settings));
 }
 
 }  // namespace trevask

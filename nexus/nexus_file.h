@@ -43,6 +43,11 @@ char missingSymbol(const RunSettings& settings);
 // The matrix text: with gaps coded, `firstPass` up to and including its last ']'.
 std::string_view matrixText(std::string_view firstPass, bool codeGaps);
 
+// The text before the matrix: header comment, DATA block head, "MATRIX".
+std::string nexusHead(const NexusSummary& summary, const RunSettings& settings, const std::tm& time);
+// The text after the matrix: the end of the DATA block, the SETS block and the PAUP block.
+std::string nexusTail(const NexusSummary& summary, const RunSettings& settings);
+
 // Writes the complete NEXUS file: header, DATA block around `firstPass` (cut as
 // matrixText says), SETS block and, for an outgroup, the PAUP block.
 void writeNexusFile(TextSink& out, const NexusSummary& summary, std::string_view firstPass,
