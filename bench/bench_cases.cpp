@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -64,17 +65,57 @@ std::vector<std::string> generateFiles(const CaseSpec& spec, std::uint64_t seed,
     return splitLines(made.report);
 }
 
-// The coding run exactly as the command-line program makes it.
+// Splits a run's time by its progress reports, roughly: a dataset is being read from
+// its first report to its first scan report (which comes after the first piece of the
+// scan), and scanned until its last one; the rest is writing.
+class PhaseClock {
+public:
+    void operator()(const RunProgress& p) {
+        const std::int64_t t = nowNanos();
+        if (p.columnsTotal == 0) {
+            closeScan();
+            readFrom_ = t;
+        } else if (!scanning_) {
+            read_ += t - readFrom_;
+            scanFrom_ = lastScan_ = t;
+            scanning_ = true;
+        } else {
+            lastScan_ = t;
+        }
+    }
+    std::string text() {
+        closeScan();
+        return std::to_string(static_cast<double>(read_) * 1e-9) + " " +
+               std::to_string(static_cast<double>(scan_) * 1e-9);
+    }
+
+private:
+    void closeScan() {
+        if (scanning_) scan_ += lastScan_ - scanFrom_;
+        scanning_ = false;
+    }
+
+    std::int64_t readFrom_ = 0;
+    std::int64_t scanFrom_ = 0;
+    std::int64_t lastScan_ = 0;
+    bool scanning_ = false;
+    std::int64_t read_ = 0;
+    std::int64_t scan_ = 0;
+};
+
+// The coding run as the command-line program makes it; its report is "gaps read scan".
 ChildResult codingRun(const std::vector<std::string>& paths, const std::string& output, unsigned threads) {
     return runInChild([&] {
         RunSettings settings;
         settings.fileCount = static_cast<std::int32_t>(paths.size());
+        auto phases = std::make_shared<PhaseClock>();
         RunOptions options;
         options.threads = threads;
         options.replaceOnSuccess = true;
+        options.progress = [phases](const RunProgress& p) { (*phases)(p); };
         const RunOutcome outcome = CodingRun(settings, options).run(paths, output);
         if (!outcome.ok()) throw std::runtime_error(outcome.fullText());
-        return std::to_string(outcome.summary.gapCount);
+        return std::to_string(outcome.summary.gapCount) + " " + phases->text();
     });
 }
 
@@ -115,8 +156,10 @@ void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const st
             f.failure = run.report;
             return;
         }
-        f.gaps = std::stoll(run.report);
-        f.seconds = r == 0 ? run.seconds : std::min(f.seconds, run.seconds);
+        if (r == 0 || run.seconds < f.seconds) {
+            f.seconds = run.seconds;
+            std::istringstream(run.report) >> f.gaps >> f.readSeconds >> f.scanSeconds;
+        }
         f.peakBytes = std::max(f.peakBytes, run.peakBytes);
         f.outputBytes = static_cast<std::int64_t>(std::filesystem::file_size(output));
         const double floor = ioFloorSeconds(paths, f.outputBytes, stem + ".floor");

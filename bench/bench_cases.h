@@ -48,6 +48,8 @@ struct CaseFigures {
     double generateSeconds = 0;
     double seconds = 0;             // the coding run, best of the repeats
     double floorSeconds = 0;        // plain I/O on the same files, best of the repeats
+    double readSeconds = 0;         // of the best run: reading the datasets
+    double scanSeconds = 0;         // of the best run: the gap scans
     std::int64_t peakBytes = 0;     // of the coding run's process, largest of the repeats
     int repeats = 1;
 };

@@ -62,6 +62,7 @@ bool runPlan(const CasePlan& plan, const BenchOptions& options, const std::strin
         allRan = allRan && figures.back().ok;
     }
     printGrowth(figures);
+    printPhases(figures);
     printTargets(plan, figures);
     return allRan;
 }

@@ -56,6 +56,16 @@ void printGrowth(const std::vector<CaseFigures>& figures) {
     }
 }
 
+void printPhases(const std::vector<CaseFigures>& figures) {
+    std::printf("\nWhere the run's time goes (from its progress reports; write = blocks and assembly):\n");
+    std::printf("%-20s %8s %8s %8s %8s\n", "case", "read s", "scan s", "write s", "floor s");
+    for (const CaseFigures& f : figures) {
+        if (!f.ok) continue;
+        std::printf("%-20s %8.3f %8.3f %8.3f %8.3f\n", f.spec.label().c_str(), f.readSeconds, f.scanSeconds,
+                    f.seconds - f.readSeconds - f.scanSeconds, f.floorSeconds);
+    }
+}
+
 namespace {
 
 void floorTarget(const CaseFigures& f) {

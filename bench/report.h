@@ -14,6 +14,7 @@ inline constexpr std::int64_t MemorySlack = 32ll << 20;
 void printHeader(unsigned threads, unsigned cores, std::int64_t parentPeakBytes);
 void printCase(const CaseFigures& f);
 void printGrowth(const std::vector<CaseFigures>& figures);
+void printPhases(const std::vector<CaseFigures>& figures);
 // Prints PASS or FAIL for every target; judging never stops the program.
 void printTargets(const CasePlan& plan, const std::vector<CaseFigures>& figures);
 
