@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "core/file_io.h"
@@ -29,6 +31,20 @@ constexpr std::array<unsigned char, 256> makeClasses() {
 constexpr std::array<unsigned char, 256> Classes = makeClasses();
 
 unsigned char classOf(char c) { return Classes[static_cast<unsigned char>(c)]; }
+
+// Every byte that ends a span is below 0x21, so spans are skipped eight bytes at a
+// time while no byte of the word is below 0x21.
+const char* spanEnd(const char* p, const char* end) {
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (((word - Ones * 0x21) & ~word & Highs) != 0) break;
+        p += 8;
+    }
+    while (p < end && classOf(*p) == Plain) ++p;
+    return p;
+}
 
 }  // namespace
 
@@ -72,14 +88,13 @@ bool DatasetParser::feed(const char* data, std::size_t size) {
                 continue;
             }
         }
-        const char* spanEnd = p;
-        while (spanEnd < end && classOf(*spanEnd) == Plain) ++spanEnd;
+        const char* const last = spanEnd(p, end);
         if (inName_) {
-            name_.append(p, spanEnd);
+            name_.append(p, last);
         } else if (!skipping_) {
-            dataset_.sequences.back().append(p, spanEnd);
+            dataset_.sequences.back().append(p, last);
         }
-        p = spanEnd;
+        p = last;
     }
     return !ended_;
 }

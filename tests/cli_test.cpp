@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,9 +134,22 @@ TEST_F(Cli, UnwritableOutputIsReported) {
     EXPECT_EQ(r.err, "trevask-cli: cannot write the output file no/such/dir/out.nex: No such file or directory\n");
 }
 
-TEST_F(Cli, NoProgressWhenStandardErrorIsNotATerminal) {
+TEST_F(Cli, ProgressOnlyOnATerminal) {
     const CliResult r = cli(dir, {"-o", "out.nex", "gene1.fas"});
     EXPECT_EQ(r.err.find('\r'), std::string::npos);
+    EXPECT_EQ(r.err.find("dataset 1 of"), std::string::npos);
+
+    // script(1) gives the program a terminal and copies what it shows to our stdout.
+    const std::string command = "cd " + quoted(dir.path().string()) + " && script -qec " +
+                                quoted(quoted(TREVASK_CLI) + " -o tty.nex gene1.fas gene2.fas") + " /dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string shown;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) shown.append(chunk, n);
+    EXPECT_EQ(::pclose(pipe), 0) << shown;
+    EXPECT_NE(shown.find("\rtrevask-cli: dataset 1 of 2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("trevask-cli: wrote tty.nex"), std::string::npos) << shown;
 }
 
 }  // namespace
