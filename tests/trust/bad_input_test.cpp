@@ -1,0 +1,431 @@
+// The catalogue of bad input. Every case runs end to end three ways: through
+// trevask-cli, through a CodingRun that replaces the output only on success (the
+// CLI's way) and through one that writes the output in place (the desktop way).
+// Each way must give the expected text or result, leave every input file as it
+// was, and leave the output as that way promises after a failure.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/coding_run.h"
+#include "support/files.h"
+#include "trust/trust_support.h"
+
+namespace trevask::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two small datasets of four taxa: 12 columns with 2 gaps, 8 columns with 2 gaps.
+const std::string Gene1 = ">Alpha\nACGT--ACGTAC\n>Beta\nACGT--ACGTAC\n>Gamma\nACGTAAAC--AC\n>Delta\nACGTAAAC--AC\n";
+const std::string Gene2 = ">Alpha\nAC---TGA\n>Beta\nACG--TGA\n>Gamma\nACGT?TGA\n>Delta\nACGTATGA\n";
+const std::string PreviousOutput = "#NEXUS\n[an earlier output that a failed run must keep]\n";
+
+struct Symbols {
+    char present = 'C', absent = 'A', unknown = '-';
+};
+
+// What a case lays out in its folder and what it expects.
+struct Scenario {
+    std::vector<std::string> datasets;
+    std::string output;   // empty: out.nex in the folder
+    std::string message;  // the failure text; empty when the run must succeed
+    std::int64_t taxa = 0, characters = 0, datasetCount = 0;  // of a successful run
+    std::vector<std::string> contains;  // byte strings the written file must hold
+    // Datasets whose blocks an in-place run leaves in the output before it fails;
+    // nullopt when the output is refused before it is opened.
+    std::optional<std::size_t> blocksBefore;
+    bool previousOutput = true;  // put an earlier output at `output` before the run
+};
+
+enum class Ways { All, CliOnly, InPlaceOnly };
+
+struct Case {
+    const char* name;
+    std::function<Scenario(const TempDir&)> build;
+    Symbols symbols{};
+    Ways ways = Ways::All;
+    bool unprivileged = false;  // run as a user that permissions stop
+};
+
+Scenario success(std::vector<std::string> datasets, std::int64_t taxa, std::int64_t characters) {
+    Scenario s;
+    s.datasetCount = static_cast<std::int64_t>(datasets.size());
+    s.datasets = std::move(datasets);
+    s.taxa = taxa;
+    s.characters = characters;
+    return s;
+}
+
+Scenario failure(std::vector<std::string> datasets, std::string message, std::optional<std::size_t> blocksBefore) {
+    Scenario s;
+    s.datasets = std::move(datasets);
+    s.message = std::move(message);
+    s.blocksBefore = blocksBefore;
+    return s;
+}
+
+// The output named by another spelling of the one listed dataset: refused before opening.
+Scenario outputIsDataset(const TempDir& dir, const std::function<std::string(const std::string&)>& respell) {
+    const std::string dataset = dir.write("gene1.fas", Gene1);
+    Scenario s = failure({dir.write("gene2.fas", Gene2), dataset}, "", std::nullopt);
+    s.output = respell(dataset);
+    s.message = "the output file is one of the listed datasets, which it would overwrite: " + s.output;
+    s.previousOutput = false;
+    return s;
+}
+
+std::string oneLineOf100MB() {
+    const std::size_t length = 50'000'000;
+    std::string sequence(length, 'A');
+    sequence.replace(1000, 2, "--");
+    std::string line = ">a " + sequence + " >b ";
+    sequence.replace(1000, 2, "GG");
+    line += sequence;
+    return line;
+}
+
+const std::vector<Case>& catalogue() {
+    static const std::vector<Case> cases{
+        {"EmptyFileIsADatasetWithoutTaxa",
+         [](const TempDir& d) { return success({d.write("empty.fas", "")}, 0, 0); }},
+        {"EmptyFileAfterADatasetChangesTheTaxonCount",
+         [](const TempDir& d) {
+             const std::string empty = d.write("empty.fas", "");
+             return failure({d.write("gene1.fas", Gene1), empty},
+                            std::string(TaxaVaryText) + ": " + empty, 1);
+         }},
+        {"BinaryBytesAreCharacters",
+         [](const TempDir& d) {
+             using namespace std::string_literals;
+             const std::string bytes = ">\x80\xff\n\0\x01\x80\xfe\n>b\0\n\xff-\0\x7f\n"s;
+             Scenario s = success({d.write("binary.fas", bytes)}, 2, 5);
+             s.contains = {"\n\x80\xff   \0\x01\x80\xfe\n"s, "\nb\0   \xff-\0\x7f\n"s};
+             return s;
+         }},
+        {"BinaryFileWithoutANameHasNoTaxa",
+         [](const TempDir& d) {
+             std::string blob;
+             for (int i = 0; i < 64 * 1024; ++i) {
+                 const auto byte = static_cast<char>((i * 131 + i / 256) & 0xFF);
+                 if (byte != '>' && byte != '\x1A') blob += byte;
+             }
+             return success({d.write("blob.bin", blob)}, 0, 0);
+         }},
+        {"FolderIsNotFound",
+         [](const TempDir& d) {
+             fs::create_directory(d.file("folder.fas"));
+             return failure({d.write("gene1.fas", Gene1), d.file("folder.fas")},
+                            std::string(FileNotFoundText) + ": " + d.file("folder.fas"), 1);
+         }},
+        {"PathWithBlanksAndBrackets",
+         [](const TempDir& d) {
+             fs::create_directory(d.file("my data [v2]"));
+             const std::string path = d.write("my data [v2]/gene (1) [final].fas", Gene1);
+             Scenario s = success({path, d.write("gene 2.fas", Gene2)}, 4, 24);
+             s.contains = {"[Datafile: " + path + "]\n", "[Datafile: " + d.file("gene 2.fas") + "]\n"};
+             return s;
+         }},
+        {"EmptyLineInTheList",
+         [](const TempDir& d) {
+             return failure({d.write("gene1.fas", Gene1), "", d.write("gene2.fas", Gene2)}, FileNotFoundText, 1);
+         }},
+        {"MissingFirst",
+         [](const TempDir& d) {
+             return failure({d.file("none.fas"), d.write("gene1.fas", Gene1), d.write("gene2.fas", Gene2)},
+                            std::string(FileNotFoundText) + ": " + d.file("none.fas"), 0);
+         }},
+        {"MissingMiddle",
+         [](const TempDir& d) {
+             return failure({d.write("gene1.fas", Gene1), d.file("none.fas"), d.write("gene2.fas", Gene2)},
+                            std::string(FileNotFoundText) + ": " + d.file("none.fas"), 1);
+         }},
+        {"MissingLast",
+         [](const TempDir& d) {
+             return failure({d.write("gene1.fas", Gene1), d.write("gene2.fas", Gene2), d.file("none.fas")},
+                            std::string(FileNotFoundText) + ": " + d.file("none.fas"), 2);
+         }},
+        {"TaxonCountDiffers",
+         [](const TempDir& d) {
+             const std::string more = d.write("five.fas", Gene2 + ">Epsilon\nACGTATGA\n");
+             return failure({d.write("gene1.fas", Gene1), d.write("gene2.fas", Gene2), more},
+                            std::string(TaxaVaryText) + ": " + more, 2);
+         }},
+        {"UnequalLengthsInALaterDataset",
+         [](const TempDir& d) {
+             const std::string bad = d.write("bad.fas", ">Alpha\nAC---TGA\n>Beta\nACG--TGA\n>Gamma\nACGTTGA\n>Delta\nACGTATGA\n");
+             return failure({d.write("gene1.fas", Gene1), bad},
+                            "ERROR: the sequences of " + bad +
+                                " are not all of the same length: taxon 3 (Gamma) has 7 characters, the first taxon 8",
+                            1);
+         }},
+        {"UnequalLengthsInTheFirstDataset",
+         [](const TempDir& d) {
+             const std::string bad = d.write("bad.fas", ">a\nACGT\n>b\nACGTACGT\n");
+             return failure({bad, d.write("gene1.fas", Gene1)},
+                            "ERROR: the sequences of " + bad +
+                                " are not all of the same length: taxon 2 (b) has 8 characters, the first taxon 4",
+                            0);
+         }},
+        {"SingleLineOf100MB",
+         [](const TempDir& d) { return success({d.write("long.fas", oneLineOf100MB())}, 2, 50'000'001); },
+         {}, Ways::CliOnly},
+        {"CarriageReturnsAloneJoinTheLines",
+         [](const TempDir& d) {
+             // With no other white space the whole file is one name token.
+             Scenario s = success({d.write("cr.fas", ">a\rACGT\r>b\rACGA\r")}, 1, 0);
+             s.contains = {"\naACGT>bACGA   \n"};
+             return s;
+         }},
+        {"CtrlZEndsTheData",
+         [](const TempDir& d) {
+             const std::string cut = Gene1 + "\x1A>Epsilon\nACGTAAAC--AC\n\x80\x81 binary after the end";
+             return success({d.write("ctrlz.fas", cut), d.write("gene2.fas", Gene2)}, 4, 24);
+         }},
+        {"OutputIsTheDataset",
+         [](const TempDir& d) { return outputIsDataset(d, [](const std::string& p) { return p; }); }},
+        {"OutputIsTheDatasetSpelledWithDotSegments",
+         [](const TempDir& d) {
+             fs::create_directory(d.file("sub"));
+             return outputIsDataset(d, [&](const std::string&) { return d.file("sub/.././gene1.fas"); });
+         }},
+        {"OutputIsASymlinkToTheDataset",
+         [](const TempDir& d) {
+             return outputIsDataset(d, [&](const std::string& p) {
+                 fs::create_symlink(p, d.file("link.nex"));
+                 return d.file("link.nex");
+             });
+         }},
+        {"OutputIsAHardLinkToTheDataset",
+         [](const TempDir& d) {
+             return outputIsDataset(d, [&](const std::string& p) {
+                 fs::create_hard_link(p, d.file("hard.nex"));
+                 return d.file("hard.nex");
+             });
+         }},
+        {"OutputFolderMissing",
+         [](const TempDir& d) {
+             Scenario s = failure({d.write("gene1.fas", Gene1)}, "", std::nullopt);
+             s.output = d.file("no such folder/out.nex");
+             s.message = "cannot write the output file " + s.output + ": No such file or directory";
+             s.previousOutput = false;
+             return s;
+         }},
+        {"OutputIsAFolder",
+         [](const TempDir& d) {
+             Scenario s = failure({d.write("gene1.fas", Gene1)}, "", std::nullopt);
+             fs::create_directory(d.file("out.nex"));
+             s.output = d.file("out.nex");
+             s.message = "cannot write the output file " + s.output + ": Is a directory";
+             s.previousOutput = false;
+             return s;
+         }},
+        {"OutputFolderWithoutWritePermission",
+         [](const TempDir& d) {
+             Scenario s = failure({d.write("gene1.fas", Gene1)}, "", std::nullopt);
+             fs::create_directory(d.file("locked"));
+             s.output = d.write("locked/out.nex", PreviousOutput);
+             fs::permissions(d.file("locked"), fs::perms::owner_read | fs::perms::owner_exec |
+                                                   fs::perms::group_read | fs::perms::group_exec |
+                                                   fs::perms::others_read | fs::perms::others_exec);
+             s.message = "cannot write the output file " + s.output + ": Permission denied";
+             s.previousOutput = false;
+             return s;
+         },
+         {}, Ways::All, true},
+        {"FullDisk",
+         [](const TempDir& d) {
+             Scenario s = failure({d.write("gene1.fas", Gene1)}, "", std::nullopt);
+             s.output = "/dev/full";
+             s.message = "cannot write the output file /dev/full: No space left on device";
+             s.previousOutput = false;
+             return s;
+         },
+         {}, Ways::InPlaceOnly},
+        {"BytesAbove0x7FInNamesPathsAndSymbols",
+         [](const TempDir& d) {
+             const std::string path = d.write("g\xe9ne \xc3\xa9.fas",
+                                              ">\xc3\xa9t\xc3\xa9\nAC--GT\n>\xe9x\nAC--GT\n>\xff\nACGAGT\n>d\x80\nACGAGT\n");
+             Scenario s = success({path}, 4, 7);
+             s.contains = {"[Datafile: " + path + "]\n", "[GAPMATRIX: absent='\xe6'  present='\xb5'  unknown='\xbf']\n",
+                           "\n\xc3\xa9t\xc3\xa9   \xb5\n", "\n\xe9x      \xb5\n", "\n\xff       \xe6\n",
+                           "  \xc3\xa9t\xc3\xa9 ]\n", "MISSING=\xbf "};
+             return s;
+         },
+         {'\xb5', '\xe6', '\xbf'}},
+    };
+    return cases;
+}
+
+struct Attempt {
+    bool ok = false;
+    std::string text;  // the failure text, or the summary line of the CLI
+};
+
+class BadInput : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const Ways way = test.starts_with("ThroughTheCommandLine") ? Ways::CliOnly
+                         : test.starts_with("ThroughACodingRunInPlace") ? Ways::InPlaceOnly
+                                                                        : Ways::All;
+        if (GetParam().ways != Ways::All && GetParam().ways != way) GTEST_SKIP() << "not a case for this way";
+        if (GetParam().unprivileged) {
+            user_ = userStoppedByPermissions();
+            if (!user_)
+                GTEST_SKIP() << "no user whom write permissions stop (running as root without a 'nobody' account)";
+            // The unprivileged user must reach the datasets.
+            fs::permissions(dir_.path(), fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
+                                             fs::perms::group_exec, fs::perm_options::add);
+        }
+        scenario_ = GetParam().build(dir_);
+        if (scenario_.output.empty()) scenario_.output = dir_.file("out.nex");
+        if (scenario_.previousOutput) writeFile(scenario_.output, PreviousOutput);
+        before_ = snapshotFolder(dir_.path().string());
+    }
+
+    RunSettings settings() const {
+        RunSettings s;
+        s.presentSymbol = GetParam().symbols.present;
+        s.absentSymbol = GetParam().symbols.absent;
+        s.unknownSymbol = GetParam().symbols.unknown;
+        s.fileCount = static_cast<std::int32_t>(scenario_.datasets.size());
+        return s;
+    }
+
+    Attempt runCli() const {
+        std::vector<std::string> args;
+        const Symbols& sym = GetParam().symbols;
+        for (const auto& [option, symbol] : {std::pair{"--present", sym.present}, std::pair{"--absent", sym.absent},
+                                             std::pair{"--unknown", sym.unknown}})
+            args.insert(args.end(), {option, std::string(1, symbol)});
+        args.insert(args.end(), {"-o", scenario_.output, "--"});
+        args.insert(args.end(), scenario_.datasets.begin(), scenario_.datasets.end());
+        const ProcessResult result = runProgram(TREVASK_CLI, args, user_);
+        EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << "exit " << result.exitCode << ": "
+                                                                  << result.standardError;
+        return {result.exitCode == 0, result.standardError};
+    }
+
+    Attempt runLibrary(bool replaceOnSuccess) const {
+        auto attempt = [this, replaceOnSuccess] {
+            RunOptions options;
+            options.clock = [] { return std::tm{}; };
+            options.replaceOnSuccess = replaceOnSuccess;
+            const RunOutcome outcome = CodingRun(settings(), options).run(scenario_.datasets, scenario_.output);
+            return std::string(outcome.ok() ? "+" : "-") + outcome.fullText();
+        };
+        const std::string text = user_ ? runAsUser(*user_, attempt) : attempt();
+        return {text.front() == '+', text.substr(1)};
+    }
+
+    bool outputInFolder() const { return scenario_.output.rfind(dir_.path().string() + "/", 0) == 0; }
+    std::string outputKey() const { return fs::relative(scenario_.output, dir_.path()).string(); }
+
+    // Nothing but the output may differ between the two pictures of the folder.
+    void expectOnlyOutputChanged() const {
+        FolderSnapshot before = before_, after = snapshotFolder(dir_.path().string());
+        before.erase(outputKey());
+        after.erase(outputKey());
+        EXPECT_EQ(describeChanges(before, after), "");
+    }
+
+    void expectUntouched() const { EXPECT_EQ(describeChanges(before_, snapshotFolder(dir_.path().string())), ""); }
+
+    void expectNexusWritten() const {
+        const std::string text = readFile(scenario_.output);
+        const NexusCounts counts = nexusCounts(text);
+        EXPECT_EQ(counts.taxa, scenario_.taxa);
+        EXPECT_EQ(counts.characters, scenario_.characters);
+        for (const auto& bytes : scenario_.contains)
+            EXPECT_NE(text.find(bytes), std::string::npos) << "missing: " << bytes;
+    }
+
+    // After an in-place failure the output holds exactly the blocks of the datasets
+    // before the failing one: the matrix that a run of just those datasets writes.
+    void expectBlocksBefore(std::size_t count) const {
+        const std::string partial = readFile(scenario_.output);
+        if (count == 0) {
+            EXPECT_EQ(partial, "");
+            return;
+        }
+        TempDir other;
+        const std::vector<std::string> done(scenario_.datasets.begin(),
+                                            scenario_.datasets.begin() + static_cast<std::ptrdiff_t>(count));
+        ASSERT_TRUE(CodingRun(settings()).run(done, other.file("prefix.nex")).ok());
+        EXPECT_EQ(partial.substr(0, partial.rfind(']') + 1), matrixOf(readFile(other.file("prefix.nex"))));
+        EXPECT_TRUE(partial.ends_with("\n\n"));
+    }
+
+    TempDir dir_;
+    Scenario scenario_;
+    FolderSnapshot before_;
+    std::optional<uid_t> user_;
+};
+
+TEST_P(BadInput, ThroughTheCommandLine) {
+    const Attempt attempt = runCli();
+    if (scenario_.message.empty()) {
+        ASSERT_TRUE(attempt.ok) << attempt.text;
+        EXPECT_EQ(attempt.text.rfind("trevask-cli: wrote " + scenario_.output + ": " + std::to_string(scenario_.taxa) +
+                                         " taxa, " + std::to_string(scenario_.characters) + " characters, " +
+                                         std::to_string(scenario_.datasetCount) + " datasets, ",
+                                     0),
+                  0u)
+            << attempt.text;
+        expectNexusWritten();
+        expectOnlyOutputChanged();
+    } else {
+        EXPECT_FALSE(attempt.ok);
+        EXPECT_EQ(attempt.text, "trevask-cli: " + scenario_.message + "\n");
+        expectUntouched();
+    }
+}
+
+TEST_P(BadInput, ThroughACodingRunThatReplacesOnSuccess) {
+    const Attempt attempt = runLibrary(true);
+    if (scenario_.message.empty()) {
+        ASSERT_TRUE(attempt.ok) << attempt.text;
+        expectNexusWritten();
+        expectOnlyOutputChanged();
+    } else {
+        EXPECT_FALSE(attempt.ok);
+        EXPECT_EQ(attempt.text, scenario_.message);
+        expectUntouched();
+    }
+}
+
+TEST_P(BadInput, ThroughACodingRunInPlace) {
+    const Attempt attempt = runLibrary(false);
+    if (scenario_.message.empty()) {
+        ASSERT_TRUE(attempt.ok) << attempt.text;
+        expectNexusWritten();
+        expectOnlyOutputChanged();
+        return;
+    }
+    EXPECT_FALSE(attempt.ok);
+    EXPECT_EQ(attempt.text, scenario_.message);
+    if (!outputInFolder()) {
+        struct stat info {};
+        ASSERT_EQ(::stat(scenario_.output.c_str(), &info), 0);
+        EXPECT_FALSE(S_ISREG(info.st_mode)) << scenario_.output << " became a regular file";
+        expectUntouched();
+    } else if (!scenario_.blocksBefore) {
+        expectUntouched();
+    } else {
+        expectBlocksBefore(*scenario_.blocksBefore);
+        expectOnlyOutputChanged();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, BadInput, ::testing::ValuesIn(catalogue()),
+                         [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace trevask::testing

@@ -1,0 +1,106 @@
+// Outputs that are not plain files in a writable folder, and refusals of the
+// command line before any run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/coding_run.h"
+#include "support/files.h"
+#include "trust/trust_support.h"
+
+namespace trevask::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Gene1 = ">Alpha\nACGT--ACGTAC\n>Beta\nACGT--ACGTAC\n>Gamma\nACGTAAAC--AC\n>Delta\nACGTAAAC--AC\n";
+
+bool isCharacterDevice(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+// FAULT: when the output exists and is not a regular file, the replace-on-success
+// way still writes a temporary file beside it and renames it over the output. Run by
+// root with -o /dev/full this succeeds and replaces the system's /dev/full with a
+// regular file (and -o /dev/stdout replaces that link); run by another user it fails
+// with "Permission denied" from the temporary file in /dev instead of the device's
+// own "No space left on device". The test uses its own copy of the /dev/full device
+// so that it never touches the real one. Enable once special outputs are written in place.
+TEST(SpecialOutput, DISABLED_ADeviceAsOutputGetsTheDevicesErrorAndStaysADevice) {
+    TempDir dir;
+    const std::string full = dir.file("full");
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a copy of the /dev/full device here: " << std::strerror(errno);
+    const std::string dataset = dir.write("gene1.fas", Gene1);
+    const std::string expected = "cannot write the output file " + full + ": No space left on device";
+    {
+        SCOPED_TRACE("trevask-cli");
+        const ProcessResult result = runProgram(TREVASK_CLI, {"-o", full, dataset});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError, "trevask-cli: " + expected + "\n");
+        EXPECT_TRUE(isCharacterDevice(full));
+    }
+    {
+        SCOPED_TRACE("CodingRun replacing on success");
+        if (!isCharacterDevice(full)) ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7));
+        RunOptions options;
+        options.replaceOnSuccess = true;
+        const RunOutcome outcome = CodingRun(RunSettings{}, options).run({dataset}, full);
+        EXPECT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.fullText(), expected);
+        EXPECT_TRUE(isCharacterDevice(full));
+    }
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 2u) << "a temporary file was left beside the output";
+}
+
+// Usage errors exit 2 before any file is opened.
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "OUT" and "DATA" stand for the two files
+    std::vector<std::string> environment;
+};
+
+class UsageError : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageError, ExitsTwoAndTouchesNothing) {
+    TempDir dir;
+    const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
+    const std::string dataset = dir.write("gene1.fas", Gene1);
+    std::vector<std::string> arguments;
+    for (const auto& argument : GetParam().arguments)
+        arguments.push_back(argument == "OUT" ? output : argument == "DATA" ? dataset : argument);
+    const FolderSnapshot before = snapshotFolder(dir.path().string());
+    const ProcessResult result = runProgram(TREVASK_CLI, arguments, std::nullopt, GetParam().environment);
+    EXPECT_EQ(result.exitCode, 2) << result.standardError;
+    EXPECT_EQ(result.standardError.rfind("trevask-cli: ", 0), 0u) << result.standardError;
+    EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, UsageError,
+    ::testing::Values(UsageCase{"NoOutput", {"DATA"}, {}}, UsageCase{"NoDataset", {"-o", "OUT"}, {}},
+                      UsageCase{"EmptySymbol", {"--present", "", "-o", "OUT", "DATA"}, {}},
+                      UsageCase{"TwoCharacterSymbol", {"--absent", "AB", "-o", "OUT", "DATA"}, {}},
+                      UsageCase{"TwoByteUtf8Symbol", {"--present", "\xc3\xa9", "-o", "OUT", "DATA"}, {}},
+                      UsageCase{"BlankSymbol", {"--unknown", " ", "-o", "OUT", "DATA"}, {}},
+                      UsageCase{"TabSymbol", {"--unknown", "\t", "-o", "OUT", "DATA"}, {}},
+                      UsageCase{"DeleteSymbol", {"--present", "\x7f", "-o", "OUT", "DATA"}, {}},
+                      UsageCase{"NonNumericOutgroup", {"--outgroup", "two", "-o", "OUT", "DATA"}, {}},
+                      UsageCase{"ZeroThreads", {"--threads", "0", "-o", "OUT", "DATA"}, {}},
+                      UsageCase{"MalformedSourceDateEpoch", {"-o", "OUT", "DATA"}, {"SOURCE_DATE_EPOCH=12x"}},
+                      UsageCase{"OverlongSourceDateEpoch", {"-o", "OUT", "DATA"},
+                                {"SOURCE_DATE_EPOCH=99999999999999999999999"}}),
+    [](const ::testing::TestParamInfo<UsageCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace trevask::testing
