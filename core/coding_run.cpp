@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "core/file_io.h"
 #include "gaps/gap_scan.h"
@@ -72,7 +73,8 @@ private:
     std::optional<RunOutcome> checkDataset(std::size_t j, const Dataset& dataset);
     std::optional<RunOutcome> assemble();
     std::optional<RunOutcome> assembleInPlace(const NexusSummary& nexus, const std::tm& time);
-    std::optional<RunOutcome> assembleByCopy(const NexusSummary& nexus, const std::tm& time);
+    std::optional<RunOutcome> assembleBeside(const NexusSummary& nexus, const std::tm& time);
+    void reserveHead(const Dataset& first, std::int64_t gapCount);
     std::optional<RunOutcome> replaceOutput();
     int createBesideOutput(std::string& path) const;
     void report(std::size_t j, std::int64_t scanned, std::int64_t total) const;
@@ -85,6 +87,8 @@ private:
     std::string finalPath_;  // the assembled file beside the output, until renamed
     OutputFile file_;
     std::size_t datasetCount_ = 0;
+    double inputBytes_ = 0, firstInputBytes_ = 0;  // sizes of the listed files
+    std::size_t headRoom_ = 0;  // blanks written ahead of the first pass for the head
     std::vector<std::string> names_;
     std::size_t nameWidth_ = 0;
     std::int32_t previousTaxonCount_ = 0;
@@ -100,6 +104,12 @@ RunOutcome Run::execute(const std::vector<std::string>& paths) {
             return failure("the output file is one of the listed datasets, which it would overwrite: " + outputPath_);
     if (auto refused = openOutput()) return *refused;
     datasetCount_ = paths.size();
+    for (const auto& path : paths) {
+        struct stat info {};
+        const double bytes = ::stat(path.c_str(), &info) == 0 ? static_cast<double>(info.st_size) : 0;
+        if (inputBytes_ == 0) firstInputBytes_ = bytes;
+        inputBytes_ += bytes;
+    }
     for (std::size_t j = 0; j < paths.size(); ++j)
         if (auto refused = codeDataset(j, paths[j])) return *refused;
     if (auto refused = assemble()) return *refused;
@@ -176,6 +186,7 @@ std::optional<RunOutcome> Run::codeDataset(std::size_t j, const std::string& pat
             scanOptions.progress = [&](std::int64_t done, std::int64_t all) { report(j, done, all); };
         scan = scanGaps(*dataset, names_, settings_, scanOptions);
     }
+    if (j == 0 && options_.replaceOnSuccess) reserveHead(*dataset, static_cast<std::int64_t>(scan.gaps.size()));
     writeDatasetBlock(file_, *dataset, names_, nameWidth_, settings_, settings_.codeGaps ? &scan : nullptr);
     if (file_.failed()) return failure(cannotWrite(outputPath_, file_.error()));
 
@@ -197,7 +208,7 @@ std::optional<RunOutcome> Run::assemble() {
     nexus.regions = regionRanges_;
     for (std::size_t k = 0; k < datasetLengths_.size(); ++k) nexus.charCount += datasetLengths_[k] + datasetGapCounts_[k];
     const std::tm time = options_.clock ? options_.clock() : localClock();
-    if (auto refused = options_.replaceOnSuccess ? assembleByCopy(nexus, time) : assembleInPlace(nexus, time))
+    if (auto refused = options_.replaceOnSuccess ? assembleBeside(nexus, time) : assembleInPlace(nexus, time))
         return refused;
     summary_.charCount = nexus.charCount;
     summary_.datasetCount = static_cast<std::int64_t>(datasetLengths_.size());
@@ -218,27 +229,50 @@ std::optional<RunOutcome> Run::assembleInPlace(const NexusSummary& nexus, const 
     return std::nullopt;
 }
 
-// The first pass sits in a temporary file of its own: the complete file is written
-// into a second one around a copy of it made by the system, never held in memory.
-std::optional<RunOutcome> Run::assembleByCopy(const NexusSummary& nexus, const std::tm& time) {
-    struct Source {
-        int fd;
-        ~Source() {
-            if (fd >= 0) ::close(fd);
-        }
-    } firstPass{::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC)};
-    const long long matrix = firstPass.fd < 0 ? -1 : settings_.codeGaps ? lengthThroughLast(firstPass.fd, ']') : [&] {
-        struct stat info {};
-        return ::fstat(firstPass.fd, &info) == 0 ? static_cast<long long>(info.st_size) : -1LL;
-    }();
-    if (matrix < 0) return failure("cannot read back the output file " + outputPath_ + ": " + systemReason(errno));
-    const int fd = createBesideOutput(finalPath_);
-    if (fd < 0) return failure(cannotWrite(outputPath_, systemReason(errno)));
-    file_.adopt(fd);
-    file_.write(nexusHead(nexus, settings_, time));
-    file_.copyFrom(firstPass.fd, static_cast<std::size_t>(matrix));
-    file_.write(nexusTail(nexus, settings_));
-    if (!file_.close()) return failure(cannotWrite(outputPath_, file_.error()));
+// The head is known but for NCHAR, so the first pass starts after room for it. The
+// room is sized from the first dataset: exactly for a single dataset, scaled by the
+// input sizes for more. A wrong guess costs one copy of the file at the assembly.
+void Run::reserveHead(const Dataset& first, std::int64_t gapCount) {
+    NexusSummary guess;
+    guess.taxonCount = first.taxonCount;
+    guess.charCount = first.length + gapCount;
+    if (firstInputBytes_ > 0)
+        guess.charCount = static_cast<std::int64_t>(static_cast<double>(guess.charCount) * inputBytes_ / firstInputBytes_);
+    headRoom_ = nexusHead(guess, settings_, std::tm{}).size();
+    file_.write(std::string(headRoom_, ' '));
+}
+
+// The first pass sits in a temporary file of its own, after the room kept for the
+// head. When the head fits, it is written into that room and the file is finished in
+// place; otherwise the complete file is written into a second temporary file around a
+// copy of the first pass made by the system. Either way it is never held in memory.
+std::optional<RunOutcome> Run::assembleBeside(const NexusSummary& nexus, const std::tm& time) {
+    const int fd = ::open(tempPath_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return failure("cannot read back the output file " + outputPath_ + ": " + systemReason(errno));
+    file_.adopt(fd);  // closed with the file, on every way out
+    struct stat info {};
+    const long long end = settings_.codeGaps ? lengthThroughLast(fd, ']')
+                          : ::fstat(fd, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+    if (end < static_cast<long long>(headRoom_))
+        return failure("cannot read back the output file " + outputPath_ + ": " + systemReason(errno));
+
+    const std::string head = nexusHead(nexus, settings_, time);
+    if (head.size() == headRoom_) {
+        if (!writeAt(fd, head, 0) || ::ftruncate(fd, end) != 0 || ::lseek(fd, end, SEEK_SET) != end)
+            return failure(cannotWrite(outputPath_, systemReason(errno)));
+        file_.write(nexusTail(nexus, settings_));
+        if (!file_.close()) return failure(cannotWrite(outputPath_, file_.error()));
+        finalPath_ = std::exchange(tempPath_, {});
+        return std::nullopt;
+    }
+    OutputFile final;
+    const int finalFd = createBesideOutput(finalPath_);
+    if (finalFd < 0) return failure(cannotWrite(outputPath_, systemReason(errno)));
+    final.adopt(finalFd);
+    final.write(head);
+    final.copyFrom(fd, headRoom_, static_cast<std::size_t>(end) - headRoom_);
+    final.write(nexusTail(nexus, settings_));
+    if (!final.close()) return failure(cannotWrite(outputPath_, final.error()));
     return std::nullopt;
 }
 

@@ -70,10 +70,10 @@ void OutputFile::writeAll(const char* data, std::size_t size) {
     }
 }
 
-void OutputFile::copyFrom(int source, std::size_t length) {
+void OutputFile::copyFrom(int source, std::size_t offset, std::size_t length) {
     if (fd_ < 0 || failed()) return;
     flush();
-    loff_t from = 0;
+    auto from = static_cast<loff_t>(offset);
     while (length > 0 && !failed()) {
         const ssize_t n = ::copy_file_range(source, &from, fd_, nullptr, length, 0);
         if (n > 0) {
@@ -176,6 +176,17 @@ bool readWholeFile(const std::string& path, LargeBuffer& text, std::string& erro
     ::close(fd);
     if (readError != 0) error = systemReason(readError);
     return readError == 0;
+}
+
+bool writeAt(int fd, std::string_view text, std::size_t offset) {
+    while (!text.empty()) {
+        const ssize_t n = ::pwrite(fd, text.data(), text.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+        offset += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 long long lengthThroughLast(int fd, char mark) {

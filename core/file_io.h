@@ -25,9 +25,9 @@ public:
     // Takes over an already open descriptor, e.g. one from mkstemp.
     void adopt(int fd);
     void write(std::string_view text) override;
-    // Appends the first `length` bytes of the open file `source`, copied by the system
-    // where it can. A source shorter than `length` is a failure.
-    void copyFrom(int source, std::size_t length);
+    // Appends `length` bytes of the open file `source` from `offset` on, copied by the
+    // system where it can. A source shorter than that is a failure.
+    void copyFrom(int source, std::size_t offset, std::size_t length);
     // Flushes and closes. Returns false when any write or the close failed.
     bool close();
 
@@ -75,6 +75,9 @@ private:
 // Reads the whole file into `text`, reserved at the file's size. Returns false and
 // sets `error` to the system's reason when it cannot be opened or read.
 bool readWholeFile(const std::string& path, LargeBuffer& text, std::string& error);
+
+// Writes all of `text` at `offset` of the open file. Returns false with errno set.
+bool writeAt(int fd, std::string_view text, std::size_t offset);
 
 // The length of the file's text up to and including its last `mark` byte, or 0 when it
 // holds none; -1 when it cannot be read.

@@ -196,6 +196,38 @@ TEST_F(WorkedExample, ReplaceOnSuccessLeavesAnExistingOutputUntouchedOnFailure) 
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
+// The desktop program assembles in the output file itself; the CLI assembles beside it,
+// patching the head into room kept for it, or copying when the room was guessed wrong.
+TEST_F(WorkedExample, BothAssembliesWriteTheSameFile) {
+    const std::string longer = dir.write("longer.fas", ">a\nA-" + std::string(120, 'C') + "\n>b\n" +
+                                                           std::string(122, 'G') + "\n>c\n" + std::string(122, 'T') +
+                                                           "\n>d\n" + std::string(122, 'A') + "\n");
+    // Little data behind a long title: the room for the head is guessed too small.
+    const std::string titled = dir.write("titled.fas", std::string(3000, 't') + "\n>a\nAC\n>b\nAC\n>c\nAC\n>d\nA-\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        bool codeGaps;
+    };
+    const std::vector<Case> cases = {
+        {"one dataset", {gene1}, true},
+        {"two datasets", {gene1, gene2}, true},
+        {"without gaps", {gene1, gene2}, false},
+        {"a short first dataset before a long one", {titled, longer}, true},
+        {"the same without gaps", {titled, longer, titled}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunSettings s;
+        s.codeGaps = c.codeGaps;
+        s.outgroupCount = 1;
+        ASSERT_TRUE(runOn(c.paths, dir.file("in-place.nex"), s, false).ok());
+        ASSERT_TRUE(runOn(c.paths, dir.file("beside.nex"), s, true).ok());
+        EXPECT_EQ(readFile(dir.file("beside.nex")), readFile(dir.file("in-place.nex")));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 6) << "a temporary file was left";
+}
+
 TEST_F(WorkedExample, LaterDatasetsAreLabelledWithTheFirstDatasetsNames) {
     const std::string renamed = dir.write("renamed.fas", ">Zeta\nAC-T\n>Eta\nACGT\n>Theta\nACGT\n>Iota\nACGT\n");
     ASSERT_TRUE(runOn({gene1, renamed, gene1}, output).ok());
