@@ -11,6 +11,7 @@ program=$1
 clipboard=$2
 artifacts=$3
 mkdir -p "$artifacts"
+rm -f "$artifacts"/*.png
 work=$(mktemp -d "${TMPDIR:-/tmp}/trevask-desktop.XXXXXX")
 xvfb_pid=""
 app_pid=""
@@ -24,6 +25,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    [ -f "$work/clip" ] && { echo "last clipboard text:"; cat "$work/clip"; echo; } >&2
     [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
     exit 1
 }
@@ -43,13 +45,19 @@ visible_window() { xdotool search --onlyvisible "$@" 2>/dev/null | head -1 | gre
 no_visible_window() { ! visible_window "$@"; }
 # The clipboard's text equals the file $1 (clipboard_text fails while nobody owns it).
 clipboard_is() { "$clipboard" >"$work/clip" && cmp -s "$work/clip" "$1"; }
-expect_clipboard() { printf '%s' "$2" >"$work/expected"; wait_until 10 "$1" clipboard_is "$work/expected"; }
-# Selects the whole text of the part under window-relative point X Y and copies it.
-copy_text_at() {
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-    xdotool key ctrl+a ctrl+c
+# Copies the whole text of the focused part and compares it with the file $1. Sent
+# again at every poll: keys that reach the program while a handler is still busy
+# go astray.
+focused_text_is() { xdotool key ctrl+a ctrl+c && clipboard_is "$1"; }
+# The same for the part under window-relative point X Y of window W.
+text_at_is() { xdotool mousemove --window "$1" "$2" "$3" click 1 && focused_text_is "$4"; }
+# expect_text WHAT TEXT W X Y: waits until the part at X Y of W holds TEXT.
+expect_text() {
+    printf '%s' "$2" >"$work/expected"
+    wait_until 10 "$1" text_at_is "$3" "$4" "$5" "$work/expected"
 }
-menu() { xdotool mousemove --window "$main" 400 10 key alt+f "$@"; }
+# The menu bar, left of where the settings window may cover the main window.
+menu() { xdotool mousemove --window "$main" 120 10 key alt+f "$@"; }
 shot() { import -window "$1" "$artifacts/$2.png"; }
 # In the save dialog (FLTK's chooser, opened in the working folder) a bare name.
 save_as() {
@@ -60,6 +68,21 @@ save_as() {
     xdotool type --delay 60 "$1"
     xdotool key Return
     wait_until 10 "the save dialog to close" no_visible_window --name '^Choose File$'
+}
+
+open_file() {
+    wait_until 10 "the open dialog" visible_window --name '^Choose File$'
+    xdotool mousemove --window "$(visible_window --name '^Choose File$')" 240 100
+    xdotool type --delay 60 "$1"
+    xdotool key Return
+    wait_until 10 "the open dialog to close" no_visible_window --name '^Choose File$'
+}
+# Types $1 into the outgroup edit and presses "Done".
+set_outgroup() {
+    xdotool mousemove --window "$settings" 140 370 click 1
+    xdotool key ctrl+a
+    xdotool type "$1"
+    xdotool mousemove --window "$settings" 324 436 click 1
 }
 
 # A private display; Xvfb writes its number once it is ready.
@@ -90,8 +113,7 @@ xdotool mousemove --window "$main" 100 80 click 1
 xdotool type --delay 10 "$work/gene1.fas"
 xdotool key Return
 xdotool type --delay 10 "$work/gene2.fas"
-copy_text_at "$main" 140 54
-expect_clipboard "the counter to show 2" "2"
+expect_text "the counter to show 2" "2" "$main" 140 54
 xdotool key End
 
 menu Right m
@@ -99,18 +121,33 @@ save_as out.nex
 wait_until 10 "the output file" test -s out.nex
 head -1 out.nex | grep -qx '#NEXUS' || fail "out.nex does not start with #NEXUS"
 [ "$(grep -c '^\[Datafile: ' out.nex)" -eq 2 ] || fail "out.nex does not hold two dataset blocks"
-copy_text_at "$main" 400 400
-wait_until 10 "the preview to show out.nex" clipboard_is out.nex
+wait_until 10 "the preview to show out.nex" text_at_is "$main" 400 400 out.nex
 # A click drops the selection; the next answer from the clipboard shows it was handled.
 xdotool click 1
 wait_until 10 "the click in the preview" clipboard_is out.nex
 shot "$main" main-window
 
+# "&Add file" through the open dialog: the path goes to the end of the list,
+# which then has the keyboard focus (ctrl+a ctrl+c reach it without a click).
+menu a
+open_file gene1.fas
+printf '%s\n%s\n%s\n' "$work/gene1.fas" "$work/gene2.fas" "$work/gene1.fas" >"$work/list"
+xdotool mousemove --window "$main" 120 10  # keys go to the window under the pointer
+wait_until 10 "the added path in the focused list" focused_text_is "$work/list"
+
+# The settings window; a bad outgroup size raises the error box and keeps it open.
 menu Right p
 wait_until 10 "the settings window" visible_window --name '^Trevask settings$'
 settings=$(visible_window --name '^Trevask settings$')
 shot "$settings" settings-window
-xdotool mousemove --window "$settings" 324 436 click 1
+set_outgroup abc
+wait_until 10 "the error box" visible_window --name '^Trevask$'
+errorbox=$(visible_window --name '^Trevask$')
+shot "$errorbox" error-box
+xdotool mousemove --window "$errorbox" 10 10 key Escape
+wait_until 10 "the error box to close" no_visible_window --name '^Trevask$'
+visible_window --name '^Trevask settings$' >/dev/null || fail "the settings window closed after the error"
+set_outgroup 0
 wait_until 10 "the settings window to close" no_visible_window --name '^Trevask settings$'
 
 # A failing run: the only listed file does not exist.
@@ -121,15 +158,17 @@ menu Right m
 save_as failed.nex
 wait_until 10 "the message window" visible_window --classname '^trevask-message$'
 message=$(visible_window --classname '^trevask-message$')
-copy_text_at "$message" 100 24
-expect_clipboard "the message text" "file not found"
+expect_text "the message text" "file not found" "$message" 100 24
 xdotool key End
-expect_clipboard "the End key in the message" "file not found"
+wait_until 10 "the End key in the message" clipboard_is "$work/expected"
 shot "$message" message-window
 [ -f failed.nex ] && [ ! -s failed.nex ] || fail "failed.nex is not an empty file"
 xdotool mousemove --window "$message" 408 68 click 1
 wait_until 10 "the message window to close" no_visible_window --classname '^trevask-message$'
 
+# "E&xit" with the settings window open ends the program all the same.
+menu Right p
+wait_until 10 "the settings window" visible_window --name '^Trevask settings$'
 menu x
 wait_until 10 "the program to end" eval '! kill -0 "$app_pid"'
 wait "$app_pid" || fail "the program ended with status $?"
