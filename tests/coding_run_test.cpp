@@ -8,6 +8,7 @@
 
 #include "core/coding_run.h"
 #include "support/files.h"
+#include "support/time.h"
 
 namespace trevask {
 namespace {
@@ -15,22 +16,10 @@ namespace {
 using testing::readFile;
 using testing::TempDir;
 
-std::tm fixedTime() {
-    std::tm t{};
-    t.tm_year = 110;
-    t.tm_mon = 2;
-    t.tm_mday = 1;
-    t.tm_wday = 1;
-    t.tm_hour = 9;
-    t.tm_min = 5;
-    t.tm_sec = 7;
-    return t;
-}
-
 RunOutcome runOn(const std::vector<std::string>& paths, const std::string& output, const RunSettings& s = {},
                  bool replaceOnSuccess = false) {
     RunOptions options;
-    options.clock = fixedTime;
+    options.clock = testing::goldenTime;
     options.threads = 2;
     options.replaceOnSuccess = replaceOnSuccess;
     return CodingRun(s, options).run(paths, output);

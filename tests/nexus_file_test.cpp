@@ -6,21 +6,10 @@
 #include "nexus/block_writer.h"
 #include "nexus/nexus_file.h"
 #include "support/files.h"
+#include "support/time.h"
 
 namespace trevask {
 namespace {
-
-std::tm march1st2010() {
-    std::tm t{};
-    t.tm_year = 110;
-    t.tm_mon = 2;
-    t.tm_mday = 1;
-    t.tm_wday = 1;
-    t.tm_hour = 9;
-    t.tm_min = 5;
-    t.tm_sec = 7;
-    return t;
-}
 
 // The whole file built in memory from dataset texts, as the run builds it on disk.
 std::string nexusOf(const std::vector<std::pair<std::string, std::string>>& files, const RunSettings& s) {
@@ -39,7 +28,7 @@ std::string nexusOf(const std::vector<std::pair<std::string, std::string>>& file
     }
     summary.names = names;
     StringSink out;
-    writeNexusFile(out, summary, firstPass.text(), s, march1st2010());
+    writeNexusFile(out, summary, firstPass.text(), s, testing::goldenTime());
     return out.text();
 }
 
@@ -129,15 +118,8 @@ TEST(NexusFile, OutgroupNamesTheFirstTaxa) {
 }
 
 TEST(TimeText, IsTwentyFourCharactersWithAZeroPaddedDay) {
-    EXPECT_EQ(localTimeText(march1st2010()), "Mon Mar 01 09:05:07 2010");
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 11;
-    t.tm_mday = 31;
-    t.tm_wday = 4;
-    t.tm_hour = 23;
-    t.tm_min = 59;
-    t.tm_sec = 59;
+    EXPECT_EQ(localTimeText(testing::goldenTime()), "Mon Mar 01 09:05:07 2010");
+    const std::tm t = testing::makeTime(2026, 12, 31, 4, 23, 59, 59);
     EXPECT_EQ(localTimeText(t), "Thu Dec 31 23:59:59 2026");
     EXPECT_EQ(localTimeText(t).size(), 24u);
 }
