@@ -82,7 +82,6 @@ private:
     const RunSettings& settings_;
     const RunOptions& options_;
     std::string outputPath_;
-    std::string writePath_;  // the output itself, or the temporary file beside it
     std::string tempPath_;   // the first pass beside the output; removed on the way out
     std::string finalPath_;  // the assembled file beside the output, until renamed
     OutputFile file_;
@@ -102,12 +101,15 @@ RunOutcome Run::execute(const std::vector<std::string>& paths) {
     for (const auto& path : paths)
         if (sameFile(path, outputPath_))
             return failure("the output file is one of the listed datasets, which it would overwrite: " + outputPath_);
+    struct stat output {};
+    if (::stat(outputPath_.c_str(), &output) == 0 && S_ISDIR(output.st_mode))
+        return failure(cannotWrite(outputPath_, systemReason(EISDIR)));
     if (auto refused = openOutput()) return *refused;
     datasetCount_ = paths.size();
-    for (const auto& path : paths) {
+    for (std::size_t j = 0; j < paths.size(); ++j) {
         struct stat info {};
-        const double bytes = ::stat(path.c_str(), &info) == 0 ? static_cast<double>(info.st_size) : 0;
-        if (inputBytes_ == 0) firstInputBytes_ = bytes;
+        const double bytes = ::stat(paths[j].c_str(), &info) == 0 ? static_cast<double>(info.st_size) : 0;
+        if (j == 0) firstInputBytes_ = bytes;
         inputBytes_ += bytes;
     }
     for (std::size_t j = 0; j < paths.size(); ++j)
@@ -121,13 +123,11 @@ RunOutcome Run::execute(const std::vector<std::string>& paths) {
 
 std::optional<RunOutcome> Run::openOutput() {
     if (!options_.replaceOnSuccess) {
-        writePath_ = outputPath_;
-        if (!file_.open(writePath_)) return failure(cannotWrite(outputPath_, file_.error()));
+        if (!file_.open(outputPath_)) return failure(cannotWrite(outputPath_, file_.error()));
         return std::nullopt;
     }
     const int fd = createBesideOutput(tempPath_);
     if (fd < 0) return failure(cannotWrite(outputPath_, systemReason(errno)));
-    writePath_ = tempPath_;
     file_.adopt(fd);
     return std::nullopt;
 }
@@ -220,9 +220,9 @@ std::optional<RunOutcome> Run::assemble() {
 std::optional<RunOutcome> Run::assembleInPlace(const NexusSummary& nexus, const std::tm& time) {
     LargeBuffer firstPass;
     std::string reason;
-    if (!readWholeFile(writePath_, firstPass, reason))
+    if (!readWholeFile(outputPath_, firstPass, reason))
         return failure("cannot read back the output file " + outputPath_ + ": " + reason);
-    if (!file_.open(writePath_)) return failure(cannotWrite(outputPath_, file_.error()));
+    if (!file_.open(outputPath_)) return failure(cannotWrite(outputPath_, file_.error()));
     writeNexusFile(file_, nexus, firstPass.view(), settings_, time);
     firstPass.release();
     if (!file_.close()) return failure(cannotWrite(outputPath_, file_.error()));
