@@ -147,10 +147,18 @@ std::vector<std::int64_t> gapsPerDataset(const std::string& output, std::int64_t
     return gaps;
 }
 
+// Every timing starts from the same state: no earlier output to replace and no dirty
+// pages, since dropping or truncating a file waits for its pages under writeback.
+void settle(const std::string& staleOutput) {
+    if (!staleOutput.empty()) std::filesystem::remove(staleOutput);
+    ::sync();
+}
+
 void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const std::string& stem,
                  const BenchOptions& options) {
     const std::string output = stem + ".nex";
     for (int r = 0; r < f.repeats; ++r) {
+        settle(output);
         const ChildResult run = codingRun(paths, output, options.threads);
         if (!run.ok) {
             f.failure = run.report;
@@ -162,6 +170,7 @@ void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const st
         }
         f.peakBytes = std::max(f.peakBytes, run.peakBytes);
         f.outputBytes = static_cast<std::int64_t>(std::filesystem::file_size(output));
+        settle("");
         const double floor = ioFloorSeconds(paths, f.outputBytes, stem + ".floor");
         f.floorSeconds = r == 0 ? floor : std::min(f.floorSeconds, floor);
     }
