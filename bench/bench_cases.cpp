@@ -171,7 +171,12 @@ void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const st
         f.peakBytes = std::max(f.peakBytes, run.peakBytes);
         f.outputBytes = static_cast<std::int64_t>(std::filesystem::file_size(output));
         settle("");
-        const double floor = ioFloorSeconds(paths, f.outputBytes, stem + ".floor");
+        // The floor is the denominator of a ratio: a slow sample would flatter the run.
+        double floor = ioFloorSeconds(paths, f.outputBytes, stem + ".floor");
+        for (int again = 1; again < 3; ++again) {
+            settle("");
+            floor = std::min(floor, ioFloorSeconds(paths, f.outputBytes, stem + ".floor"));
+        }
         f.floorSeconds = r == 0 ? floor : std::min(f.floorSeconds, floor);
     }
     const auto gaps = gapsPerDataset(output, f.outputBytes, f.spec.datasets);

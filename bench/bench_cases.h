@@ -47,7 +47,7 @@ struct CaseFigures {
     std::int64_t largestNeed = 0;   // max over datasets of its bytes + taxa x its gaps
     double generateSeconds = 0;
     double seconds = 0;             // the coding run, best of the repeats
-    double floorSeconds = 0;        // plain I/O on the same files, best of the repeats
+    double floorSeconds = 0;        // plain I/O on the same files, best of three per repeat
     double readSeconds = 0;         // of the best run: reading the datasets
     double scanSeconds = 0;         // of the best run: the gap scans
     std::int64_t peakBytes = 0;     // of the coding run's process, largest of the repeats
