@@ -34,7 +34,7 @@ bool isCharacterDevice(const std::string& path) {
 // with "Permission denied" from the temporary file in /dev instead of the device's
 // own "No space left on device". The test uses its own copy of the /dev/full device
 // so that it never touches the real one. Enable once special outputs are written in place.
-TEST(SpecialOutput, DISABLED_ADeviceAsOutputGetsTheDevicesErrorAndStaysADevice) {
+TEST(SpecialOutput, ADeviceAsOutputGetsTheDevicesErrorAndStaysADevice) {
     TempDir dir;
     const std::string full = dir.file("full");
     if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)

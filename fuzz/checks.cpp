@@ -1,0 +1,184 @@
+#include "fuzz/checks.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace trevask::fuzz {
+namespace {
+
+bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
+bool isGapLike(char c) { return c == '-' || c == '?' || c == 'n' || c == 'N'; }
+
+// Columns past the end of a sequence read as nucleotides.
+char at(std::string_view s, std::int64_t i) {
+    return i < static_cast<std::int64_t>(s.size()) ? s[static_cast<std::size_t>(i)] : 'A';
+}
+
+std::string cleanText(std::string_view bytes) {
+    std::string text;
+    for (char c : bytes) {
+        if (c == '\x1A') break;
+        if (c != '\r') text += c;
+    }
+    return text;
+}
+
+std::vector<std::string> tokens(const std::string& text) {
+    std::vector<std::string> found;
+    std::string token;
+    for (char c : text) {
+        if (!isWhite(c)) {
+            token += c;
+        } else if (!token.empty()) {
+            found.push_back(std::move(token));
+            token.clear();
+        }
+    }
+    if (!token.empty()) found.push_back(std::move(token));
+    return found;
+}
+
+void expectSame(const Dataset& a, const Dataset& b) {
+    FUZZ_CHECK(a.taxonCount == b.taxonCount);
+    FUZZ_CHECK(a.length == b.length);
+    FUZZ_CHECK(a.names == b.names);
+    FUZZ_CHECK(a.sequences == b.sequences);
+    FUZZ_CHECK(a.path == b.path);
+}
+
+// Every column of the span holds the gap character and nucleotides border it.
+bool holdsExactly(std::string_view t, std::int64_t p, std::int64_t e) {
+    for (std::int64_t i = p; i <= e; ++i)
+        if (at(t, i) != '-') return false;
+    return !isGapLike(at(t, p - 1)) && !isGapLike(at(t, e + 1));
+}
+
+bool hasNucleotideIn(std::string_view t, std::int64_t p, std::int64_t e) {
+    for (std::int64_t i = p; i <= e; ++i)
+        if (!isGapLike(at(t, i))) return true;
+    return false;
+}
+
+void checkCounts(const std::vector<std::string>& rows, const RunSettings& settings, std::size_t k,
+                 const GapRecord& gap, const std::vector<std::string>& names) {
+    std::int64_t absent = 0, present = 0;
+    std::int64_t firstPresent = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const char cell = rows[i][k];
+        absent += cell == settings.absentSymbol;
+        present += cell == settings.presentSymbol;
+        if (cell == settings.presentSymbol && firstPresent < 0) firstPresent = static_cast<std::int64_t>(i);
+    }
+    FUZZ_CHECK(gap.informative == (absent >= 2 && present >= 2));
+    const bool distinct = settings.presentSymbol != settings.absentSymbol &&
+                          settings.presentSymbol != settings.unknownSymbol;
+    if (!distinct) return;
+    FUZZ_CHECK(gap.count == present);
+    // Only taxa that hold the gap exactly are present, and the first of them defines it.
+    FUZZ_CHECK(firstPresent >= 0);
+    FUZZ_CHECK(names[static_cast<std::size_t>(firstPresent)] == gap.firstTaxon);
+}
+
+// At least two cells of the column hold the absent symbol and two the present one.
+bool informativeColumn(const std::vector<std::string>& rows, std::size_t k, const RunSettings& settings) {
+    int absent = 0, present = 0;
+    for (const auto& row : rows) {
+        absent += row[k] == settings.absentSymbol;
+        present += row[k] == settings.presentSymbol;
+    }
+    return absent >= 2 && present >= 2;
+}
+
+}  // namespace
+
+Dataset referenceParse(std::string_view bytes) {
+    Dataset dataset;
+    for (std::string& token : tokens(cleanText(bytes))) {
+        if (token.front() == '>') {
+            dataset.names.push_back(trimTrailingX(token.substr(1)));
+            dataset.sequences.emplace_back();
+        } else if (!dataset.sequences.empty()) {
+            dataset.sequences.back() += token;
+        }
+    }
+    dataset.taxonCount = static_cast<std::int32_t>(dataset.names.size());
+    dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
+    return dataset;
+}
+
+void checkDataset(const Dataset& parsed, std::string_view bytes) {
+    FUZZ_CHECK(parsed.names.size() == static_cast<std::size_t>(parsed.taxonCount));
+    FUZZ_CHECK(parsed.sequences.size() == static_cast<std::size_t>(parsed.taxonCount));
+    Dataset expected = referenceParse(bytes);
+    expected.path = parsed.path;
+    expectSame(parsed, expected);
+    // Fed in small uneven pieces, the parser must read the same dataset.
+    DatasetParser pieces(parsed.path);
+    for (std::size_t at = 0, step = 1; at < bytes.size(); at += step, step = step % 13 + 1)
+        if (!pieces.feed(bytes.data() + at, std::min(step, bytes.size() - at))) break;
+    expectSame(pieces.finish(), parsed);
+}
+
+void checkScan(const Dataset& dataset, const std::vector<std::string>& names, const RunSettings& settings,
+               const GapScanResult& scan) {
+    const auto& rows = scan.matrix.rows;
+    FUZZ_CHECK(rows.size() == static_cast<std::size_t>(dataset.taxonCount));
+    for (const auto& row : rows) FUZZ_CHECK(row.size() == scan.gaps.size());
+    std::set<std::pair<std::int64_t, std::int64_t>> spans;
+    for (std::size_t k = 0; k < scan.gaps.size(); ++k) {
+        const GapRecord& gap = scan.gaps[k];
+        FUZZ_CHECK(gap.number == static_cast<std::int64_t>(k + 1));
+        FUZZ_CHECK(1 <= gap.start && gap.start <= gap.end && gap.end <= dataset.length - 2);
+        FUZZ_CHECK(spans.insert({gap.start, gap.end}).second);
+        FUZZ_CHECK(k == 0 || scan.gaps[k - 1].start <= gap.start);
+        FUZZ_CHECK(gap.count >= 1);
+        for (const auto& row : rows) {
+            const char cell = row[k];
+            FUZZ_CHECK(cell == settings.presentSymbol || cell == settings.absentSymbol ||
+                       cell == settings.unknownSymbol);
+        }
+        checkCounts(rows, settings, k, gap, names);
+    }
+}
+
+GapScanResult referenceScan(const Dataset& dataset, const std::vector<std::string>& names,
+                            const RunSettings& settings) {
+    GapScanResult result;
+    result.matrix.rows.resize(static_cast<std::size_t>(dataset.taxonCount));
+    std::set<std::pair<std::int64_t, std::int64_t>> seen;
+    for (std::int64_t p = 1; p <= dataset.length - 2; ++p) {
+        for (std::int32_t m = 0; m < dataset.taxonCount; ++m) {
+            const std::string& s = dataset.sequences[static_cast<std::size_t>(m)];
+            if (at(s, p) != '-') continue;
+            std::int64_t e = p;
+            while (at(s, e + 1) == '-') ++e;
+            if (e > dataset.length - 2 || !holdsExactly(s, p, e) || !seen.insert({p, e}).second) continue;
+            GapRecord gap{static_cast<std::int64_t>(result.gaps.size() + 1), p, e, 0, names[static_cast<std::size_t>(m)], false};
+            for (std::size_t q = 0; q < dataset.sequences.size(); ++q) {
+                const std::string& t = dataset.sequences[q];
+                const bool present = holdsExactly(t, p, e);
+                gap.count += present;
+                result.matrix.rows[q] += present                     ? settings.presentSymbol
+                                         : hasNucleotideIn(t, p, e) ? settings.absentSymbol
+                                                                    : settings.unknownSymbol;
+            }
+            gap.informative = informativeColumn(result.matrix.rows, result.gaps.size(), settings);
+            result.gaps.push_back(gap);
+        }
+    }
+    return result;
+}
+
+bool sameScan(const GapScanResult& a, const GapScanResult& b) {
+    if (a.gaps.size() != b.gaps.size() || a.matrix.rows != b.matrix.rows) return false;
+    for (std::size_t k = 0; k < a.gaps.size(); ++k) {
+        const GapRecord &x = a.gaps[k], &y = b.gaps[k];
+        if (x.number != y.number || x.start != y.start || x.end != y.end || x.count != y.count ||
+            x.firstTaxon != y.firstTaxon || x.informative != y.informative)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace trevask::fuzz
