@@ -52,6 +52,19 @@ std::optional<std::string> unequalLengths(const Dataset& dataset) {
     return std::nullopt;
 }
 
+// The file a path names once its symbolic links are followed, even to a file that does
+// not exist yet, so that replacing the output replaces the file and keeps the link.
+std::string followLinks(std::string path) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    for (int hops = 0; hops < 40 && fs::is_symlink(path, failed); ++hops) {
+        const fs::path target = fs::read_symlink(path, failed);
+        if (failed) break;
+        path = (target.is_absolute() ? target : fs::path(path).parent_path() / target).string();
+    }
+    return path;
+}
+
 // The working state of one run, from the open output to the assembled file.
 class Run {
 public:
@@ -82,6 +95,8 @@ private:
     const RunSettings& settings_;
     const RunOptions& options_;
     std::string outputPath_;
+    std::string targetPath_;  // the output with a link resolved: what the rename replaces
+    bool streamed_ = false;   // the output is a device or pipe: written once, at the end
     std::string tempPath_;   // the first pass beside the output; removed on the way out
     std::string finalPath_;  // the assembled file beside the output, until renamed
     OutputFile file_;
@@ -102,8 +117,11 @@ RunOutcome Run::execute(const std::vector<std::string>& paths) {
         if (sameFile(path, outputPath_))
             return failure("the output file is one of the listed datasets, which it would overwrite: " + outputPath_);
     struct stat output {};
-    if (::stat(outputPath_.c_str(), &output) == 0 && S_ISDIR(output.st_mode))
-        return failure(cannotWrite(outputPath_, systemReason(EISDIR)));
+    const bool exists = ::stat(outputPath_.c_str(), &output) == 0;
+    if (exists && S_ISDIR(output.st_mode)) return failure(cannotWrite(outputPath_, systemReason(EISDIR)));
+    streamed_ = exists && !S_ISREG(output.st_mode);
+    targetPath_ = outputPath_;
+    if (!streamed_) targetPath_ = followLinks(outputPath_);
     if (auto refused = openOutput()) return *refused;
     datasetCount_ = paths.size();
     for (std::size_t j = 0; j < paths.size(); ++j) {
@@ -132,11 +150,15 @@ std::optional<RunOutcome> Run::openOutput() {
     return std::nullopt;
 }
 
-// A new hidden file in the output's folder, with the mode a file created in place
-// would get. Returns its descriptor and sets `path`, or -1 with errno set.
+// A new hidden file in the output's folder (the system's temporary folder for a device
+// or pipe), with the mode a file created in place would get. Returns its descriptor and
+// sets `path`, or -1 with errno set.
 int Run::createBesideOutput(std::string& path) const {
-    const std::filesystem::path output(outputPath_);
-    const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : ".";
+    const std::filesystem::path output(targetPath_);
+    std::error_code ignored;
+    const std::filesystem::path folder = streamed_ ? std::filesystem::temp_directory_path(ignored)
+                                         : output.has_parent_path() ? output.parent_path()
+                                                                    : ".";
     std::string pattern = (folder / ("." + output.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return -1;
@@ -257,7 +279,7 @@ std::optional<RunOutcome> Run::assembleBeside(const NexusSummary& nexus, const s
         return failure("cannot read back the output file " + outputPath_ + ": " + systemReason(errno));
 
     const std::string head = nexusHead(nexus, settings_, time);
-    if (head.size() == headRoom_) {
+    if (head.size() == headRoom_ && !streamed_) {
         if (!writeAt(fd, head, 0) || ::ftruncate(fd, end) != 0 || ::lseek(fd, end, SEEK_SET) != end)
             return failure(cannotWrite(outputPath_, systemReason(errno)));
         file_.write(nexusTail(nexus, settings_));
@@ -266,9 +288,13 @@ std::optional<RunOutcome> Run::assembleBeside(const NexusSummary& nexus, const s
         return std::nullopt;
     }
     OutputFile final;
-    const int finalFd = createBesideOutput(finalPath_);
-    if (finalFd < 0) return failure(cannotWrite(outputPath_, systemReason(errno)));
-    final.adopt(finalFd);
+    if (streamed_) {
+        if (!final.open(outputPath_)) return failure(cannotWrite(outputPath_, final.error()));
+    } else {
+        const int finalFd = createBesideOutput(finalPath_);
+        if (finalFd < 0) return failure(cannotWrite(outputPath_, systemReason(errno)));
+        final.adopt(finalFd);
+    }
     final.write(head);
     final.copyFrom(fd, headRoom_, static_cast<std::size_t>(end) - headRoom_);
     final.write(nexusTail(nexus, settings_));
@@ -278,7 +304,7 @@ std::optional<RunOutcome> Run::assembleBeside(const NexusSummary& nexus, const s
 
 std::optional<RunOutcome> Run::replaceOutput() {
     if (finalPath_.empty()) return std::nullopt;
-    if (::rename(finalPath_.c_str(), outputPath_.c_str()) != 0)
+    if (::rename(finalPath_.c_str(), targetPath_.c_str()) != 0)
         return failure(cannotWrite(outputPath_, systemReason(errno)));
     finalPath_.clear();
     return std::nullopt;

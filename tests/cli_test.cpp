@@ -128,6 +128,14 @@ TEST_F(Cli, FailedRunsExitOneAndLeaveTheOutputUntouched) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4) << "a temporary file was left";
 }
 
+TEST_F(Cli, WritesToStandardOutputThroughDevStdout) {
+    const CliResult r = cli(dir, {"-o", "/dev/stdout", "gene1.fas"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("#NEXUS\n[File written by program Trevask v1.2 -- Time: Mon Mar 01 09:05:07 2010]\n", 0), 0u);
+    EXPECT_NE(r.out.find("\tcharset gaps = region1_gaps ;\nEND;"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+}
+
 TEST_F(Cli, UnwritableOutputIsReported) {
     const CliResult r = cli(dir, {"-o", "no/such/dir/out.nex", "gene1.fas"});
     EXPECT_EQ(r.exitCode, 1);

@@ -217,6 +217,18 @@ TEST_F(WorkedExample, BothAssembliesWriteTheSameFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 6) << "a temporary file was left";
 }
 
+TEST_F(WorkedExample, ReplacingAnOutputThroughALinkKeepsTheLink) {
+    const std::string link = dir.file("link.nex"), target = dir.file("results/final.nex");
+    std::filesystem::create_directory(dir.file("results"));
+    std::filesystem::create_symlink("results/final.nex", link);  // dangling until the first run
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(runOn({gene1}, link, RunSettings{}, true).ok());
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(readFile(target).rfind("#NEXUS\n", 0), 0u);
+    }
+}
+
 TEST_F(WorkedExample, LaterDatasetsAreLabelledWithTheFirstDatasetsNames) {
     const std::string renamed = dir.write("renamed.fas", ">Zeta\nAC-T\n>Eta\nACGT\n>Theta\nACGT\n>Iota\nACGT\n");
     ASSERT_TRUE(runOn({gene1, renamed, gene1}, output).ok());

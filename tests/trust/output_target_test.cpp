@@ -27,13 +27,11 @@ bool isCharacterDevice(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-// FAULT: when the output exists and is not a regular file, the replace-on-success
-// way still writes a temporary file beside it and renames it over the output. Run by
-// root with -o /dev/full this succeeds and replaces the system's /dev/full with a
-// regular file (and -o /dev/stdout replaces that link); run by another user it fails
-// with "Permission denied" from the temporary file in /dev instead of the device's
-// own "No space left on device". The test uses its own copy of the /dev/full device
-// so that it never touches the real one. Enable once special outputs are written in place.
+// An output that exists and is not a regular file (a device, a pipe) is written in
+// place at the end, never replaced by a renamed temporary file: renaming over it would
+// turn the system's /dev/full (or the /dev/stdout link) into a regular file when run by
+// root. The test uses its own copy of the /dev/full device so that it never touches
+// the real one.
 TEST(SpecialOutput, ADeviceAsOutputGetsTheDevicesErrorAndStaysADevice) {
     TempDir dir;
     const std::string full = dir.file("full");
