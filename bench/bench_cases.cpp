@@ -103,15 +103,16 @@ private:
     std::int64_t scan_ = 0;
 };
 
-// The coding run as the command-line program makes it; its report is "gaps read scan".
-ChildResult codingRun(const std::vector<std::string>& paths, const std::string& output, unsigned threads) {
+// The coding run as the command-line program makes it, or in place as the desktop
+// program does; its report is "gaps read scan".
+ChildResult codingRun(const std::vector<std::string>& paths, const std::string& output, const BenchOptions& bench) {
     return runInChild([&] {
         RunSettings settings;
         settings.fileCount = static_cast<std::int32_t>(paths.size());
         auto phases = std::make_shared<PhaseClock>();
         RunOptions options;
-        options.threads = threads;
-        options.replaceOnSuccess = true;
+        options.threads = bench.threads;
+        options.replaceOnSuccess = !bench.inPlace;
         options.progress = [phases](const RunProgress& p) { (*phases)(p); };
         const RunOutcome outcome = CodingRun(settings, options).run(paths, output);
         if (!outcome.ok()) throw std::runtime_error(outcome.fullText());
@@ -159,7 +160,7 @@ void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const st
     const std::string output = stem + ".nex";
     for (int r = 0; r < f.repeats; ++r) {
         settle(output);
-        const ChildResult run = codingRun(paths, output, options.threads);
+        const ChildResult run = codingRun(paths, output, options);
         if (!run.ok) {
             f.failure = run.report;
             return;

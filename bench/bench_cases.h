@@ -35,6 +35,7 @@ struct BenchOptions {
     std::string dir;       // where the files go; made and removed when empty
     int repeats = 0;       // 0: chosen by size
     bool keepFiles = false;
+    bool inPlace = false;  // write the output in place, as the desktop program does
 };
 
 struct CaseFigures {
@@ -55,7 +56,7 @@ struct CaseFigures {
 };
 
 // Generates the case's files under `dir`, runs the coding run on them in a child
-// process as the command-line program does, measures the I/O floor, and cleans up.
+// process as the command-line program (or, with inPlace, the desktop program) does, measures the I/O floor, and cleans up.
 CaseFigures runCase(const CaseSpec& spec, std::uint64_t seed, const std::string& dir,
                     const BenchOptions& options);
 

@@ -19,12 +19,14 @@ namespace {
 using namespace trevask::bench;
 
 constexpr const char* Usage =
-    "usage: trevask-bench [--quick] [--threads N] [--dir DIR] [--repeat N] [--keep]\n"
+    "usage: trevask-bench [--quick] [--threads N] [--dir DIR] [--repeat N] [--keep] [--in-place]\n"
     "  --quick      small sizes only (a smoke run of a few seconds)\n"
     "  --threads N  gap-scan threads, 0 for one per core (default 0)\n"
     "  --dir DIR    where the generated files go (default: a new folder in /tmp, removed after)\n"
     "  --repeat N   runs per size, the best time counts (default 3)\n"
-    "  --keep       leave the generated datasets in DIR\n";
+    "  --keep       leave the generated datasets in DIR\n"
+    "  --in-place   write the output in place, as the desktop program does, instead of\n"
+    "               beside it and renamed on success, as trevask-cli does\n";
 
 struct Request {
     BenchOptions options;
@@ -41,6 +43,7 @@ Request parse(int argc, char** argv) {
         else if (o == "--dir") r.options.dir = in.text();
         else if (o == "--repeat") r.options.repeats = static_cast<int>(in.number(1, 100));
         else if (o == "--keep") r.options.keepFiles = true;
+        else if (o == "--in-place") r.options.inPlace = true;
         else throw std::invalid_argument("unknown option " + o);
     }
     return r;
@@ -53,7 +56,7 @@ std::string makeTempDir() {
 }
 
 bool runPlan(const CasePlan& plan, const BenchOptions& options, const std::string& dir) {
-    printHeader(options.threads, std::thread::hardware_concurrency(), selfPeakBytes());
+    printHeader(options, std::thread::hardware_concurrency(), selfPeakBytes());
     std::vector<CaseFigures> figures;
     bool allRan = true;
     for (std::size_t i = 0; i < plan.cases.size(); ++i) {

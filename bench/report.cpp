@@ -20,13 +20,15 @@ std::int64_t memoryBound(const CaseFigures& f) { return f.largestNeed + f.output
 
 }  // namespace
 
-void printHeader(unsigned threads, unsigned cores, std::int64_t parentPeakBytes) {
-    std::printf("trevask-bench: %u cores; gap-scan threads: %s; benchmark process peak %.1f MB\n", cores,
-                threads == 0 ? "one per core" : std::to_string(threads).c_str(), mega(parentPeakBytes));
-    std::printf("Each size: datasets generated, then the coding run (as trevask-cli makes it) in a child\n"
-                "process, best of the repeats, each from a synced file system with no output to replace;\n"
-                "floor = reading the inputs and writing as many bytes as the output with plain 1 MiB\n"
-                "read()/write() on the same files, best of three per repeat. MB = 10^6 bytes.\n\n");
+void printHeader(const BenchOptions& options, unsigned cores, std::int64_t parentPeakBytes) {
+    std::printf("trevask-bench: %u cores; gap-scan threads: %s; output %s; benchmark process peak %.1f MB\n",
+                cores, options.threads == 0 ? "one per core" : std::to_string(options.threads).c_str(),
+                options.inPlace ? "written in place" : "renamed into place", mega(parentPeakBytes));
+    std::printf("Each size: datasets generated, then the coding run (as trevask-cli makes it; with\n"
+                "--in-place as the desktop program does) in a child process, best of the repeats, each\n"
+                "from a synced file system with no output to replace; floor = reading the inputs and\n"
+                "writing as many bytes as the output with plain 1 MiB read()/write() on the same files,\n"
+                "best of three per repeat. MB = 10^6 bytes.\n\n");
     std::printf("%-20s %4s %6s %8s %7s %12s %12s %7s %7s %7s %8s %8s %8s\n", "case", "sets", "taxa", "columns",
                 "gaps", "input bytes", "output bytes", "run s", "floor s", "x floor", "in MB/s", "peak MB",
                 "gen s");

@@ -11,7 +11,7 @@ namespace trevask::bench {
 // Memory a run may use beyond its data: code, libraries, stacks, I/O buffers.
 inline constexpr std::int64_t MemorySlack = 32ll << 20;
 
-void printHeader(unsigned threads, unsigned cores, std::int64_t parentPeakBytes);
+void printHeader(const BenchOptions& options, unsigned cores, std::int64_t parentPeakBytes);
 void printCase(const CaseFigures& f);
 void printGrowth(const std::vector<CaseFigures>& figures);
 void printPhases(const std::vector<CaseFigures>& figures);
