@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct Case {
     Ways ways = Ways::All;
     bool unprivileged = false;  // run as a user that permissions stop
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 Scenario success(std::vector<std::string> datasets, std::int64_t taxa, std::int64_t characters) {
     Scenario s;
@@ -271,11 +275,6 @@ struct Attempt {
 class BadInput : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const Ways way = test.starts_with("ThroughTheCommandLine") ? Ways::CliOnly
-                         : test.starts_with("ThroughACodingRunInPlace") ? Ways::InPlaceOnly
-                                                                        : Ways::All;
-        if (GetParam().ways != Ways::All && GetParam().ways != way) GTEST_SKIP() << "not a case for this way";
         if (GetParam().unprivileged) {
             user_ = userStoppedByPermissions();
             if (!user_)
@@ -369,7 +368,11 @@ protected:
     std::optional<uid_t> user_;
 };
 
-TEST_P(BadInput, ThroughTheCommandLine) {
+class ThroughTheCommandLine : public BadInput {};
+class ThroughACodingRunThatReplacesOnSuccess : public BadInput {};
+class ThroughACodingRunInPlace : public BadInput {};
+
+TEST_P(ThroughTheCommandLine, EndsAsExpected) {
     const Attempt attempt = runCli();
     if (scenario_.message.empty()) {
         ASSERT_TRUE(attempt.ok) << attempt.text;
@@ -388,7 +391,7 @@ TEST_P(BadInput, ThroughTheCommandLine) {
     }
 }
 
-TEST_P(BadInput, ThroughACodingRunThatReplacesOnSuccess) {
+TEST_P(ThroughACodingRunThatReplacesOnSuccess, EndsAsExpected) {
     const Attempt attempt = runLibrary(true);
     if (scenario_.message.empty()) {
         ASSERT_TRUE(attempt.ok) << attempt.text;
@@ -401,7 +404,7 @@ TEST_P(BadInput, ThroughACodingRunThatReplacesOnSuccess) {
     }
 }
 
-TEST_P(BadInput, ThroughACodingRunInPlace) {
+TEST_P(ThroughACodingRunInPlace, EndsAsExpected) {
     const Attempt attempt = runLibrary(false);
     if (scenario_.message.empty()) {
         ASSERT_TRUE(attempt.ok) << attempt.text;
@@ -424,8 +427,21 @@ TEST_P(BadInput, ThroughACodingRunInPlace) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, BadInput, ::testing::ValuesIn(catalogue()),
-                         [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
+// The cases of the catalogue that run the given way.
+std::vector<Case> casesFor(Ways way) {
+    std::vector<Case> selected;
+    for (const Case& c : catalogue())
+        if (c.ways == Ways::All || c.ways == way) selected.push_back(c);
+    return selected;
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& row) { return row.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, ThroughTheCommandLine, ::testing::ValuesIn(casesFor(Ways::CliOnly)), caseName);
+INSTANTIATE_TEST_SUITE_P(Catalogue, ThroughACodingRunThatReplacesOnSuccess, ::testing::ValuesIn(casesFor(Ways::All)),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Catalogue, ThroughACodingRunInPlace, ::testing::ValuesIn(casesFor(Ways::InPlaceOnly)),
+                         caseName);
 
 }  // namespace
 }  // namespace trevask::testing

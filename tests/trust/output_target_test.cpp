@@ -68,6 +68,8 @@ struct UsageCase {
     std::vector<std::string> environment;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
 class UsageError : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageError, ExitsTwoAndTouchesNothing) {

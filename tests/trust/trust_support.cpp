@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <regex>
 #include <stdexcept>
 
 #include "support/files.h"
@@ -143,15 +143,18 @@ std::optional<uid_t> userStoppedByPermissions() {
 }
 
 NexusCounts nexusCounts(const std::string& text) {
-    static const std::regex dimensions(R"(DIMENSIONS NTAX=(\d+)  NCHAR=(\d+);)");
     NexusCounts counts;
-    std::smatch match;
     // Only the head is searched: the matrix may be very long.
     const std::string head = text.substr(0, 4096);
-    if (std::regex_search(head, match, dimensions)) {
-        counts.taxa = std::stoll(match[1]);
-        counts.characters = std::stoll(match[2]);
-    }
+    const auto number = [&head](const std::string& label) -> std::int64_t {
+        const auto at = head.find(label);
+        if (at == std::string::npos) return -1;
+        std::size_t end = at + label.size();
+        while (end < head.size() && std::isdigit(static_cast<unsigned char>(head[end]))) ++end;
+        return end == at + label.size() ? -1 : std::stoll(head.substr(at + label.size(), end - at - label.size()));
+    };
+    counts.taxa = number("\tDIMENSIONS NTAX=");
+    counts.characters = number("  NCHAR=");
     return counts;
 }
 
