@@ -35,7 +35,7 @@ TForm1::TForm1(trevask::RunSettings& settings, TForm3& settingsWindow, TForm4& m
     for (kit::Label* label : {Label1, Label2, Label5}) label->setFont(kit::UiBoldFont, 13);
     N_files->readonly(1);
     RichEdit1->setFont(kit::MonoFont, 11);
-    resizable(RichEdit1);
+    anchorToAllEdges(*RichEdit1);
     Memo1->onChange([this] { updateN(); });
     Codegaps->onClick([this] { setCodegaps(); });
     onClose([this] { Exit1Click(); });

@@ -1,6 +1,7 @@
 #include "kit/form.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 
 #include "kit/application.h"
 
@@ -12,6 +13,18 @@ Form::Form(int x, int y, int w, int h, const char* caption) : Fl_Double_Window(x
     // Without its own class a window takes the class of the first one given one.
     xclass("trevask");  // FLTK counts a window never shown as visible; a form is hidden until shown
     callback([](Fl_Widget*, void* self) { static_cast<Form*>(self)->closeRequested(); }, this);
+}
+
+void Form::anchorToAllEdges(Fl_Widget& part) {
+    // FLTK scales every edge that lies inside the resizable box and moves those
+    // past it: a hidden box one pixel wide at the part's right end, as tall as the
+    // part, leaves all other edges where they are.
+    begin();
+    auto* growth = new Fl_Box(part.x() + part.w() - 1, part.y(), 1, part.h());
+    end();
+    growth->hide();
+    resizable(growth);
+    size_range(w(), h());
 }
 
 void Form::closeRequested() {

@@ -22,6 +22,11 @@ public:
     // Escape does not close a form.
     void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
 
+    // When the window is resized, `part` keeps its left and top and follows the
+    // right and bottom edges; every other part keeps its place and size. The
+    // window does not shrink below its first size.
+    void anchorToAllEdges(Fl_Widget& part);
+
 private:
     void closeRequested();
 
