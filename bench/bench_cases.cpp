@@ -16,7 +16,7 @@
 
 namespace trevask::bench {
 
-std::string CaseSpec::label() const {
+std::string CaseShape::label() const {
     std::string text = std::to_string(taxa) + " x " + std::to_string(columns);
     return datasets > 1 ? std::to_string(datasets) + " x " + text : text;
 }
@@ -48,13 +48,13 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> generateFiles(const CaseSpec& spec, std::uint64_t seed, const std::string& dir,
+std::vector<std::string> generateFiles(const CaseShape& shape, std::uint64_t seed, const std::string& dir,
                                        const std::string& stem, double& seconds) {
     const ChildResult made = runInChild([&] {
         gen::GeneratorConfig config;
-        config.taxa = spec.taxa;
-        config.columns = spec.columns;
-        config.datasets = spec.datasets;
+        config.taxa = shape.taxa;
+        config.columns = shape.columns;
+        config.datasets = shape.datasets;
         config.seed = seed;
         std::string paths;
         for (const auto& path : gen::writeDatasetFiles(gen::Generator(config), dir, stem)) paths += path + "\n";
@@ -180,10 +180,10 @@ void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const st
         }
         f.floorSeconds = r == 0 ? floor : std::min(f.floorSeconds, floor);
     }
-    const auto gaps = gapsPerDataset(output, f.outputBytes, f.spec.datasets);
+    const auto gaps = gapsPerDataset(output, f.outputBytes, f.shape.datasets);
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(paths[k]));
-        f.largestNeed = std::max(f.largestNeed, bytes + f.spec.taxa * gaps[k]);
+        f.largestNeed = std::max(f.largestNeed, bytes + f.shape.taxa * gaps[k]);
     }
     f.ok = true;
     std::filesystem::remove(output);
@@ -191,15 +191,15 @@ void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const st
 
 }  // namespace
 
-CaseFigures runCase(const CaseSpec& spec, std::uint64_t seed, const std::string& dir,
+CaseFigures runCase(const CaseShape& shape, std::uint64_t seed, const std::string& dir,
                     const BenchOptions& options) {
     CaseFigures f;
-    f.spec = spec;
-    const std::string stem = "bench_" + std::to_string(spec.datasets) + "x" + std::to_string(spec.taxa) + "x" +
-                             std::to_string(spec.columns);
+    f.shape = shape;
+    const std::string stem = "bench_" + std::to_string(shape.datasets) + "x" + std::to_string(shape.taxa) + "x" +
+                             std::to_string(shape.columns);
     std::vector<std::string> paths;
     try {
-        paths = generateFiles(spec, seed, dir, stem, f.generateSeconds);
+        paths = generateFiles(shape, seed, dir, stem, f.generateSeconds);
         for (const auto& path : paths) f.inputBytes += static_cast<std::int64_t>(std::filesystem::file_size(path));
         f.repeats = options.repeats > 0 ? options.repeats : 3;
         measureRuns(f, paths, dir + "/" + stem, options);

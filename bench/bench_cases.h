@@ -7,7 +7,7 @@
 
 namespace trevask::bench {
 
-struct CaseSpec {
+struct CaseShape {
     std::int32_t taxa = 0;
     std::int64_t columns = 0;
     std::int32_t datasets = 1;
@@ -22,7 +22,7 @@ struct GrowthPair {
 };
 
 struct CasePlan {
-    std::vector<CaseSpec> cases;
+    std::vector<CaseShape> cases;
     std::size_t floorCase = 0;  // the case whose time is judged against its I/O floor
     std::vector<GrowthPair> growth;
 };
@@ -39,7 +39,7 @@ struct BenchOptions {
 };
 
 struct CaseFigures {
-    CaseSpec spec;
+    CaseShape shape;
     bool ok = false;
     std::string failure;
     std::int64_t gaps = 0;          // over all datasets of the case
@@ -57,7 +57,7 @@ struct CaseFigures {
 
 // Generates the case's files under `dir`, runs the coding run on them in a child
 // process as the command-line program (or, with inPlace, the desktop program) does, measures the I/O floor, and cleans up.
-CaseFigures runCase(const CaseSpec& spec, std::uint64_t seed, const std::string& dir,
+CaseFigures runCase(const CaseShape& shape, std::uint64_t seed, const std::string& dir,
                     const BenchOptions& options);
 
 }  // namespace trevask::bench

@@ -29,7 +29,7 @@ std::string syllables(Random& rng, int count) {
     return word;
 }
 
-// Genus_species_N names of varied length; the number keeps them unique.
+// Genus_epithet_N names of varied length; the number keeps them unique.
 std::vector<std::string> makeNames(std::int32_t taxa, std::uint64_t seed) {
     Random rng(deriveSeed(seed, NamesStream));
     std::vector<std::string> names;
