@@ -1,11 +1,17 @@
 #!/bin/bash
 # Drives the real desktop program under a private Xvfb with xdotool: two datasets
 # typed into the list, "&Make" through the save dialog, the file and the preview
-# checked; the settings window opened and closed; a failing run shows "file not
-# found". Every wait is bounded and ends on an event, never on a fixed delay.
+# checked; "&Add file" through the open dialog; the settings window with the error
+# box of a bad outgroup size; a failing run that shows "file not found"; "E&xit".
+# Every wait is bounded and ends on an event, never on a fixed delay. Screenshots
+# of the windows go to ARTIFACT_DIR. Exits 77 (skipped) when a tool is missing.
 #
 # Usage: desktop_program.sh TREVASK CLIPBOARD_TEXT ARTIFACT_DIR
 set -euo pipefail
+
+for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
 
 program=$1
 clipboard=$2
@@ -59,23 +65,14 @@ expect_text() {
 # The menu bar, left of where the settings window may cover the main window.
 menu() { xdotool mousemove --window "$main" 120 10 key alt+f "$@"; }
 shot() { import -window "$1" "$artifacts/$2.png"; }
-# In the save dialog (FLTK's chooser, opened in the working folder) a bare name.
-save_as() {
-    local chooser
-    wait_until 10 "the save dialog" visible_window --name '^Choose File$'
-    chooser=$(visible_window --name '^Choose File$')
-    xdotool mousemove --window "$chooser" 240 100
-    xdotool type --delay 60 "$1"
-    xdotool key Return
-    wait_until 10 "the save dialog to close" no_visible_window --name '^Choose File$'
-}
-
-open_file() {
-    wait_until 10 "the open dialog" visible_window --name '^Choose File$'
+# choose_file WHAT NAME: types a bare NAME into FLTK's chooser, which opens in the
+# working folder (a typed full path is garbled by its name completion).
+choose_file() {
+    wait_until 10 "the $1 dialog" visible_window --name '^Choose File$'
     xdotool mousemove --window "$(visible_window --name '^Choose File$')" 240 100
-    xdotool type --delay 60 "$1"
+    xdotool type --delay 60 "$2"
     xdotool key Return
-    wait_until 10 "the open dialog to close" no_visible_window --name '^Choose File$'
+    wait_until 10 "the $1 dialog to close" no_visible_window --name '^Choose File$'
 }
 # Types $1 into the outgroup edit and presses "Done".
 set_outgroup() {
@@ -114,10 +111,10 @@ xdotool type --delay 10 "$work/gene1.fas"
 xdotool key Return
 xdotool type --delay 10 "$work/gene2.fas"
 expect_text "the counter to show 2" "2" "$main" 140 54
-xdotool key End
+xdotool key End  # drops the selection, for the screenshot
 
 menu Right m
-save_as out.nex
+choose_file save out.nex
 wait_until 10 "the output file" test -s out.nex
 head -1 out.nex | grep -qx '#NEXUS' || fail "out.nex does not start with #NEXUS"
 [ "$(grep -c '^\[Datafile: ' out.nex)" -eq 2 ] || fail "out.nex does not hold two dataset blocks"
@@ -130,7 +127,7 @@ shot "$main" main-window
 # "&Add file" through the open dialog: the path goes to the end of the list,
 # which then has the keyboard focus (ctrl+a ctrl+c reach it without a click).
 menu a
-open_file gene1.fas
+choose_file open gene1.fas
 printf '%s\n%s\n%s\n' "$work/gene1.fas" "$work/gene2.fas" "$work/gene1.fas" >"$work/list"
 xdotool mousemove --window "$main" 120 10  # keys go to the window under the pointer
 wait_until 10 "the added path in the focused list" focused_text_is "$work/list"
@@ -155,7 +152,7 @@ menu c
 xdotool mousemove --window "$main" 100 80 click 1
 xdotool type --delay 10 "missing.fas"
 menu Right m
-save_as failed.nex
+choose_file save failed.nex
 wait_until 10 "the message window" visible_window --classname '^trevask-message$'
 message=$(visible_window --classname '^trevask-message$')
 expect_text "the message text" "file not found" "$message" 100 24
