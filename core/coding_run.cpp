@@ -1,6 +1,7 @@
 #include "core/coding_run.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,7 +160,10 @@ int Run::createBesideOutput(std::string& path) const {
     const std::filesystem::path folder = streamed_ ? std::filesystem::temp_directory_path(ignored)
                                          : output.has_parent_path() ? output.parent_path()
                                                                     : ".";
-    std::string pattern = (folder / ("." + output.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += output.filename().string();
+    name += ".XXXXXX";
+    std::string pattern = (folder / name).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return -1;
     const mode_t mask = ::umask(0);
@@ -194,7 +198,7 @@ std::optional<RunOutcome> Run::checkDataset(std::size_t j, const Dataset& datase
 std::optional<RunOutcome> Run::codeDataset(std::size_t j, const std::string& path) {
     report(j, 0, 0);
     ReadFailure why;
-    const std::optional<Dataset> dataset = readDataset(path, &why);
+    const std::optional<Dataset> dataset = readDataset(path, &why, options_.threads);
     if (!dataset) {
         if (why.kind == ReadFailure::Kind::CannotOpen) return failure(FileNotFoundText, path);
         return failure("cannot read the dataset " + path + ": " + why.reason);
@@ -240,6 +244,7 @@ std::optional<RunOutcome> Run::assemble() {
 // The output file is the only store of the first pass: read it back whole, empty it
 // and write the complete file.
 std::optional<RunOutcome> Run::assembleInPlace(const NexusSummary& nexus, const std::tm& time) {
+    ::malloc_trim(0);  // hand the last dataset's memory back before the first pass comes in
     LargeBuffer firstPass;
     std::string reason;
     if (!readWholeFile(outputPath_, firstPass, reason))

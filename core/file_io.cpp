@@ -145,6 +145,22 @@ void LargeBuffer::release() {
     size_ = capacity_ = 0;
 }
 
+int readAll(int fd, LargeBuffer& text, std::size_t sizeHint) {
+    text.resize(0);
+    // One byte more than the size, so that the end is seen without growing.
+    text.reserve(sizeHint > 0 ? sizeHint + 1 : std::size_t{1} << 20);
+    for (;;) {
+        if (text.size() == text.capacity()) text.reserve(text.capacity() * 2);  // the file grew
+        const ssize_t n = ::read(fd, text.data() + text.size(), text.capacity() - text.size());
+        if (n > 0) {
+            text.resize(text.size() + static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 ? errno : 0;
+    }
+}
+
 bool readWholeFile(const std::string& path, LargeBuffer& text, std::string& error) {
     text.resize(0);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -153,22 +169,10 @@ bool readWholeFile(const std::string& path, LargeBuffer& text, std::string& erro
         return false;
     }
     struct stat info {};
-    const bool sized = ::fstat(fd, &info) == 0 && info.st_size > 0;
+    const std::size_t size = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     int readError = 0;
     try {
-        // One byte more than the size, so that the end is seen without growing.
-        text.reserve(sized ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t{1} << 20);
-        for (;;) {
-            if (text.size() == text.capacity()) text.reserve(text.capacity() * 2);  // the file grew
-            const ssize_t n = ::read(fd, text.data() + text.size(), text.capacity() - text.size());
-            if (n > 0) {
-                text.resize(text.size() + static_cast<std::size_t>(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) readError = errno;
-            break;
-        }
+        readError = readAll(fd, text, size);
     } catch (...) {
         ::close(fd);
         throw;

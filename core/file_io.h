@@ -72,6 +72,10 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Reads the open file from its current position to its end into `text`, reserved at
+// `sizeHint` bytes (0 when unknown). Returns 0, or the errno value of a failed read.
+int readAll(int fd, LargeBuffer& text, std::size_t sizeHint);
+
 // Reads the whole file into `text`, reserved at the file's size. Returns false and
 // sets `error` to the system's reason when it cannot be opened or read.
 bool readWholeFile(const std::string& path, LargeBuffer& text, std::string& error);

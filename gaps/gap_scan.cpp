@@ -1,11 +1,13 @@
 #include "gaps/gap_scan.h"
 
+#include "core/parallel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <thread>
+#include <unordered_set>
+#include <utility>
 
 namespace trevask {
 namespace {
@@ -79,10 +81,18 @@ State decide(RunEnds& runs, std::string_view t, std::int64_t p, std::int64_t E, 
     return State::Absent;
 }
 
+struct SpanHash {
+    std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& span) const {
+        return std::hash<std::int64_t>()(span.first * 0x9E3779B97F4A7C15LL ^ span.second);
+    }
+};
+
 // Gaps whose start lies in [from, to), each defined by the first taxon that has it.
+// Taxa are visited in order, so the first taxon seen with a span is its defining one.
 std::vector<Candidate> findGaps(const Dataset& dataset, std::int64_t from, std::int64_t to, Classes classes) {
     const std::int64_t lastColumn = dataset.length - 1;
-    std::vector<Candidate> found;
+    std::vector<Candidate> gaps;
+    std::unordered_set<std::pair<std::int64_t, std::int64_t>, SpanHash> seen;
     for (std::int32_t m = 0; m < dataset.taxonCount; ++m) {
         const std::string_view s = dataset.sequences[static_cast<std::size_t>(m)];
         const std::int64_t limit = std::min<std::int64_t>(to, static_cast<std::int64_t>(s.size()));
@@ -94,23 +104,16 @@ std::vector<Candidate> findGaps(const Dataset& dataset, std::int64_t from, std::
             std::int64_t g = p;
             while (at(s, g + 1) == classes.gap) ++g;
             // A maximal run of gap characters bordered by nucleotides, inside the ends.
-            if (classes.nucleotide(at(s, p - 1)) && classes.nucleotide(at(s, g + 1)) && g < lastColumn)
-                found.push_back({p, g, m});
+            if (classes.nucleotide(at(s, p - 1)) && classes.nucleotide(at(s, g + 1)) && g < lastColumn &&
+                seen.emplace(p, g).second)
+                gaps.push_back({p, g, m});
             p = g + 1;
         }
     }
-    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+    // Creation order: by column, and within a column by defining taxon.
+    std::sort(gaps.begin(), gaps.end(), [](const Candidate& a, const Candidate& b) {
         return a.start != b.start ? a.start < b.start : a.taxon < b.taxon;
     });
-    // Keep the first taxon of every distinct span; spans of one start are few.
-    std::vector<Candidate> gaps;
-    std::size_t columnBegin = 0;
-    for (const Candidate& c : found) {
-        if (!gaps.empty() && gaps.back().start != c.start) columnBegin = gaps.size();
-        bool seen = false;
-        for (std::size_t i = columnBegin; i < gaps.size() && !seen; ++i) seen = gaps[i].end == c.end;
-        if (!seen) gaps.push_back(c);
-    }
     return gaps;
 }
 
@@ -143,39 +146,6 @@ void codeGaps(const Dataset& dataset, const std::vector<Candidate>& gaps, GapRec
         records[k].count = present[k];
         records[k].informative = absentCells[k] >= 2 && presentCells[k] >= 2;
     }
-}
-
-unsigned threadCount(unsigned requested) {
-    if (requested != 0) return requested;
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Runs work(i) for i in [0, count) on `threads` threads; the calling thread takes part
-// and reports progress after each of its items. The first exception thrown by any
-// item stops the others and is rethrown here.
-template <class Work, class Report>
-void runParallel(std::size_t count, unsigned threads, Work work, Report report) {
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto loop = [&](bool reporting) {
-        try {
-            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                work(i);
-                if (reporting) report();
-            }
-        } catch (...) {
-            next = count;
-            const std::lock_guard lock(failureLock);
-            if (!failure) failure = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back([&] { loop(false); });
-        loop(true);
-    }
-    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace

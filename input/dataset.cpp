@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "core/file_io.h"
+#include "core/parallel.h"
 
 namespace trevask {
 namespace {
@@ -146,7 +149,59 @@ std::optional<Dataset> fail(ReadFailure* failure, ReadFailure::Kind kind, int er
 
 }  // namespace
 
-std::optional<Dataset> readDataset(const std::string& path, ReadFailure* failure) {
+namespace {
+
+// Whether a token starts at p. Carriage returns are dropped before tokens are
+// formed, so the byte that counts is the last one before p that is not a CR.
+bool tokenStartsAt(const char* begin, const char* p) {
+    while (p > begin && p[-1] == '\r') --p;
+    return p == begin || classOf(p[-1]) == Space;
+}
+
+// The first name token at or after `from`, or `end` when there is none.
+const char* nextRecord(const char* begin, const char* from, const char* end) {
+    for (const char* p = from; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) return end;
+        if (tokenStartsAt(begin, p)) return p;
+    }
+    return end;
+}
+
+void appendDataset(Dataset& to, Dataset&& piece) {
+    std::move(piece.names.begin(), piece.names.end(), std::back_inserter(to.names));
+    std::move(piece.sequences.begin(), piece.sequences.end(), std::back_inserter(to.sequences));
+}
+
+}  // namespace
+
+Dataset parseDatasetInParallel(std::string_view bytes, std::string path, unsigned threads, std::size_t minPiece) {
+    // The data end at the first Ctrl-Z; every piece after the first starts at a name
+    // token, so each parses whole taxon records of its own.
+    if (const void* stop = std::memchr(bytes.data(), CtrlZ, bytes.size()))
+        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(stop) - bytes.data()));
+    const std::size_t pieces =
+        std::min<std::size_t>(threadCount(threads) * 2, bytes.size() / std::max<std::size_t>(minPiece, 1) + 1);
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    std::vector<const char*> bounds{begin};
+    for (std::size_t i = 1; i < pieces; ++i)
+        bounds.push_back(std::max(bounds.back(), nextRecord(begin, begin + bytes.size() * i / pieces, end)));
+    bounds.push_back(end);
+
+    std::vector<Dataset> parsed(pieces);
+    runParallel(pieces, threadCount(threads), [&](std::size_t i) {
+        parsed[i] = parseDataset(std::string_view(bounds[i], static_cast<std::size_t>(bounds[i + 1] - bounds[i])), {});
+    }, [] {});
+    Dataset dataset = std::move(parsed.front());
+    dataset.path = std::move(path);
+    for (std::size_t i = 1; i < pieces; ++i) appendDataset(dataset, std::move(parsed[i]));
+    dataset.taxonCount = static_cast<std::int32_t>(dataset.sequences.size());
+    dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
+    return dataset;
+}
+
+std::optional<Dataset> readDataset(const std::string& path, ReadFailure* failure, unsigned threads) {
     using Kind = ReadFailure::Kind;
     if (path.empty()) return fail(failure, Kind::CannotOpen, ENOENT);
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
@@ -155,6 +210,12 @@ std::optional<Dataset> readDataset(const std::string& path, ReadFailure* failure
     if (::fstat(file.fd, &info) != 0) return fail(failure, Kind::CannotOpen, errno);
     if (S_ISDIR(info.st_mode)) return fail(failure, Kind::CannotOpen, EISDIR);
 
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (S_ISREG(info.st_mode) && threadCount(threads) > 1 && size >= 2 * ParallelParsePiece) {
+        LargeBuffer bytes;
+        if (const int err = readAll(file.fd, bytes, size)) return fail(failure, Kind::ReadError, err);
+        return parseDatasetInParallel(bytes.view(), path, threads);
+    }
     DatasetParser parser(path);
     const auto block = std::make_unique<char[]>(ReadBlock);
     for (;;) {

@@ -54,10 +54,19 @@ std::string trimTrailingX(std::string name);
 // Parses bytes already in memory, as readDataset does for a file.
 Dataset parseDataset(std::string_view bytes, std::string path);
 
-// Reads the file at `path` in large blocks. Returns nullopt when the file cannot be
-// opened or is not a regular file (a folder counts as not found), or when reading
-// fails; `failure`, when given, then tells which and why.
-std::optional<Dataset> readDataset(const std::string& path, ReadFailure* failure = nullptr);
+// Reads the file at `path` in large blocks; a large file is read whole and its taxon
+// records are parsed on `threads` threads (0: one per core), with the same result.
+// Returns nullopt when the file cannot be opened or is a folder (which counts as not
+// found), or when reading fails; `failure`, when given, then tells which and why.
+std::optional<Dataset> readDataset(const std::string& path, ReadFailure* failure = nullptr, unsigned threads = 1);
+
+// Below this much data per thread, splitting the parsing costs more than it saves.
+inline constexpr std::size_t ParallelParsePiece = std::size_t{8} << 20;
+
+// Parses bytes in memory on `threads` threads, in pieces of at least `minPiece` bytes
+// split at taxon records. Same result as parseDataset.
+Dataset parseDatasetInParallel(std::string_view bytes, std::string path, unsigned threads,
+                               std::size_t minPiece = ParallelParsePiece);
 
 // Length of the longest name, 0 for none: the column width of every row's name.
 std::size_t longestNameLength(const std::vector<std::string>& names);

@@ -85,16 +85,45 @@ TEST(DatasetReader, FeedingInPiecesGivesTheSameDataset) {
     EXPECT_EQ(whole.sequences, (std::vector<std::string>{"oneACGT", "TTTT", "NN?\?--"}));
 }
 
+// Split at name tokens only: not at a '>' inside a token, after a CR that joins it to
+// the token before, or after a Ctrl-Z.
+TEST(DatasetReader, ParallelParsingGivesTheSameDataset) {
+    std::string input = "title >not-a-name\n";
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        input += (i % 7 == 3 ? "x>y\r>joined" : "") + std::string(i % 5 == 0 ? "\r\n>" : "\n>") + "taxon" + n +
+                 (i % 3 ? " seq" : "") + "\nAC-" + n + "\r\nG>T\n\n";
+    }
+    const std::string withStop = input + "\x1A>after\nTT\n";
+    for (const std::string& text : {input, withStop}) {
+        const Dataset whole = parseDataset(text, "f");
+        for (unsigned threads : {2u, 3u, 8u}) {
+            for (std::size_t piece : {1u, 10u, 97u, 1000u}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads, pieces of " + std::to_string(piece));
+                const Dataset d = parseDatasetInParallel(text, "f", threads, piece);
+                EXPECT_EQ(d.names, whole.names);
+                EXPECT_EQ(d.sequences, whole.sequences);
+                EXPECT_EQ(d.taxonCount, whole.taxonCount);
+                EXPECT_EQ(d.length, whole.length);
+            }
+        }
+    }
+    EXPECT_EQ(parseDataset(withStop, "f").names.back(), "taxon299");
+}
+
 TEST(DatasetReader, ReadsAFileLargerThanOneBlock) {
     testing::TempDir dir;
     const std::string row(3'000'000, 'A');
     const std::string path = dir.write("big.fas", ">a\n" + row + "\n>b\n" + row.substr(1) + "C\n");
-    ReadFailure why;
-    const auto d = readDataset(path, &why);
-    ASSERT_TRUE(d.has_value()) << why.reason;
-    EXPECT_EQ(d->length, 3'000'000);
-    EXPECT_EQ(d->sequences.at(1).back(), 'C');
-    EXPECT_EQ(d->path, path);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        ReadFailure why;
+        const auto d = readDataset(path, &why, threads);
+        ASSERT_TRUE(d.has_value()) << why.reason;
+        EXPECT_EQ(d->length, 3'000'000);
+        EXPECT_EQ(d->sequences.at(1).back(), 'C');
+        EXPECT_EQ(d->path, path);
+    }
 }
 
 TEST(DatasetReader, ReportsFilesThatCannotBeOpened) {
