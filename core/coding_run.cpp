@@ -136,6 +136,7 @@ RunOutcome Run::execute(const std::vector<std::string>& paths) {
     if (auto refused = assemble()) return *refused;
     if (auto refused = replaceOutput()) return *refused;
     RunOutcome outcome;
+    outcome.outputPath = outputPath_;
     outcome.summary = summary_;
     return outcome;
 }

@@ -28,7 +28,8 @@ struct RunOutcome {
     enum class Status { Done, Cancelled, Failed } status = Status::Done;
     std::string message;  // the failure text (for the message window), empty otherwise
     std::string subject;  // the file the failure is about, when the message does not name it
-    RunSummary summary;   // valid when Done
+    std::string outputPath;  // the file written, when Done
+    RunSummary summary;      // valid when Done
 
     bool ok() const { return status == Status::Done; }
     // message, then ": " and subject when there is one.

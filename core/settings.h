@@ -29,7 +29,9 @@ inline constexpr std::int32_t MaxTaxa = 2000;
 inline constexpr std::int32_t MaxGaps = 1000;
 
 // Why `text` cannot serve as a gap-state symbol, or nullopt when its first byte can.
-// Refused: an empty text, a blank, a control character (0x00-0x1F, 0x7F).
+// Refused: an empty text, a blank, a control character (0x00-0x1F, 0x7F), and a first
+// character that UTF-8 encodes in several bytes (such as "é"), whose first byte alone
+// would be a broken character. A single byte above 0x7F on its own is accepted.
 std::optional<std::string> symbolProblem(std::string_view text);
 
 }  // namespace trevask

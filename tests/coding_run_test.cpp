@@ -54,6 +54,7 @@ TEST_F(WorkedExample, WritesTheGoldenFile) {
     ASSERT_TRUE(outcome.ok()) << outcome.fullText();
     const std::string golden = readFile(TREVASK_TEST_DATA "/expected/two_datasets_gaps_outgroup.nex");
     EXPECT_EQ(readFile(output), replaceAll(golden, "C:\\data\\", dir.path().string() + "/"));
+    EXPECT_EQ(outcome.outputPath, output);
     EXPECT_EQ(outcome.summary.taxonCount, 4);
     EXPECT_EQ(outcome.summary.charCount, 24);
     EXPECT_EQ(outcome.summary.datasetCount, 2);

@@ -92,7 +92,7 @@ void TForm1::Make1Click() {
     const trevask::RunOutcome outcome = run.run(Memo1->lines(), chooseOutput);
     switch (outcome.status) {
         case trevask::RunOutcome::Status::Failed: messageWindow_.showMessageWindow(outcome.message); break;
-        case trevask::RunOutcome::Status::Done: RichEdit1->loadFromFile(SaveDialog1.fileName()); break;
+        case trevask::RunOutcome::Status::Done: RichEdit1->loadFromFile(outcome.outputPath); break;
         case trevask::RunOutcome::Status::Cancelled: break;
     }
 }
