@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -151,53 +152,91 @@ std::optional<Dataset> fail(ReadFailure* failure, ReadFailure::Kind kind, int er
 
 namespace {
 
-// Whether a token starts at p. Carriage returns are dropped before tokens are
-// formed, so the byte that counts is the last one before p that is not a CR.
-bool tokenStartsAt(const char* begin, const char* p) {
-    while (p > begin && p[-1] == '\r') --p;
-    return p == begin || classOf(p[-1]) == Space;
-}
+// Reads up to `size` bytes at `offset` into `into`: the count, 0 at the end, or -errno.
+using ReadAt = std::function<std::int64_t(char* into, std::size_t size, std::size_t offset)>;
 
-// The first name token at or after `from`, or `end` when there is none.
-const char* nextRecord(const char* begin, const char* from, const char* end) {
-    for (const char* p = from; p < end; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
-        if (p == nullptr) return end;
-        if (tokenStartsAt(begin, p)) return p;
+bool splitsTokens(char c) { return classOf(c) == Space; }
+
+// The offset of the first name token at or after `from` that white space precedes, or
+// `size` when none comes before the end or a Ctrl-Z. (A name token right after a CR
+// starts a token too; passing it by only moves the split on.)
+std::size_t nextSplit(const ReadAt& readAt, std::size_t size, std::size_t from, char* block) {
+    if (from == 0) return 0;
+    char before = '\0';
+    for (std::size_t at = from - 1; at < size;) {
+        const std::int64_t n = readAt(block, std::min(ReadBlock, size - at), at);
+        if (n <= 0) break;
+        for (std::int64_t i = 0; i < n; ++i, ++at) {
+            const char c = block[i];
+            if (c == CtrlZ) return size;
+            if (c == '>' && at >= from && splitsTokens(before)) return at;
+            before = c;
+        }
     }
-    return end;
+    return size;
 }
 
-void appendDataset(Dataset& to, Dataset&& piece) {
-    std::move(piece.names.begin(), piece.names.end(), std::back_inserter(to.names));
-    std::move(piece.sequences.begin(), piece.sequences.end(), std::back_inserter(to.sequences));
+// One piece of the data, parsed on its own.
+struct Piece {
+    Dataset dataset;
+    bool stopped = false;  // a Ctrl-Z ended the data inside this piece
+    int error = 0;
+};
+
+Piece parsePiece(const ReadAt& readAt, std::size_t begin, std::size_t end) {
+    Piece piece;
+    DatasetParser parser({});
+    const auto block = std::make_unique<char[]>(ReadBlock);
+    for (std::size_t at = begin; at < end && !piece.stopped;) {
+        const std::int64_t n = readAt(block.get(), std::min(ReadBlock, end - at), at);
+        if (n < 0) piece.error = static_cast<int>(-n);
+        if (n <= 0) break;
+        piece.stopped = !parser.feed(block.get(), static_cast<std::size_t>(n));
+        at += static_cast<std::size_t>(n);
+    }
+    piece.dataset = parser.finish();
+    return piece;
+}
+
+// Splits the data at name tokens into pieces parsed on several threads, then joins
+// them in order: every piece after the first starts with a taxon record of its own.
+// Returns 0, or the errno value of a failed read.
+int parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, std::size_t minPiece, Dataset& dataset) {
+    const std::size_t pieces =
+        std::min<std::size_t>(threadCount(threads) * 2, size / std::max<std::size_t>(minPiece, 1) + 1);
+    std::vector<std::size_t> bounds{0};
+    const auto block = std::make_unique<char[]>(ReadBlock);
+    for (std::size_t i = 1; i < pieces && bounds.back() < size; ++i)
+        bounds.push_back(nextSplit(readAt, size, std::max(bounds.back() + 1, size / pieces * i), block.get()));
+    if (bounds.back() < size) bounds.push_back(size);
+
+    std::vector<Piece> parsed(bounds.size() - 1);
+    runParallel(parsed.size(), threadCount(threads),
+                [&](std::size_t i) { parsed[i] = parsePiece(readAt, bounds[i], bounds[i + 1]); }, [] {});
+    for (Piece& piece : parsed) {
+        if (piece.error != 0) return piece.error;
+        auto& names = piece.dataset.names;
+        auto& sequences = piece.dataset.sequences;
+        std::move(names.begin(), names.end(), std::back_inserter(dataset.names));
+        std::move(sequences.begin(), sequences.end(), std::back_inserter(dataset.sequences));
+        if (piece.stopped) break;
+    }
+    dataset.taxonCount = static_cast<std::int32_t>(dataset.sequences.size());
+    dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
+    return 0;
 }
 
 }  // namespace
 
 Dataset parseDatasetInParallel(std::string_view bytes, std::string path, unsigned threads, std::size_t minPiece) {
-    // The data end at the first Ctrl-Z; every piece after the first starts at a name
-    // token, so each parses whole taxon records of its own.
-    if (const void* stop = std::memchr(bytes.data(), CtrlZ, bytes.size()))
-        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(stop) - bytes.data()));
-    const std::size_t pieces =
-        std::min<std::size_t>(threadCount(threads) * 2, bytes.size() / std::max<std::size_t>(minPiece, 1) + 1);
-    const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
-    std::vector<const char*> bounds{begin};
-    for (std::size_t i = 1; i < pieces; ++i)
-        bounds.push_back(std::max(bounds.back(), nextRecord(begin, begin + bytes.size() * i / pieces, end)));
-    bounds.push_back(end);
-
-    std::vector<Dataset> parsed(pieces);
-    runParallel(pieces, threadCount(threads), [&](std::size_t i) {
-        parsed[i] = parseDataset(std::string_view(bounds[i], static_cast<std::size_t>(bounds[i + 1] - bounds[i])), {});
-    }, [] {});
-    Dataset dataset = std::move(parsed.front());
+    const ReadAt fromMemory = [bytes](char* into, std::size_t size, std::size_t offset) -> std::int64_t {
+        const std::size_t n = std::min(size, bytes.size() - std::min(offset, bytes.size()));
+        std::memcpy(into, bytes.data() + offset, n);
+        return static_cast<std::int64_t>(n);
+    };
+    Dataset dataset;
     dataset.path = std::move(path);
-    for (std::size_t i = 1; i < pieces; ++i) appendDataset(dataset, std::move(parsed[i]));
-    dataset.taxonCount = static_cast<std::int32_t>(dataset.sequences.size());
-    dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
+    parseInPieces(fromMemory, bytes.size(), threads, minPiece, dataset);
     return dataset;
 }
 
@@ -212,9 +251,17 @@ std::optional<Dataset> readDataset(const std::string& path, ReadFailure* failure
 
     const auto size = static_cast<std::size_t>(info.st_size);
     if (S_ISREG(info.st_mode) && threadCount(threads) > 1 && size >= 2 * ParallelParsePiece) {
-        LargeBuffer bytes;
-        if (const int err = readAll(file.fd, bytes, size)) return fail(failure, Kind::ReadError, err);
-        return parseDatasetInParallel(bytes.view(), path, threads);
+        const ReadAt fromFile = [fd = file.fd](char* into, std::size_t n, std::size_t offset) -> std::int64_t {
+            for (;;) {
+                const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(offset));
+                if (got >= 0 || errno != EINTR) return got >= 0 ? got : -errno;
+            }
+        };
+        Dataset dataset;
+        dataset.path = path;
+        if (const int err = parseInPieces(fromFile, size, threads, ParallelParsePiece, dataset))
+            return fail(failure, Kind::ReadError, err);
+        return dataset;
     }
     DatasetParser parser(path);
     const auto block = std::make_unique<char[]>(ReadBlock);
