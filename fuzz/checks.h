@@ -28,7 +28,8 @@ namespace trevask::fuzz {
 // space, a '>' token opens a taxon and the tokens after it make its sequence.
 Dataset referenceParse(std::string_view bytes);
 
-// The dataset `parsed` must be what `bytes` holds, however the bytes are fed.
+// The dataset `parsed` must be what `bytes` holds, however the bytes are fed and
+// however they are split among threads.
 void checkDataset(const Dataset& parsed, std::string_view bytes);
 
 // The invariants of a scan result: spans inside the ends and distinct, numbered in

@@ -1,6 +1,7 @@
 // Outputs that are not plain files in a writable folder, and refusals of the
 // command line before any run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/coding_run.h"
@@ -59,6 +61,54 @@ TEST(SpecialOutput, ADeviceAsOutputGetsTheDevicesErrorAndStaysADevice) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
     EXPECT_EQ(entries, 2u) << "a temporary file was left beside the output";
+}
+
+// An output that is a symbolic link: the file it names gets the NEXUS text and the
+// link stays, whether that file exists yet or not.
+TEST(SpecialOutput, ALinkAsOutputWritesTheFileItNames) {
+    for (const bool targetExists : {true, false}) {
+        SCOPED_TRACE(targetExists ? "the linked file exists" : "the link dangles");
+        TempDir dir;
+        const std::string dataset = dir.write("gene1.fas", Gene1);
+        const std::string target = dir.file("real.nex");
+        if (targetExists) writeFile(target, "#NEXUS\n[earlier]\n");
+        fs::create_symlink("real.nex", dir.file("link.nex"));
+        const ProcessResult result = runProgram(TREVASK_CLI, {"-o", dir.file("link.nex"), dataset});
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_TRUE(fs::is_symlink(dir.file("link.nex")));
+        ASSERT_TRUE(fileExists(target));
+        EXPECT_EQ(nexusCounts(readFile(target)).characters, 14);
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
+        EXPECT_EQ(entries, 3u) << "a temporary file was left beside the output";
+    }
+}
+
+// A named pipe as output, as in "-o /dev/stdout | next-step": the whole file comes
+// through the pipe and the pipe stays a pipe.
+TEST(SpecialOutput, APipeAsOutputCarriesTheWholeFile) {
+    TempDir dir;
+    const std::string dataset = dir.write("gene1.fas", Gene1);
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        const int fd = ::open(pipe.c_str(), O_RDONLY);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+    });
+    const ProcessResult result = runProgram(TREVASK_CLI, {"-o", pipe, dataset});
+    // Should the program never have opened the pipe, the reader is still waiting for a writer.
+    const int unblock = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) ::close(unblock);
+    reader.join();
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(nexusCounts(received).characters, 14);
+    EXPECT_TRUE(received.ends_with("END;\n\n\n"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // Usage errors exit 2 before any file is opened.
