@@ -161,10 +161,7 @@ int Run::createBesideOutput(std::string& path) const {
     const std::filesystem::path folder = streamed_ ? std::filesystem::temp_directory_path(ignored)
                                          : output.has_parent_path() ? output.parent_path()
                                                                     : ".";
-    std::string name = ".";
-    name += output.filename().string();
-    name += ".XXXXXX";
-    std::string pattern = (folder / name).string();
+    std::string pattern = (folder / ("." + output.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return -1;
     const mode_t mask = ::umask(0);
