@@ -36,6 +36,10 @@ fail() {
     exit 1
 }
 
+# Every wait ends as soon as its event comes; the bound only matters on a machine so
+# loaded that nothing comes (a first start of fontconfig, a busy two-core runner).
+bound=${TREVASK_UI_WAIT:-30}
+
 # wait_until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
 wait_until() {
     local seconds=$1 what=$2
@@ -60,7 +64,7 @@ text_at_is() { xdotool mousemove --window "$1" "$2" "$3" click 1 && focused_text
 # expect_text WHAT TEXT W X Y: waits until the part at X Y of W holds TEXT.
 expect_text() {
     printf '%s' "$2" >"$work/expected"
-    wait_until 10 "$1" text_at_is "$3" "$4" "$5" "$work/expected"
+    wait_until "$bound" "$1" text_at_is "$3" "$4" "$5" "$work/expected"
 }
 # The menu bar, left of where the settings window may cover the main window.
 menu() { xdotool mousemove --window "$main" 120 10 key alt+f "$@"; }
@@ -68,11 +72,11 @@ shot() { import -window "$1" "$artifacts/$2.png"; }
 # choose_file WHAT NAME: types a bare NAME into FLTK's chooser, which opens in the
 # working folder (a typed full path is garbled by its name completion).
 choose_file() {
-    wait_until 10 "the $1 dialog" visible_window --name '^Choose File$'
+    wait_until "$bound" "the $1 dialog" visible_window --name '^Choose File$'
     xdotool mousemove --window "$(visible_window --name '^Choose File$')" 240 100
     xdotool type --delay 60 "$2"
     xdotool key Return
-    wait_until 10 "the $1 dialog to close" no_visible_window --name '^Choose File$'
+    wait_until "$bound" "the $1 dialog to close" no_visible_window --name '^Choose File$'
 }
 # Types $1 into the outgroup edit and presses "Done".
 set_outgroup() {
@@ -86,7 +90,7 @@ set_outgroup() {
 mkfifo "$work/displayfd"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-read -r -t 10 number <"$work/displayfd" || fail "Xvfb did not start"
+read -r -t "$bound" number <"$work/displayfd" || fail "Xvfb did not start"
 export DISPLAY=":$number"
 
 # Its own HOME: FLTK writes its preferences there, and they switch GTK's chooser off.
@@ -101,7 +105,7 @@ printf '>alpha AAC-T\n>beta AACGT\n>gamma A-CGT\n>delta AA--T\n' >"$work/gene2.f
 cd "$work"
 "$program" &
 app_pid=$!
-wait_until 10 "the main window" visible_window --name '^Trevask v1.2$'
+wait_until "$bound" "the main window" visible_window --name '^Trevask v1.2$'
 main=$(visible_window --name '^Trevask v1.2$')
 shot "$main" main-window-empty
 
@@ -115,13 +119,13 @@ xdotool key End  # drops the selection, for the screenshot
 
 menu Right m
 choose_file save out.nex
-wait_until 10 "the output file" test -s out.nex
+wait_until "$bound" "the output file" test -s out.nex
 head -1 out.nex | grep -qx '#NEXUS' || fail "out.nex does not start with #NEXUS"
 [ "$(grep -c '^\[Datafile: ' out.nex)" -eq 2 ] || fail "out.nex does not hold two dataset blocks"
-wait_until 10 "the preview to show out.nex" text_at_is "$main" 400 400 out.nex
+wait_until "$bound" "the preview to show out.nex" text_at_is "$main" 400 400 out.nex
 # A click drops the selection; the next answer from the clipboard shows it was handled.
 xdotool click 1
-wait_until 10 "the click in the preview" clipboard_is out.nex
+wait_until "$bound" "the click in the preview" clipboard_is out.nex
 shot "$main" main-window
 
 # "&Add file" through the open dialog: the path goes to the end of the list,
@@ -130,22 +134,22 @@ menu a
 choose_file open gene1.fas
 printf '%s\n%s\n%s\n' "$work/gene1.fas" "$work/gene2.fas" "$work/gene1.fas" >"$work/list"
 xdotool mousemove --window "$main" 120 10  # keys go to the window under the pointer
-wait_until 10 "the added path in the focused list" focused_text_is "$work/list"
+wait_until "$bound" "the added path in the focused list" focused_text_is "$work/list"
 
 # The settings window; a bad outgroup size raises the error box and keeps it open.
 menu Right p
-wait_until 10 "the settings window" visible_window --name '^Trevask settings$'
+wait_until "$bound" "the settings window" visible_window --name '^Trevask settings$'
 settings=$(visible_window --name '^Trevask settings$')
 shot "$settings" settings-window
 set_outgroup abc
-wait_until 10 "the error box" visible_window --name '^Trevask$'
+wait_until "$bound" "the error box" visible_window --name '^Trevask$'
 errorbox=$(visible_window --name '^Trevask$')
 shot "$errorbox" error-box
 xdotool mousemove --window "$errorbox" 10 10 key Escape
-wait_until 10 "the error box to close" no_visible_window --name '^Trevask$'
+wait_until "$bound" "the error box to close" no_visible_window --name '^Trevask$'
 visible_window --name '^Trevask settings$' >/dev/null || fail "the settings window closed after the error"
 set_outgroup 0
-wait_until 10 "the settings window to close" no_visible_window --name '^Trevask settings$'
+wait_until "$bound" "the settings window to close" no_visible_window --name '^Trevask settings$'
 
 # A failing run: the only listed file does not exist.
 menu c
@@ -153,21 +157,21 @@ xdotool mousemove --window "$main" 100 80 click 1
 xdotool type --delay 10 "missing.fas"
 menu Right m
 choose_file save failed.nex
-wait_until 10 "the message window" visible_window --classname '^trevask-message$'
+wait_until "$bound" "the message window" visible_window --classname '^trevask-message$'
 message=$(visible_window --classname '^trevask-message$')
 expect_text "the message text" "file not found" "$message" 100 24
 xdotool key End
-wait_until 10 "the End key in the message" clipboard_is "$work/expected"
+wait_until "$bound" "the End key in the message" clipboard_is "$work/expected"
 shot "$message" message-window
 [ -f failed.nex ] && [ ! -s failed.nex ] || fail "failed.nex is not an empty file"
 xdotool mousemove --window "$message" 408 68 click 1
-wait_until 10 "the message window to close" no_visible_window --classname '^trevask-message$'
+wait_until "$bound" "the message window to close" no_visible_window --classname '^trevask-message$'
 
 # "E&xit" with the settings window open ends the program all the same.
 menu Right p
-wait_until 10 "the settings window" visible_window --name '^Trevask settings$'
+wait_until "$bound" "the settings window" visible_window --name '^Trevask settings$'
 menu x
-wait_until 10 "the program to end" eval '! kill -0 "$app_pid"'
+wait_until "$bound" "the program to end" eval '! kill -0 "$app_pid"'
 wait "$app_pid" || fail "the program ended with status $?"
 app_pid=""
 echo "desktop program: all checks passed"
