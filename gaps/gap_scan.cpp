@@ -1,13 +1,13 @@
 #include "gaps/gap_scan.h"
 
-#include "core/parallel.h"
-
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <unordered_set>
 #include <utility>
+
+#include "core/parallel.h"
 
 namespace trevask {
 namespace {
@@ -19,10 +19,16 @@ char at(std::string_view s, std::int64_t i) {
     return i < static_cast<std::int64_t>(s.size()) ? s[static_cast<std::size_t>(i)] : PastEnd;
 }
 
-bool isNucleotideOrGap(char c) { return c == '?' || c == 'n' || c == 'N'; }
-
+// The input characters of the settings: the gap character, the three
+// nucleotide-or-gap characters, and every other character a nucleotide.
 struct Classes {
     char gap;
+    std::array<char, 3> nucleotideOrGap;
+
+    explicit Classes(const RunSettings& s) : gap(s.gapChar), nucleotideOrGap(s.nucleotideOrGapChars) {}
+    bool isNucleotideOrGap(char c) const {
+        return c == nucleotideOrGap[0] || c == nucleotideOrGap[1] || c == nucleotideOrGap[2];
+    }
     bool gapLike(char c) const { return c == gap || isNucleotideOrGap(c); }
     bool nucleotide(char c) const { return !gapLike(c); }
 };
@@ -77,7 +83,7 @@ State decide(RunEnds& runs, std::string_view t, std::int64_t p, std::int64_t E, 
         if (runs.gapEnd(p) != E) return State::Unknown;
         return classes.gapLike(at(t, p - 1)) ? State::Unknown : State::Present;
     }
-    if (isNucleotideOrGap(here)) return runs.gapLikeEnd(p) < E ? State::Absent : State::Unknown;
+    if (classes.isNucleotideOrGap(here)) return runs.gapLikeEnd(p) < E ? State::Absent : State::Unknown;
     return State::Absent;
 }
 
@@ -157,7 +163,7 @@ std::int64_t gapRunEnd(std::string_view s, std::int64_t p, char gapChar) {
 }
 
 std::int64_t gapLikeRunEnd(std::string_view s, std::int64_t p) {
-    const Classes classes{'-'};
+    const Classes classes(RunSettings{});
     std::int64_t q = p;
     while (classes.gapLike(at(s, q + 1))) ++q;
     return q;
@@ -176,7 +182,7 @@ bool isInformative(const std::vector<std::string>& rows, std::int32_t taxonCount
 
 GapScanResult scanGaps(const Dataset& dataset, const std::vector<std::string>& names, const RunSettings& settings,
                        const ScanOptions& options) {
-    const Classes classes{settings.gapChar};
+    const Classes classes(settings);
     const Symbols symbols{{settings.absentSymbol, settings.presentSymbol, settings.unknownSymbol},
                           settings.absentSymbol, settings.presentSymbol};
     GapScanResult result;
