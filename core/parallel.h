@@ -17,9 +17,9 @@ inline unsigned threadCount(unsigned requested) {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Runs work(i) for i in [0, count) on `threads` threads; the calling thread takes part
-// and reports progress after each of its items. The first exception thrown by any
-// item stops the others and is rethrown here.
+// Runs work(i) for i in [0, count) on `threads` threads; the calling thread takes part,
+// reports progress after each of its items and once more when all are done. The first
+// exception thrown by any item stops the others and is rethrown here.
 template <class Work, class Report>
 void runParallel(std::size_t count, unsigned threads, Work work, Report report) {
     std::atomic<std::size_t> next{0};
@@ -43,6 +43,7 @@ void runParallel(std::size_t count, unsigned threads, Work work, Report report) 
         loop(true);
     }
     if (failure) std::rethrow_exception(failure);
+    report();
 }
 
 }  // namespace trevask

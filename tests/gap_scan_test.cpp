@@ -229,7 +229,7 @@ TEST(GapScan, ReportsProgressOnTheCallingThread) {
                                                         total = all;
                                                     }});
     EXPECT_GT(total, 0);
-    EXPECT_LE(last, total);
+    EXPECT_EQ(last, total);  // the last report says the scan is done
 }
 
 }  // namespace
