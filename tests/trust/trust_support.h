@@ -44,6 +44,11 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
                          std::optional<uid_t> asUser = std::nullopt,
                          const std::vector<std::string>& environment = {});
 
+// Starts `program` with `arguments` in the background, its output discarded, and
+// returns its process id; waitForProgram() gives its raw wait status.
+pid_t startProgram(const std::string& program, const std::vector<std::string>& arguments);
+int waitForProgram(pid_t child);
+
 // Runs `body` in a forked child that has taken `user`'s uid and gid; returns what the
 // child wrote to its pipe. Throws when the child could not drop its privileges.
 std::string runAsUser(uid_t user, const std::function<std::string()>& body);
