@@ -155,6 +155,19 @@ const std::vector<Case>& catalogue() {
              return failure({d.write("gene1.fas", Gene1), d.write("gene2.fas", Gene2), d.file("none.fas")},
                             std::string(FileNotFoundText) + ": " + d.file("none.fas"), 2);
          }},
+        {"DatasetWithoutReadPermission",
+         [](const TempDir& d) {
+             const std::string locked = d.write("locked.fas", Gene2);
+             fs::permissions(locked, fs::perms::none);
+             return failure({d.write("gene1.fas", Gene1), locked}, std::string(FileNotFoundText) + ": " + locked, 1);
+         },
+         {}, Ways::All, true},
+        {"DatasetThatFailsToRead",
+         [](const TempDir& d) {
+             // Opening works, reading at its start gives an I/O error (nothing is mapped there).
+             return failure({d.write("gene1.fas", Gene1), "/proc/self/mem"},
+                            "cannot read the dataset /proc/self/mem: Input/output error", 1);
+         }},
         {"TaxonCountDiffers",
          [](const TempDir& d) {
              const std::string more = d.write("five.fas", Gene2 + ">Epsilon\nACGTATGA\n");
@@ -286,7 +299,17 @@ protected:
         scenario_ = GetParam().build(dir_);
         if (scenario_.output.empty()) scenario_.output = dir_.file("out.nex");
         if (scenario_.previousOutput) writeFile(scenario_.output, PreviousOutput);
+        if (user_) lendFolderTo(*user_);
         before_ = snapshotFolder(dir_.path().string());
+    }
+
+    // The unprivileged user owns the folder and the earlier output in it, so that
+    // only what the case locks stops that user.
+    void lendFolderTo(uid_t user) const {
+        ASSERT_EQ(::chown(dir_.path().c_str(), user, user), 0);
+        if (scenario_.previousOutput) {
+            ASSERT_EQ(::chown(scenario_.output.c_str(), user, user), 0);
+        }
     }
 
     RunSettings settings() const {

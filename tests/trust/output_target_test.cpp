@@ -111,6 +111,27 @@ TEST(SpecialOutput, APipeAsOutputCarriesTheWholeFile) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// A dataset read from a pipe, as with "trevask-cli -o out.nex <(zcat gene.fas.gz)".
+TEST(SpecialInput, APipeAsDatasetIsReadToItsEnd) {
+    TempDir dir;
+    const std::string pipe = dir.file("pipe.fas");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY);
+        for (int i = 0; i < 200 && fd >= 0; ++i)  // more than one pipe buffer, in many writes
+            if (::write(fd, Gene1.data(), Gene1.size()) < 0) break;
+        ::close(fd);
+    });
+    const ProcessResult result = runProgram(TREVASK_CLI, {"-o", dir.file("out.nex"), pipe});
+    const int unblock = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // should the program not have opened it
+    if (unblock >= 0) ::close(unblock);
+    writer.join();
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    const NexusCounts counts = nexusCounts(readFile(dir.file("out.nex")));
+    EXPECT_EQ(counts.taxa, 800);
+    EXPECT_EQ(counts.characters, 14);
+}
+
 // Usage errors exit 2 before any file is opened.
 struct UsageCase {
     const char* name;
