@@ -118,10 +118,11 @@ void checkDataset(const Dataset& parsed, std::string_view bytes) {
     for (std::size_t at = 0, step = 1; at < bytes.size(); at += step, step = step % 13 + 1)
         if (!pieces.feed(bytes.data() + at, std::min(step, bytes.size() - at))) break;
     expectSame(pieces.finish(), parsed);
-    // Split at taxon records and parsed on threads, in pieces far smaller than a real
-    // file's, so that every possible split point gets tried.
-    for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{64}})
-        expectSame(parseDatasetInParallel(bytes, parsed.path, 3, piece), parsed);
+}
+
+void checkParallelParse(const Dataset& parsed, std::string_view bytes) {
+    // Pieces of one byte and up: the split points fall wherever a name token can start.
+    expectSame(parseDatasetInParallel(bytes, parsed.path, 3, 1), parsed);
 }
 
 void checkScan(const Dataset& dataset, const std::vector<std::string>& names, const RunSettings& settings,

@@ -28,9 +28,11 @@ namespace trevask::fuzz {
 // space, a '>' token opens a taxon and the tokens after it make its sequence.
 Dataset referenceParse(std::string_view bytes);
 
-// The dataset `parsed` must be what `bytes` holds, however the bytes are fed and
-// however they are split among threads.
+// The dataset `parsed` must be what `bytes` holds, however the bytes are fed.
 void checkDataset(const Dataset& parsed, std::string_view bytes);
+
+// Split at taxon records and parsed on threads, the bytes must give `parsed` again.
+void checkParallelParse(const Dataset& parsed, std::string_view bytes);
 
 // The invariants of a scan result: spans inside the ends and distinct, numbered in
 // column order, rows as long as the list, counts and flags agreeing with the rows,

@@ -36,6 +36,9 @@ NAMED = {
     "utf8": b">\xc3\xa9t\xc3\xa9\nAC--GTAC\n>\xce\xb1\xce\xb2\nAC--GTAC\n>b\nACGAGTAC\n>d\nACGAGTAC\n",
     "latin1": b">caf\xe9\nAC--GTAC\n>Beta\nAC--GTAC\n>b\nACGAGTAC\n>d\nACGAGTAC\n",
     "lowercase": b">Alpha\nAC--GTAC\n>Beta\nAC--GTAC\n>Gamma\nACGnGTAC\n>Delta\nACGAGTAC\n",
+    "semicolon": b">Alpha\nAC--GTAC\n>Beta;2\nAC--GTAC\n>Gamma\nACGAGTAC\n>Delta\nACGAGTAC\n",
+    "quote": b">Alpha\nAC--GTAC\n>O'Brien\nAC--GTAC\n>Gamma\nACGAGTAC\n>Delta\nACGAGTAC\n",
+    "bracket": b">Alpha\nAC--GTAC\n>Beta[2\nAC--GTAC\n>Gamma\nACGAGTAC\n>Delta\nACGAGTAC\n",
 }
 
 # name: (what it shows, how it is made)
@@ -64,7 +67,10 @@ CASES = {
                          "(at the end of the matrix) are left", ("derived", "no_gap_last", "drop_empty_ranges")),
     "lowercase_n": ("a lower-case 'n' in a sequence (read as an unknown base)", ("cli", [], "lowercase")),
     "bracket_in_path": ("a dataset path holding a lone ']' (it ends the [Datafile: ] comment early)",
-                        ("cli", [], "bracket")),
+                        ("cli", [], "bracket_path")),
+    "name_with_semicolon": ("a taxon name holding ';' (written as it is)", ("cli", [], "semicolon")),
+    "name_with_quote": ("a taxon name holding a single quote, O'Brien", ("cli", [], "quote")),
+    "name_with_bracket": ("a taxon name holding a lone '[' (it opens a comment)", ("cli", [], "bracket")),
     "high_bytes_utf8": ("taxon names in UTF-8 (bytes above 0x7F)", ("cli", [], "utf8")),
     "high_bytes_latin1": ("a taxon name in Latin-1 (a byte above 0x7F that is not UTF-8)", ("cli", [], "latin1")),
 }
@@ -84,7 +90,7 @@ def datasets_for(kind, work, gen):
         write(os.path.join(work, "nogap.fas"), NO_GAP)
         both = [os.path.join(work, "nogap.fas"), GENE[0]]
         return both if kind == "nogap_first" else both[::-1]
-    if kind == "bracket":
+    if kind == "bracket_path":
         folder = os.path.join(work, "run]1")
         os.makedirs(folder, exist_ok=True)
         shutil.copy(GENE[0], os.path.join(folder, "gene1.fas"))
