@@ -1,4 +1,5 @@
 // trevask-cli: codes the gaps of aligned datasets into one NEXUS file, for pipelines.
+#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -12,6 +13,7 @@
 
 #include "core/coding_run.h"
 #include "core/settings.h"
+#include "core/temp_files.h"
 
 namespace {
 
@@ -85,6 +87,21 @@ private:
     bool shown_ = false;
 };
 
+// A run stopped by Ctrl-C, a scheduler or a closed terminal removes its temporary
+// files, then ends as the signal would have ended it.
+extern "C" void stopOnSignal(int signal) {
+    trevask::removeTemporaryFiles();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void removeTemporaryFilesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = stopOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
 int run(Arguments& a) {
     const auto clock = headerClock();
     if (!clock) {
@@ -104,6 +121,7 @@ int run(Arguments& a) {
     options.threads = a.threads;
     options.replaceOnSuccess = true;
     if (::isatty(STDERR_FILENO)) options.progress = std::ref(progress);
+    removeTemporaryFilesOnSignals();
 
     const trevask::RunOutcome outcome = trevask::CodingRun(s, options).run(a.datasets, a.output);
     progress.clear();

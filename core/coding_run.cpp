@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/file_io.h"
+#include "core/temp_files.h"
 #include "gaps/gap_scan.h"
 #include "input/dataset.h"
 #include "nexus/block_writer.h"
@@ -73,8 +74,11 @@ public:
         : settings_(settings), options_(options), outputPath_(std::move(outputPath)) {}
     ~Run() {
         file_.close();
-        for (const std::string& temp : {tempPath_, finalPath_})
-            if (!temp.empty()) ::unlink(temp.c_str());
+        for (const std::string& temp : {tempPath_, finalPath_}) {
+            if (temp.empty()) continue;
+            ::unlink(temp.c_str());
+            forgetTemporaryFile(temp);
+        }
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -167,6 +171,7 @@ int Run::createBesideOutput(std::string& path) const {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
+    noteTemporaryFile(pattern);
     path = pattern;
     return fd;
 }
@@ -309,6 +314,7 @@ std::optional<RunOutcome> Run::replaceOutput() {
     if (finalPath_.empty()) return std::nullopt;
     if (::rename(finalPath_.c_str(), targetPath_.c_str()) != 0)
         return failure(cannotWrite(outputPath_, systemReason(errno)));
+    forgetTemporaryFile(finalPath_);
     finalPath_.clear();
     return std::nullopt;
 }

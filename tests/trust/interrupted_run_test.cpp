@@ -31,12 +31,10 @@ bool hasTemporaryFile(const fs::path& folder) {
     return false;
 }
 
-// FAULT: trevask-cli takes no care of SIGINT, SIGTERM or SIGHUP. Stopped while it
-// writes (Ctrl-C in a terminal, a job killed by its scheduler), it leaves its hidden
-// temporary file (.out.nex.XXXXXX, as large as the output) in the output's folder.
-// The output itself is untouched. Enable once the CLI removes its temporary file
-// when such a signal ends it.
-TEST(InterruptedRun, DISABLED_ASignalLeavesNoTemporaryFile) {
+// Stopped while it works (Ctrl-C in a terminal, a job killed by its scheduler, a closed
+// terminal), trevask-cli removes its hidden temporary file (.out.nex.XXXXXX, as large
+// as the output) from the output's folder and leaves the output untouched.
+TEST(InterruptedRun, ASignalLeavesNoTemporaryFile) {
     TempDir dir;
     const std::string dataset = dir.write("long.fas", longDataset());
     const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
