@@ -45,7 +45,7 @@ struct Scenario {
     bool previousOutput = true;  // put an earlier output at `output` before the run
 };
 
-enum class Ways { All, CliOnly, InPlaceOnly };
+enum class Ways { All, CliOnly, InPlaceOnly, NotInPlace };
 
 struct Case {
     const char* name;
@@ -226,6 +226,16 @@ const std::vector<Case>& catalogue() {
                  return d.file("hard.nex");
              });
          }},
+        {"OutputIsADatasetThatDoesNotExist",
+         [](const TempDir& d) {
+             // The in-place way is tested on its own: it reads the output it has just created.
+             const std::string path = d.file("new.fas");
+             Scenario s = failure({path}, std::string(FileNotFoundText) + ": " + path, std::nullopt);
+             s.output = path;
+             s.previousOutput = false;
+             return s;
+         },
+         {}, Ways::NotInPlace},
         {"OutputFolderMissing",
          [](const TempDir& d) {
              Scenario s = failure({d.write("gene1.fas", Gene1)}, "", std::nullopt);
@@ -454,7 +464,8 @@ TEST_P(ThroughACodingRunInPlace, EndsAsExpected) {
 std::vector<Case> casesFor(Ways way) {
     std::vector<Case> selected;
     for (const Case& c : catalogue())
-        if (c.ways == Ways::All || c.ways == way) selected.push_back(c);
+        if (c.ways == Ways::All || c.ways == way || (c.ways == Ways::NotInPlace && way != Ways::InPlaceOnly))
+            selected.push_back(c);
     return selected;
 }
 

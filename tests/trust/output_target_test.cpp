@@ -132,6 +132,26 @@ TEST(SpecialInput, APipeAsDatasetIsReadToItsEnd) {
     EXPECT_EQ(counts.characters, 14);
 }
 
+// FAULT: the in-place way (the desktop program's) creates the output before it reads
+// the datasets, so when the output path is also a listed dataset that does not exist
+// yet, the run reads the empty file it has just made as that dataset: alone in the list
+// it ends "Done" with a NEXUS file of 0 taxa and 0 characters; after another dataset it
+// fails with "the number of taxa varies" about a file the user never had. The
+// replace-on-success way (the CLI's) says "file not found", as it should. The paths
+// are equal as written, so the refusal needs no file to compare. Enable once fixed.
+TEST(OutputInPlace, DISABLED_AMissingDatasetThatIsAlsoTheOutputIsNotFound) {
+    for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "the only dataset" : "after another dataset");
+        TempDir dir;
+        const std::string path = dir.file("new.fas");
+        std::vector<std::string> datasets{path};
+        if (!alone) datasets.insert(datasets.begin(), dir.write("gene1.fas", Gene1));
+        const RunOutcome outcome = CodingRun(RunSettings{}).run(datasets, path);
+        EXPECT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.fullText(), "file not found: " + path);
+    }
+}
+
 // Usage errors exit 2 before any file is opened.
 struct UsageCase {
     const char* name;
