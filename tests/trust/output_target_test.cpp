@@ -152,6 +152,23 @@ TEST(OutputInPlace, DISABLED_AMissingDatasetThatIsAlsoTheOutputIsNotFound) {
     }
 }
 
+// FAULT: the CLI replaces an existing output by renaming a new file over it, and the
+// new file has the mode of a created one (0666 less the umask), so an output that the
+// user had made private (0600) becomes readable by everybody (0644). Opening and
+// emptying the file, as the in-place way does, keeps its mode; the replacing way
+// should give the new file the old one's mode. Enable once it does.
+TEST(SpecialOutput, DISABLED_AnExistingOutputKeepsItsPermissions) {
+    TempDir dir;
+    const std::string dataset = dir.write("gene1.fas", Gene1);
+    const std::string output = dir.write("out.nex", "#NEXUS\n[earlier, private]\n");
+    ASSERT_EQ(::chmod(output.c_str(), 0600), 0);
+    const ProcessResult result = runProgram(TREVASK_CLI, {"-o", output, dataset});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    struct stat info {};
+    ASSERT_EQ(::stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
 // Usage errors exit 2 before any file is opened.
 struct UsageCase {
     const char* name;
