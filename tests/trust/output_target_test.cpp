@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,20 @@ TEST(SpecialOutput, ADeviceAsOutputGetsTheDevicesErrorAndStaysADevice) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
     EXPECT_EQ(entries, 2u) << "a temporary file was left beside the output";
+}
+
+// The real /dev/full, by a user who cannot create files in /dev: should the program ever
+// rename over its output again, nothing is lost. (Root gets the copy above instead.)
+TEST(SpecialOutput, TheRealFullDiskAsAnUnprivilegedUser) {
+    const std::optional<uid_t> user = userStoppedByPermissions();
+    if (!user) GTEST_SKIP() << "no user whom write permissions stop";
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    const std::string dataset = dir.write("gene1.fas", Gene1);
+    const ProcessResult result = runProgram(TREVASK_CLI, {"-o", "/dev/full", dataset}, user);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, "trevask-cli: cannot write the output file /dev/full: No space left on device\n");
+    EXPECT_TRUE(isCharacterDevice("/dev/full"));
 }
 
 // An output that is a symbolic link: the file it names gets the NEXUS text and the
