@@ -52,7 +52,10 @@ struct Case {
     std::function<Scenario(const TempDir&)> build;
     Symbols symbols{};
     Ways ways = Ways::All;
-    bool unprivileged = false;  // run as a user that permissions stop
+    // Permissions do not stop root, who runs CI: such a case runs as "nobody" instead
+    // (the CLI in a child that has dropped to that user, the CodingRun in a forked
+    // child that has), and is skipped, saying why, when there is no such user.
+    bool unprivileged = false;
 };
 
 // Names the case in test output instead of dumping its bytes.
