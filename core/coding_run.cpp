@@ -1,6 +1,8 @@
 #include "core/coding_run.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,8 +159,10 @@ std::optional<RunOutcome> Run::openOutput() {
 }
 
 // A new hidden file in the output's folder (the system's temporary folder for a device
-// or pipe), with the mode a file created in place would get. Returns its descriptor and
-// sets `path`, or -1 with errno set.
+// or pipe), with the mode and owner of the file it will replace, or the mode a file
+// created in place would get. Returns its descriptor and sets `path`, or -1 with errno
+// set. The stop signals wait until the file is noted for removal, so that none can end
+// the program in between and leave the file behind.
 int Run::createBesideOutput(std::string& path) const {
     const std::filesystem::path output(targetPath_);
     std::error_code ignored;
@@ -166,13 +170,27 @@ int Run::createBesideOutput(std::string& path) const {
                                          : output.has_parent_path() ? output.parent_path()
                                                                     : ".";
     std::string pattern = (folder / ("." + output.filename().string() + ".XXXXXX")).string();
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return -1;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    noteTemporaryFile(pattern);
-    path = pattern;
+    const int err = errno;
+    if (fd >= 0) {
+        struct stat replaced {};
+        if (!streamed_ && ::stat(targetPath_.c_str(), &replaced) == 0) {
+            ::fchmod(fd, replaced.st_mode & 07777);
+            [[maybe_unused]] const int owned = ::fchown(fd, replaced.st_uid, replaced.st_gid);  // allowed or not
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd, 0666 & ~mask);
+        }
+        noteTemporaryFile(pattern);
+        path = pattern;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = err;
     return fd;
 }
 

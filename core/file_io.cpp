@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <utility>
 
@@ -211,8 +212,13 @@ long long lengthThroughLast(int fd, char mark) {
 
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const bool aThere = ::stat(a.c_str(), &sa) == 0, bThere = ::stat(b.c_str(), &sb) == 0;
+    if (aThere && bThere) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (aThere || bThere || a.empty() || b.empty()) return false;
+    std::error_code failedA, failedB;
+    const auto pathA = std::filesystem::weakly_canonical(a, failedA);
+    const auto pathB = std::filesystem::weakly_canonical(b, failedB);
+    return !failedA && !failedB && pathA == pathB;
 }
 
 }  // namespace trevask

@@ -87,7 +87,9 @@ bool writeAt(int fd, std::string_view text, std::size_t offset);
 // holds none; -1 when it cannot be read.
 long long lengthThroughLast(int fd, char mark);
 
-// Whether the two paths name the same existing file (same device and inode).
+// Whether the two paths name the same file: the same existing file (same device and
+// inode), or, for a file not there yet, the same path once made absolute and normal
+// with its links followed.
 bool sameFile(const std::string& a, const std::string& b);
 
 // The system's text for an errno value.

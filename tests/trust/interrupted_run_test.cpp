@@ -82,14 +82,11 @@ pid_t childOf(pid_t parent) {
     return children >> child ? child : -1;
 }
 
-// FAULT: the temporary file is created (mkstemp) before it is noted for removal on a
-// signal, with an umask() pair and an fchmod() between the two; a signal that comes in
-// that window ends the program and leaves the file behind. Under load (the sanitizer
-// suite on two cores) a signal sent as soon as the file appears hit it. Here strace
-// holds the program for 0.3 s right after that fchmod() so that the signal lands in
-// the window every time. Blocking the three signals from before mkstemp until the file
-// is noted closes it. Enable once it is closed.
-TEST(InterruptedRun, DISABLED_ASignalRightAfterTheTemporaryFileIsMadeLeavesNothing) {
+// The temporary file is created (mkstemp) before it can be noted for removal on a
+// signal, with its fchmod() in between; the stop signals are blocked over that window.
+// Here strace holds the program for 0.3 s right after that fchmod() so that the signal
+// lands in the window every time.
+TEST(InterruptedRun, ASignalRightAfterTheTemporaryFileIsMadeLeavesNothing) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
     TempDir dir;
     const std::string dataset = dir.write("gene1.fas", ">a\nAC--GT\n>b\nACGTGT\n");

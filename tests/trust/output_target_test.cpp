@@ -147,32 +147,32 @@ TEST(SpecialInput, APipeAsDatasetIsReadToItsEnd) {
     EXPECT_EQ(counts.characters, 14);
 }
 
-// FAULT: the in-place way (the desktop program's) creates the output before it reads
-// the datasets, so when the output path is also a listed dataset that does not exist
-// yet, the run reads the empty file it has just made as that dataset: alone in the list
-// it ends "Done" with a NEXUS file of 0 taxa and 0 characters; after another dataset it
-// fails with "the number of taxa varies" about a file the user never had. The
-// replace-on-success way (the CLI's) says "file not found", as it should. The paths
-// are equal as written, so the refusal needs no file to compare. Enable once fixed.
-TEST(OutputInPlace, DISABLED_AMissingDatasetThatIsAlsoTheOutputIsNotFound) {
-    for (const bool alone : {true, false}) {
-        SCOPED_TRACE(alone ? "the only dataset" : "after another dataset");
-        TempDir dir;
-        const std::string path = dir.file("new.fas");
-        std::vector<std::string> datasets{path};
-        if (!alone) datasets.insert(datasets.begin(), dir.write("gene1.fas", Gene1));
-        const RunOutcome outcome = CodingRun(RunSettings{}).run(datasets, path);
-        EXPECT_FALSE(outcome.ok());
-        EXPECT_EQ(outcome.fullText(), "file not found: " + path);
+// The in-place way (the desktop program's) creates the output before it reads the
+// datasets, so an output path that is also a listed dataset not there yet would be read
+// back as that dataset: an empty file the user never had. Such a path is refused like
+// an existing dataset, before anything is created, on both ways.
+TEST(OutputInPlace, AMissingDatasetThatIsAlsoTheOutputIsRefused) {
+    for (const bool replace : {false, true}) {
+        for (const bool alone : {true, false}) {
+            SCOPED_TRACE(std::string(alone ? "the only dataset" : "after another dataset") +
+                         (replace ? ", replacing on success" : ", in place"));
+            TempDir dir;
+            const std::string path = dir.file("new.fas");
+            std::vector<std::string> datasets{dir.path().string() + "/./new.fas"};
+            if (!alone) datasets.insert(datasets.begin(), dir.write("gene1.fas", Gene1));
+            RunOptions options;
+            options.replaceOnSuccess = replace;
+            const RunOutcome outcome = CodingRun(RunSettings{}, options).run(datasets, path);
+            EXPECT_FALSE(outcome.ok());
+            EXPECT_EQ(outcome.fullText(), "the output file is one of the listed datasets, which it would overwrite: " + path);
+            EXPECT_FALSE(fileExists(path));
+        }
     }
 }
 
-// FAULT: the CLI replaces an existing output by renaming a new file over it, and the
-// new file has the mode of a created one (0666 less the umask), so an output that the
-// user had made private (0600) becomes readable by everybody (0644). Opening and
-// emptying the file, as the in-place way does, keeps its mode; the replacing way
-// should give the new file the old one's mode. Enable once it does.
-TEST(SpecialOutput, DISABLED_AnExistingOutputKeepsItsPermissions) {
+// The CLI replaces an existing output by renaming a new file over it; the new file takes
+// the old one's mode, so an output the user made private (0600) stays private.
+TEST(SpecialOutput, AnExistingOutputKeepsItsPermissions) {
     TempDir dir;
     const std::string dataset = dir.write("gene1.fas", Gene1);
     const std::string output = dir.write("out.nex", "#NEXUS\n[earlier, private]\n");
