@@ -231,14 +231,15 @@ const std::vector<Case>& catalogue() {
          }},
         {"OutputIsADatasetThatDoesNotExist",
          [](const TempDir& d) {
-             // The in-place way is tested on its own: it reads the output it has just created.
+             // Refused before the output is created, which would make the dataset appear.
              const std::string path = d.file("new.fas");
-             Scenario s = failure({path}, std::string(FileNotFoundText) + ": " + path, std::nullopt);
+             Scenario s = failure({path}, "", std::nullopt);
              s.output = path;
+             s.message = "the output file is one of the listed datasets, which it would overwrite: " + path;
              s.previousOutput = false;
              return s;
          },
-         {}, Ways::NotInPlace},
+         {}, Ways::All},
         {"OutputFolderMissing",
          [](const TempDir& d) {
              Scenario s = failure({d.write("gene1.fas", Gene1)}, "", std::nullopt);
