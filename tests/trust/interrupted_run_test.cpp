@@ -66,8 +66,10 @@ TEST(InterruptedRun, ASignalLeavesNoTemporaryFile) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(::strsignal(signal));
         const FolderSnapshot before = snapshotFolder(dir.path().string());
-        if (!stopRun(output, dataset, signal, 1)) {
-            ADD_FAILURE() << "the run ended before the signal came; nothing was tested";
+        bool stopped = false;
+        for (int attempt = 0; attempt < 3 && !stopped; ++attempt) stopped = stopRun(output, dataset, signal, 1);
+        if (!stopped) {
+            ADD_FAILURE() << "three runs ended before the signal came; nothing was tested";
             continue;
         }
         EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
