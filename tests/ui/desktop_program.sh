@@ -86,12 +86,23 @@ set_outgroup() {
     xdotool mousemove --window "$settings" 324 436 click 1
 }
 
-# A private display; Xvfb writes its number once it is ready.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-read -r -t "$bound" number <"$work/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$number"
+# A private display; Xvfb writes its number once it is ready. Another X server starting
+# at the same moment can take the same number, so the display is tried before use and
+# a fresh one started when it does not answer.
+start_display() {
+    rm -f "$work/displayfd"
+    mkfifo "$work/displayfd"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>>"$work/xvfb.log" &
+    xvfb_pid=$!
+    read -r -t "$bound" number <"$work/displayfd" || return 1
+    export DISPLAY=":$number"
+    xdotool getdisplaygeometry >/dev/null 2>&1
+}
+for attempt in 1 2 3; do
+    start_display && break
+    kill "$xvfb_pid" 2>/dev/null || true
+    [ "$attempt" -lt 3 ] || fail "no usable Xvfb display: $(tail -3 "$work/xvfb.log")"
+done
 
 # Its own HOME: FLTK writes its preferences there, and they switch GTK's chooser off.
 export HOME="$work/home"
