@@ -73,6 +73,10 @@ CASES = {
     "name_with_bracket": ("a taxon name holding a lone '[' (it opens a comment)", ("cli", [], "bracket")),
     "high_bytes_utf8": ("taxon names in UTF-8 (bytes above 0x7F)", ("cli", [], "utf8")),
     "high_bytes_latin1": ("a taxon name in Latin-1 (a byte above 0x7F that is not UTF-8)", ("cli", [], "latin1")),
+    "examples_without_options": ("examples with the OPTIONS GAPMODE=MISSING line taken out by hand",
+                                 ("derived", "examples", "drop_options")),
+    "outgroup_without_options": ("examples_outgroup with the OPTIONS line taken out by hand",
+                                 ("derived", "examples_outgroup", "drop_options")),
 }
 
 
@@ -118,6 +122,10 @@ def drop_empty_ranges(text):
         text = re.sub(r"\tcharset %s = \d+-\d+;\n" % name, "", text)
         text = text.replace(name + " ", "")
     return text
+
+
+def drop_options(text):
+    return text.replace("\tOPTIONS GAPMODE=MISSING;\n", "")
 
 
 def make(cli, gen, out):
@@ -223,6 +231,20 @@ def read_iqtree(path):
     return int(m.group(1)), int(m.group(2)), None
 
 
+def read_mrbayes(path):
+    # MrBayes reads the file with "execute" from its command line, in its own folder.
+    with tempfile.TemporaryDirectory() as work:
+        shutil.copy(path, os.path.join(work, "data.nex"))
+        result = run(["mb"], input=b"set autoclose=yes nowarn=yes\nexecute data.nex\nquit\n", cwd=work)
+    out = result.stdout.decode("latin-1")
+    if "Error" in out or result.returncode != 0:
+        raise ReaderError(first_error(result.stdout))
+    m = re.search(r"Defining new matrix with (\d+) taxa and (\d+) characters", out)
+    if not m:
+        raise ReaderError("no matrix defined")
+    return int(m.group(1)), int(m.group(2)), None
+
+
 APE = """x <- tryCatch(ape::read.nexus.data(commandArgs(TRUE)[1]), error = function(e) { cat("ERROR:", conditionMessage(e), "\\n"); quit(status = 1) })
 cat("taxa", length(x), "\\nchars", paste(unique(sapply(x, length)), collapse = ","), "\\n")"""
 
@@ -250,6 +272,7 @@ READERS = {
     "biopython-nexus": (read_bio_nexus, "Biopython Bio.Nexus", lambda: has_module("Bio")),
     "biopython-alignio": (read_bio_alignio, "Biopython AlignIO 'nexus'", lambda: has_module("Bio")),
     "iqtree": (read_iqtree, "IQ-TREE 2 (iqtree2 -s)", lambda: shutil.which("iqtree2")),
+    "mrbayes": (read_mrbayes, "MrBayes (mb, execute)", lambda: shutil.which("mb")),
     "ape": (read_ape, "R ape read.nexus.data", lambda: shutil.which("Rscript") and
             run(["Rscript", "-e", "library(ape)"]).returncode == 0),
 }
