@@ -43,7 +43,9 @@ void addOptions(CLI::App& app, Arguments& a) {
     app.add_option("--unknown", a.unknown, "Symbol for a gap state that cannot be told")->check(checkSymbol);
     app.add_option("--outgroup", a.settings.outgroupCount, "Name the first N taxa as outgroup in a PAUP block");
     app.add_option("--threads", a.threads, "Gap-scan threads (default: all cores)")->check(CLI::PositiveNumber);
-    app.add_option("-o,--output", a.output, "The NEXUS file to write")->required();
+    app.add_option("-o,--output", a.output, "The NEXUS file to write")->required()->check([](const std::string& path) {
+        return path.empty() ? std::string("must not be empty") : std::string();
+    });
     app.add_option("datasets", a.datasets, "Aligned FASTA-like datasets, same taxa in the same order")->required();
 }
 

@@ -221,7 +221,8 @@ std::optional<RunOutcome> Run::codeDataset(std::size_t j, const std::string& pat
     ReadFailure why;
     const std::optional<Dataset> dataset = readDataset(path, &why, options_.threads);
     if (!dataset) {
-        if (why.kind == ReadFailure::Kind::CannotOpen) return failure(FileNotFoundText, path);
+        if (why.kind == ReadFailure::Kind::CannotOpen)
+            return failure(FileNotFoundText, path.empty() ? "an empty path as dataset " + std::to_string(j + 1) : path);
         return failure("cannot read the dataset " + path + ": " + why.reason);
     }
     if (auto refused = checkDataset(j, *dataset)) return refused;

@@ -73,6 +73,7 @@ TEST_F(Cli, UsageErrorsExitTwoAndWriteNothing) {
         {"gene1.fas"},
         {"-o", "out.nex"},
         {"-o"},
+        {"-o", "", "gene1.fas"},
         {"--present", "", "-o", "out.nex", "gene1.fas"},
         {"--present", "CT", "-o", "out.nex", "gene1.fas"},
         {"--absent", " ", "-o", "out.nex", "gene1.fas"},

@@ -75,7 +75,7 @@ TEST_F(WorkedExample, ErrorExitsKeepTheBlocksWrittenBefore) {
         {"second of three missing", {gene1, missing, gene2}, "file not found", missing, true},
         {"first missing", {missing, gene1}, "file not found", missing, false},
         {"last missing", {gene1, missing}, "file not found", missing, true},
-        {"an empty line in the list", {gene1, ""}, "file not found", "", true},
+        {"an empty line in the list", {gene1, ""}, "file not found", "an empty path as dataset 2", true},
         {"a folder", {dir.path().string()}, "file not found", dir.path().string(), false},
         {"one taxon more", {gene1, fiveTaxa, gene2}, "ERROR: the number of taxa varies among datasets", fiveTaxa, true},
     };

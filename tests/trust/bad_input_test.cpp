@@ -141,7 +141,8 @@ const std::vector<Case>& catalogue() {
          }},
         {"EmptyLineInTheList",
          [](const TempDir& d) {
-             return failure({d.write("gene1.fas", Gene1), "", d.write("gene2.fas", Gene2)}, FileNotFoundText, 1);
+             return failure({d.write("gene1.fas", Gene1), "", d.write("gene2.fas", Gene2)},
+                            std::string(FileNotFoundText) + ": an empty path as dataset 2", 1);
          }},
         {"MissingFirst",
          [](const TempDir& d) {
