@@ -1,6 +1,5 @@
 // trevask-bench: times the real coding run on generated datasets of growing size and
 // compares it with plain I/O on the same files, with the peak memory of every case.
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_cases.h"
+#include "bench/command_line.h"
 #include "bench/measure.h"
 #include "bench/report.h"
 
@@ -62,12 +62,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Times the coding run on generated datasets of growing size against plain I/O.", "trevask-bench"};
     Request request;
     addOptions(app, request);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);  // prints the help, or the error and a hint
-        return code == 0 ? 0 : 2;
-    }
+    if (const auto stop = trevask::gen::parseCommandLine(app, argc, argv)) return *stop;
     try {
         const bool ownDir = request.options.dir.empty();
         const std::string dir = ownDir ? makeTempDir() : request.options.dir;

@@ -1,11 +1,11 @@
 // trevask-gen: writes generated aligned datasets to files.
-#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
 
+#include "bench/command_line.h"
 #include "bench/generator.h"
 
 namespace {
@@ -37,12 +37,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Writes generated aligned datasets with the same taxa in each.", "trevask-gen"};
     GenRequest request;
     addOptions(app, request);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);  // prints the help, or the error and a hint
-        return code == 0 ? 0 : 2;
-    }
+    if (const auto stop = trevask::gen::parseCommandLine(app, argc, argv)) return *stop;
     try {
         std::filesystem::create_directories(request.dir);
         const auto t0 = std::chrono::steady_clock::now();
