@@ -88,7 +88,9 @@ public:
     RunOutcome execute(const std::vector<std::string>& paths);
 
 private:
+    std::optional<RunOutcome> locateOutput(const std::vector<std::string>& paths);
     std::optional<RunOutcome> openOutput();
+    void measureInputs(const std::vector<std::string>& paths);
     std::optional<RunOutcome> codeDataset(std::size_t j, const std::string& path);
     std::optional<RunOutcome> checkDataset(std::size_t j, const Dataset& dataset);
     std::optional<RunOutcome> assemble();
@@ -120,23 +122,9 @@ private:
 };
 
 RunOutcome Run::execute(const std::vector<std::string>& paths) {
-    for (const auto& path : paths)
-        if (sameFile(path, outputPath_))
-            return failure("the output file is one of the listed datasets, which it would overwrite: " + outputPath_);
-    struct stat output {};
-    const bool exists = ::stat(outputPath_.c_str(), &output) == 0;
-    if (exists && S_ISDIR(output.st_mode)) return failure(cannotWrite(outputPath_, systemReason(EISDIR)));
-    streamed_ = exists && !S_ISREG(output.st_mode);
-    targetPath_ = outputPath_;
-    if (!streamed_) targetPath_ = followLinks(outputPath_);
+    if (auto refused = locateOutput(paths)) return *refused;
     if (auto refused = openOutput()) return *refused;
-    datasetCount_ = paths.size();
-    for (std::size_t j = 0; j < paths.size(); ++j) {
-        struct stat info {};
-        const double bytes = ::stat(paths[j].c_str(), &info) == 0 ? static_cast<double>(info.st_size) : 0;
-        if (j == 0) firstInputBytes_ = bytes;
-        inputBytes_ += bytes;
-    }
+    measureInputs(paths);
     for (std::size_t j = 0; j < paths.size(); ++j)
         if (auto refused = codeDataset(j, paths[j])) return *refused;
     if (auto refused = assemble()) return *refused;
@@ -145,6 +133,30 @@ RunOutcome Run::execute(const std::vector<std::string>& paths) {
     outcome.outputPath = outputPath_;
     outcome.summary = summary_;
     return outcome;
+}
+
+// Refuses an output that would overwrite a dataset or is a folder, and tells how the
+// output is written: replaced through its links, or, for a device or pipe, streamed.
+std::optional<RunOutcome> Run::locateOutput(const std::vector<std::string>& paths) {
+    for (const auto& path : paths)
+        if (sameFile(path, outputPath_))
+            return failure("the output file is one of the listed datasets, which it would overwrite: " + outputPath_);
+    struct stat output {};
+    const bool exists = ::stat(outputPath_.c_str(), &output) == 0;
+    if (exists && S_ISDIR(output.st_mode)) return failure(cannotWrite(outputPath_, systemReason(EISDIR)));
+    streamed_ = exists && !S_ISREG(output.st_mode);
+    targetPath_ = streamed_ ? outputPath_ : followLinks(outputPath_);
+    return std::nullopt;
+}
+
+void Run::measureInputs(const std::vector<std::string>& paths) {
+    datasetCount_ = paths.size();
+    for (std::size_t j = 0; j < paths.size(); ++j) {
+        struct stat info {};
+        const double bytes = ::stat(paths[j].c_str(), &info) == 0 ? static_cast<double>(info.st_size) : 0;
+        if (j == 0) firstInputBytes_ = bytes;
+        inputBytes_ += bytes;
+    }
 }
 
 std::optional<RunOutcome> Run::openOutput() {
