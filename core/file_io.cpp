@@ -162,23 +162,20 @@ int readAll(int fd, LargeBuffer& text, std::size_t sizeHint) {
     }
 }
 
+FileDescriptor::~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+}
+
 bool readWholeFile(const std::string& path, LargeBuffer& text, std::string& error) {
     text.resize(0);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) {
         error = systemReason(errno);
         return false;
     }
     struct stat info {};
-    const std::size_t size = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    int readError = 0;
-    try {
-        readError = readAll(fd, text, size);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
+    const bool sized = ::fstat(file.fd, &info) == 0 && info.st_size > 0;
+    const int readError = readAll(file.fd, text, sized ? static_cast<std::size_t>(info.st_size) : 0);
     if (readError != 0) error = systemReason(readError);
     return readError == 0;
 }

@@ -45,6 +45,16 @@ private:
     std::string error_;
 };
 
+// An open file descriptor, closed when it goes out of scope.
+struct FileDescriptor {
+    int fd = -1;
+    FileDescriptor() = default;
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+};
+
 // A large byte buffer taken straight from the system, not zero-filled by the library
 // and backed by huge pages where the system offers them, so that filling it costs
 // little more than the copy. Moves, never copies.

@@ -136,21 +136,10 @@ Dataset parseDataset(std::string_view bytes, std::string path) {
 
 namespace {
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 std::optional<Dataset> fail(ReadFailure* failure, ReadFailure::Kind kind, int err) {
     if (failure) *failure = ReadFailure{kind, systemReason(err)};
     return std::nullopt;
 }
-
-}  // namespace
-
-namespace {
 
 // Reads up to `size` bytes at `offset` into `into`: the count, 0 at the end, or -errno.
 using ReadAt = std::function<std::int64_t(char* into, std::size_t size, std::size_t offset)>;
@@ -243,7 +232,7 @@ Dataset parseDatasetInParallel(std::string_view bytes, std::string path, unsigne
 std::optional<Dataset> readDataset(const std::string& path, ReadFailure* failure, unsigned threads) {
     using Kind = ReadFailure::Kind;
     if (path.empty()) return fail(failure, Kind::CannotOpen, ENOENT);
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.fd < 0) return fail(failure, Kind::CannotOpen, errno);
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return fail(failure, Kind::CannotOpen, errno);
