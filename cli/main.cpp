@@ -13,7 +13,7 @@
 
 #include "core/coding_run.h"
 #include "core/settings.h"
-#include "core/temp_files.h"
+#include "platform/temp_files.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "core/file_io.h"
-#include "core/temp_files.h"
+#include "platform/file_io.h"
+#include "platform/temp_files.h"
 #include "gaps/gap_scan.h"
 #include "input/dataset.h"
 #include "nexus/block_writer.h"

@@ -10,7 +10,7 @@
 
 #include "core/settings.h"
 #include "nexus/nexus_file.h"
-#include "nexus/text_sink.h"
+#include "platform/text_sink.h"
 
 namespace trevask::fuzz {
 

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/parallel.h"
+#include "platform/parallel.h"
 
 namespace trevask {
 namespace {

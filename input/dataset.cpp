@@ -13,8 +13,8 @@
 #include <iterator>
 #include <memory>
 
-#include "core/file_io.h"
-#include "core/parallel.h"
+#include "platform/file_io.h"
+#include "platform/parallel.h"
 
 namespace trevask {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "gaps/gap_scan.h"
 #include "input/dataset.h"
-#include "nexus/text_sink.h"
+#include "platform/text_sink.h"
 
 namespace trevask {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "nexus/text_sink.h"
+#include "platform/text_sink.h"
 
 namespace trevask {
 

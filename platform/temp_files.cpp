@@ -1,4 +1,4 @@
-#include "core/temp_files.h"
+#include "platform/temp_files.h"
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "nexus/text_sink.h"
+#include "platform/text_sink.h"
 
 namespace trevask {
 
