@@ -43,6 +43,17 @@ struct RunProgress {
     std::int64_t columnsTotal = 0;
 };
 
+// The files written beside the output for other programs, named from the output's
+// path without its ".nex". None by default: the output alone is written.
+struct AlsoWrite {
+    bool mrbayes = false;  // STEM.mb.nex
+    bool raxmlNg = false;  // STEM.phy and STEM.raxml.part
+    bool iqtree = false;   // STEM.dna.phy, STEM.bin.phy and STEM.iqtree.nex
+    bool table = false;    // STEM.gaps.tsv
+
+    bool any() const { return mrbayes || raxmlNg || iqtree || table; }
+};
+
 struct RunOptions {
     // The time written into the header; the default is the local time of the clock.
     std::function<std::tm()> clock;
@@ -52,6 +63,8 @@ struct RunOptions {
     bool replaceOnSuccess = false;
     // Called on the run's thread as datasets are read and scanned.
     std::function<void(const RunProgress&)> progress;
+    // Extra files for other programs; they need an output that is a regular file.
+    AlsoWrite also;
 };
 
 // Asks for the output path (the save dialog); nullopt means cancelled.
