@@ -18,22 +18,76 @@ namespace trevask::bench {
 
 std::string CaseShape::label() const {
     std::string text = std::to_string(taxa) + " x " + std::to_string(columns);
-    return datasets > 1 ? std::to_string(datasets) + " x " + text : text;
+    if (datasets > 1) text = std::to_string(datasets) + " x " + text;
+    return kind.empty() ? text : kind + " " + text;
 }
+
+namespace {
+
+using gen::Layout;
+
+// Realistic evolved data: indels on a tree, missing data, ragged ends, 60 columns a line.
+CaseShape sized(std::int32_t taxa, std::int64_t columns, std::int32_t datasets = 1, const char* kind = "") {
+    CaseShape c;
+    c.taxa = taxa;
+    c.columns = columns;
+    c.datasets = datasets;
+    c.kind = kind;
+    return c;
+}
+
+// Evolved data with short indels only, `perKilo` of them per 1000 columns: many
+// distinct gaps shared by clades, as in the dense data other programs are timed on.
+CaseShape dense(const char* kind, std::int32_t taxa, std::int64_t columns, std::int32_t perKilo) {
+    CaseShape c = sized(taxa, columns, 1, kind);
+    c.indelsPerKilo = perKilo;
+    c.longIndels = false;
+    return c;
+}
+
+// One line per sequence, laid out as `layout` says.
+CaseShape line(const char* kind, std::int32_t taxa, std::int64_t columns, Layout layout) {
+    CaseShape c = sized(taxa, columns, 1, kind);
+    c.layout = layout;
+    c.lineWidth = 0;
+    return c;
+}
+
+}  // namespace
 
 CasePlan fullPlan() {
     CasePlan plan;
-    plan.cases = {{50, 2'000},      {200, 10'000},  {500, 25'000, 4}, {1'000, 50'000},
-                  {2'000, 25'000},  {2'500, 20'000}, {2'000, 100'000}, {10'000, 20'000}};
-    plan.floorCase = 6;
+    plan.cases = {sized(50, 2'000),
+                  sized(200, 10'000),
+                  sized(500, 25'000, 4),
+                  sized(1'000, 50'000),
+                  sized(2'000, 25'000),
+                  sized(2'500, 20'000),
+                  sized(2'000, 100'000),
+                  sized(10'000, 20'000),
+                  dense("dense", 1'000, 50'000, 400),
+                  dense("dense", 2'000, 100'000, 250),
+                  dense("gap-dense", 2'000, 100'000, 1'000),
+                  line("dense line", 2, 100'000'000, Layout::DenseGaps),
+                  line("one gap", 2, 100'000'000, Layout::OneLongGap),
+                  sized(100'000, 2'000, 1, "many taxa"),
+                  sized(4, 50'000'000, 1, "few taxa")};
     plan.growth = {{4, 6}, {5, 7}};  // four times the columns; four times the taxa
     return plan;
 }
 
 CasePlan quickPlan() {
     CasePlan plan;
-    plan.cases = {{50, 2'000}, {100, 4'000, 3}, {200, 5'000}, {200, 20'000}, {800, 5'000}};
-    plan.floorCase = 3;
+    plan.cases = {sized(50, 2'000),
+                  sized(100, 4'000, 3),
+                  sized(200, 5'000),
+                  sized(200, 20'000),
+                  sized(800, 5'000),
+                  dense("gap-dense", 200, 5'000, 1'000),
+                  line("dense line", 2, 200'000, Layout::DenseGaps),
+                  line("one gap", 2, 200'000, Layout::OneLongGap),
+                  sized(5'000, 100, 1, "many taxa"),
+                  sized(3, 200'000, 1, "few taxa")};
     plan.growth = {{2, 3}, {2, 4}};
     return plan;
 }
@@ -56,6 +110,10 @@ std::vector<std::string> generateFiles(const CaseShape& shape, std::uint64_t see
         config.columns = shape.columns;
         config.datasets = shape.datasets;
         config.seed = seed;
+        config.layout = shape.layout;
+        config.indelsPerKilo = shape.indelsPerKilo;
+        config.longIndels = shape.longIndels;
+        config.lineWidth = shape.lineWidth;
         std::string paths;
         for (const auto& path : gen::writeDatasetFiles(gen::Generator(config), dir, stem)) paths += path + "\n";
         return paths;
@@ -105,13 +163,14 @@ private:
 
 // The coding run as the command-line program makes it, or in place as the desktop
 // program does; its report is "gaps read scan".
-ChildResult codingRun(const std::vector<std::string>& paths, const std::string& output, const BenchOptions& bench) {
+ChildResult codingRun(const std::vector<std::string>& paths, const std::string& output, const BenchOptions& bench,
+                      unsigned threads) {
     return runInChild([&] {
         RunSettings settings;
         settings.fileCount = static_cast<std::int32_t>(paths.size());
         auto phases = std::make_shared<PhaseClock>();
         RunOptions options;
-        options.threads = bench.threads;
+        options.threads = threads;
         options.replaceOnSuccess = !bench.inPlace;
         options.progress = [phases](const RunProgress& p) { (*phases)(p); };
         const RunOutcome outcome = CodingRun(settings, options).run(paths, output);
@@ -155,21 +214,33 @@ void settle(const std::string& staleOutput) {
     ::sync();
 }
 
+// One repeat of the coding run on `threads` threads, kept in `into` when it is the best so far.
+bool measureRun(CaseFigures& f, RunFigures& into, bool first, const std::vector<std::string>& paths,
+                const std::string& output, const BenchOptions& options, unsigned threads) {
+    settle(output);
+    const ChildResult run = codingRun(paths, output, options, threads);
+    if (!run.ok) {
+        f.failure = run.report;
+        return false;
+    }
+    if (first || run.seconds < into.seconds) {
+        into.seconds = run.seconds;
+        into.userSeconds = run.userSeconds;
+        into.systemSeconds = run.systemSeconds;
+        into.minorFaults = run.minorFaults;
+        std::istringstream(run.report) >> f.gaps >> into.readSeconds >> into.scanSeconds;
+    }
+    into.peakBytes = std::max(into.peakBytes, run.peakBytes);
+    return true;
+}
+
 void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const std::string& stem,
                  const BenchOptions& options) {
     const std::string output = stem + ".nex";
+    const bool singleToo = options.threads != 1;
     for (int r = 0; r < f.repeats; ++r) {
-        settle(output);
-        const ChildResult run = codingRun(paths, output, options);
-        if (!run.ok) {
-            f.failure = run.report;
-            return;
-        }
-        if (r == 0 || run.seconds < f.seconds) {
-            f.seconds = run.seconds;
-            std::istringstream(run.report) >> f.gaps >> f.readSeconds >> f.scanSeconds;
-        }
-        f.peakBytes = std::max(f.peakBytes, run.peakBytes);
+        if (!measureRun(f, f.all, r == 0, paths, output, options, options.threads)) return;
+        if (singleToo && !measureRun(f, f.single, r == 0, paths, output, options, 1)) return;
         f.outputBytes = static_cast<std::int64_t>(std::filesystem::file_size(output));
         settle("");
         // The floor is the denominator of a ratio: a slow sample would flatter the run.
@@ -183,8 +254,9 @@ void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const st
     const auto gaps = gapsPerDataset(output, f.outputBytes, f.shape.datasets);
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(paths[k]));
-        f.largestNeed = std::max(f.largestNeed, bytes + f.shape.taxa * gaps[k]);
+        f.largestNeed = std::max(f.largestNeed, bytes + (f.shape.taxa + 16) * gaps[k]);
     }
+    if (!singleToo) f.single = f.all;
     f.ok = true;
     std::filesystem::remove(output);
 }

@@ -5,14 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "bench/generator.h"
+
 namespace trevask::bench {
 
 struct CaseShape {
     std::int32_t taxa = 0;
     std::int64_t columns = 0;
     std::int32_t datasets = 1;
+    std::string kind;  // what sets the case apart, e.g. "dense line"; empty for the realistic default
+    gen::Layout layout = gen::Layout::Evolved;
+    std::int32_t indelsPerKilo = 12;
+    bool longIndels = true;
+    std::int32_t lineWidth = 60;  // 0: one line per sequence
     std::int64_t cells() const { return static_cast<std::int64_t>(taxa) * columns * datasets; }
-    std::string label() const;  // e.g. "4 x 500 x 25000"
+    std::string label() const;  // e.g. "4 x 500 x 25000" or "dense line 2 x 100000000"
 };
 
 // Two cases whose time ratio is judged against their size ratio.
@@ -23,7 +30,6 @@ struct GrowthPair {
 
 struct CasePlan {
     std::vector<CaseShape> cases;
-    std::size_t floorCase = 0;  // the case whose time is judged against its I/O floor
     std::vector<GrowthPair> growth;
 };
 
@@ -31,11 +37,22 @@ CasePlan fullPlan();
 CasePlan quickPlan();
 
 struct BenchOptions {
-    unsigned threads = 0;  // 0: one per core, as the command-line program does
+    unsigned threads = 0;  // 0: one per core, as the command-line program does; each case runs on one thread too
     std::string dir;       // where the files go; made and removed when empty
     int repeats = 0;       // 0: chosen by size
     bool keepFiles = false;
     bool inPlace = false;  // write the output in place, as the desktop program does
+};
+
+// The runs of one case on one thread count.
+struct RunFigures {
+    double seconds = 0;          // the coding run, best of the repeats
+    double readSeconds = 0;      // of the best run: reading the datasets
+    double scanSeconds = 0;      // of the best run: the gap scans
+    double userSeconds = 0;      // of the best run: CPU time of all threads
+    double systemSeconds = 0;
+    std::int64_t peakBytes = 0;  // of the coding run's process, largest of the repeats
+    std::int64_t minorFaults = 0;  // of the best run
 };
 
 struct CaseFigures {
@@ -45,13 +62,11 @@ struct CaseFigures {
     std::int64_t gaps = 0;          // over all datasets of the case
     std::int64_t inputBytes = 0;    // over all datasets
     std::int64_t outputBytes = 0;
-    std::int64_t largestNeed = 0;   // max over datasets of its bytes + taxa x its gaps
+    std::int64_t largestNeed = 0;   // max over datasets of its bytes + taxa x its gaps + 16 x its gaps
     double generateSeconds = 0;
-    double seconds = 0;             // the coding run, best of the repeats
     double floorSeconds = 0;        // plain I/O on the same files, best of three per repeat
-    double readSeconds = 0;         // of the best run: reading the datasets
-    double scanSeconds = 0;         // of the best run: the gap scans
-    std::int64_t peakBytes = 0;     // of the coding run's process, largest of the repeats
+    RunFigures all;                 // on the benchmark's thread count
+    RunFigures single;              // on one thread (a copy of `all` when that is one thread)
     int repeats = 1;
 };
 

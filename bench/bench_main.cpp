@@ -25,7 +25,7 @@ struct Request {
 
 void addOptions(CLI::App& app, Request& r) {
     app.add_flag("--quick", r.quick, "Small sizes only (a smoke run of a few seconds)");
-    app.add_option("--threads", r.options.threads, "Threads for reading and the gap scan, 0 for one per core")
+    app.add_option("--threads", r.options.threads, "Threads for reading and the gap scan, 0 for one per core; every case also runs on one")
         ->check(CLI::Range(0, 4096));
     app.add_option("--dir", r.options.dir, "Where the generated files go (default: a new folder in /tmp, removed after)");
     app.add_option("--repeat", r.options.repeats, "Runs per size; the best time counts")->check(CLI::Range(1, 100));
@@ -52,7 +52,7 @@ bool runPlan(const CasePlan& plan, const BenchOptions& options, const std::strin
     }
     printGrowth(figures);
     printPhases(figures);
-    printTargets(plan, figures);
+    printTargets(plan, figures, options.inPlace);
     return allRan;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "bench/command_line.h"
@@ -27,6 +28,14 @@ void addOptions(CLI::App& app, GenRequest& r) {
     app.add_option("--missing", r.config.missingLevel, "Amount of '?', 'n', 'N': 0 none, 1 some, higher more")
         ->check(CLI::Range(0, 100));
     app.add_flag("--crlf", r.config.crlf, "End lines with CR LF");
+    app.add_flag("!--no-long-indels", r.config.longIndels, "Only short indels (1 to 12 columns)");
+    const std::map<std::string, trevask::gen::Layout> layouts{{"evolved", trevask::gen::Layout::Evolved},
+                                                              {"dense", trevask::gen::Layout::DenseGaps},
+                                                              {"one-gap", trevask::gen::Layout::OneLongGap}};
+    app.add_option("--layout", r.config.layout,
+                   "evolved (indels on a tree), dense (a short gap every few bases in every taxon) or one-gap "
+                   "(the first taxon one gap over all inner columns)")
+        ->transform(CLI::CheckedTransformer(layouts, CLI::ignore_case));
     app.add_option("--stem", r.stem, "Files are DIR/STEM_1.fas, DIR/STEM_2.fas, ...");
     app.add_option("--out", r.dir, "Folder to write into")->required();
 }

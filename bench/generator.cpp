@@ -62,13 +62,19 @@ public:
         : config_(config), tree_(tree), seed_(deriveSeed(config.seed, DatasetStreamBase + static_cast<std::uint64_t>(k))) {
         Random rng(seed_);
         root_ = randomBases(config.columns, rng);
-        events_ = simulateIndels(tree, config.columns, config.indelsPerKilo, rng);
+        if (config.layout == Layout::Evolved)
+            events_ = simulateIndels(tree, config.columns, config.indelsPerKilo, rng, config.longIndels);
     }
 
     void fillRow(std::int32_t taxon, std::string& row) const {
         Random rng(deriveSeed(seed_, static_cast<std::uint64_t>(taxon) + 1));
         row = root_;
         substitute(row, rng);
+        if (config_.layout == Layout::DenseGaps) return addDenseGaps(row, rng);
+        if (config_.layout == Layout::OneLongGap) {
+            if (taxon == 0 && columns() > 2) fill(row, 1, columns() - 2, '-');
+            return;
+        }
         const std::int32_t leaf = tree_.leafOf(taxon);
         for (const IndelEvent& e : events_)
             if (e.gapsIn(leaf)) fill(row, e.start, e.length, '-');
@@ -77,6 +83,17 @@ public:
     }
 
 private:
+    // A gap of 1 to 3 columns after every 2 to 14 bases, inside the first and last column:
+    // about one gap in eleven columns, nearly all of them distinct.
+    void addDenseGaps(std::string& row, Random& rng) const {
+        for (std::int64_t at = rng.between(1, 14);;) {
+            const std::int64_t length = rng.between(1, 3);
+            if (at + length >= columns() - 1) return;
+            fill(row, at, length, '-');
+            at += length + rng.between(2, 14);
+        }
+    }
+
     static void fill(std::string& row, std::int64_t start, std::int64_t length, char c) {
         std::memset(row.data() + start, c, static_cast<std::size_t>(length));
     }

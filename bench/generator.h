@@ -12,6 +12,13 @@
 
 namespace trevask::gen {
 
+// How the gaps of a dataset come about.
+enum class Layout {
+    Evolved,     // indels on the branches of a random tree (the realistic default)
+    DenseGaps,   // every taxon on its own: a short gap after every few bases
+    OneLongGap,  // the first taxon a single gap over all inner columns, the others none
+};
+
 struct GeneratorConfig {
     std::int32_t taxa = 50;
     std::int64_t columns = 2000;
@@ -21,6 +28,8 @@ struct GeneratorConfig {
     std::int32_t indelsPerKilo = 12;  // indel events per 1000 columns
     std::int32_t missingLevel = 1;  // 0: no '?', 'n', 'N' at all; higher: more of them
     bool crlf = false;              // CR LF line ends instead of LF
+    bool longIndels = true;         // now and then a long indel (12 to 400 columns)
+    Layout layout = Layout::Evolved;
 };
 
 // Receives the text of a dataset in large blocks, in order.

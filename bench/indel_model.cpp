@@ -28,9 +28,9 @@ TaxonTree::TaxonTree(std::int32_t taxa, Random& rng) {
     }
 }
 
-std::int64_t indelLength(Random& rng, std::int64_t columns) {
+std::int64_t indelLength(Random& rng, std::int64_t columns, bool longOnes) {
     std::int64_t length = 1;
-    if (rng.chance(1, 12)) {
+    if (longOnes && rng.chance(1, 12)) {
         length = rng.between(12, 400);
     } else {
         while (length < 12 && rng.chance(3, 5)) ++length;
@@ -45,9 +45,9 @@ const Clade& randomClade(const TaxonTree& tree, Random& rng) {
     return clades[rng.below(clades.size())];
 }
 
-IndelEvent freshEvent(const TaxonTree& tree, std::int64_t columns, Random& rng) {
+IndelEvent freshEvent(const TaxonTree& tree, std::int64_t columns, Random& rng, bool longOnes) {
     IndelEvent e;
-    e.length = indelLength(rng, columns);
+    e.length = indelLength(rng, columns, longOnes);
     e.start = rng.between(0, columns - e.length);
     e.clade = randomClade(tree, rng);
     e.insertion = rng.chance(1, 2);
@@ -55,14 +55,15 @@ IndelEvent freshEvent(const TaxonTree& tree, std::int64_t columns, Random& rng) 
 }
 
 // Nested strictly inside `prev`, or starting inside it and reaching past its end.
-IndelEvent followUp(const IndelEvent& prev, const TaxonTree& tree, std::int64_t columns, Random& rng) {
-    IndelEvent e = freshEvent(tree, columns, rng);
+IndelEvent followUp(const IndelEvent& prev, const TaxonTree& tree, std::int64_t columns, Random& rng,
+                    bool longOnes) {
+    IndelEvent e = freshEvent(tree, columns, rng, longOnes);
     if (prev.length >= 3 && rng.chance(1, 2)) {
         e.length = rng.between(1, prev.length - 2);
         e.start = prev.start + rng.between(1, prev.length - 1 - e.length);
     } else {
         e.start = prev.start + rng.between(0, prev.length - 1);
-        const std::int64_t end = prev.start + prev.length + indelLength(rng, columns);
+        const std::int64_t end = prev.start + prev.length + indelLength(rng, columns, longOnes);
         e.length = std::min(end, columns) - e.start;
     }
     return e;
@@ -71,15 +72,15 @@ IndelEvent followUp(const IndelEvent& prev, const TaxonTree& tree, std::int64_t 
 }  // namespace
 
 std::vector<IndelEvent> simulateIndels(const TaxonTree& tree, std::int64_t columns,
-                                       std::int32_t eventsPerKilo, Random& rng) {
+                                       std::int32_t eventsPerKilo, Random& rng, bool longOnes) {
     std::vector<IndelEvent> events;
     if (columns < 1 || eventsPerKilo <= 0 || tree.clades().empty()) return events;
     const std::int64_t count = std::max<std::int64_t>(1, columns * eventsPerKilo / 1000);
     events.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
         const bool follow = !events.empty() && rng.chance(1, 4);
-        events.push_back(follow ? followUp(events.back(), tree, columns, rng)
-                                : freshEvent(tree, columns, rng));
+        events.push_back(follow ? followUp(events.back(), tree, columns, rng, longOnes)
+                                : freshEvent(tree, columns, rng, longOnes));
     }
     return events;
 }

@@ -41,12 +41,12 @@ struct IndelEvent {
     bool gapsIn(std::int32_t leaf) const { return clade.contains(leaf) != insertion; }
 };
 
-// Mostly short lengths with a geometric tail, and now and then a long one.
-std::int64_t indelLength(Random& rng, std::int64_t columns);
+// Mostly short lengths with a geometric tail, and now and then (with `longOnes`) a long one.
+std::int64_t indelLength(Random& rng, std::int64_t columns, bool longOnes = true);
 
 // `eventsPerKilo` events per 1000 columns. About a quarter of them follow up the event
 // before, inside its span (nested gaps) or across its end (overlapping gaps).
 std::vector<IndelEvent> simulateIndels(const TaxonTree& tree, std::int64_t columns,
-                                       std::int32_t eventsPerKilo, Random& rng);
+                                       std::int32_t eventsPerKilo, Random& rng, bool longOnes = true);
 
 }  // namespace trevask::gen

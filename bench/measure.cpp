@@ -97,6 +97,10 @@ ChildResult runInChild(const std::function<std::string()>& work) {
 
     ChildResult result;
     result.peakBytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;  // Linux reports KiB
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    result.userSeconds = seconds(usage.ru_utime);
+    result.systemSeconds = seconds(usage.ru_stime);
+    result.minorFaults = usage.ru_minflt;
     const std::size_t eol = message.find('\n');
     const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!exited || eol == std::string::npos) {

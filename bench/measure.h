@@ -13,6 +13,9 @@ struct ChildResult {
     bool ok = false;
     double seconds = 0;         // wall time of the work itself, taken in the child
     std::int64_t peakBytes = 0;  // the child's peak resident set (ru_maxrss)
+    double userSeconds = 0;      // CPU time of the child's threads, fork to exit
+    double systemSeconds = 0;
+    std::int64_t minorFaults = 0;
     std::string report;          // what the work returned, or why the child failed
 };
 

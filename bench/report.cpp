@@ -1,5 +1,6 @@
 #include "bench/report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -16,66 +17,95 @@ double work(const CaseFigures& f) {
     return static_cast<double>(f.shape.cells()) + static_cast<double>(f.gaps) * f.shape.taxa;
 }
 
-std::int64_t memoryBound(const CaseFigures& f) { return f.largestNeed + f.outputBytes + MemorySlack; }
+std::int64_t peak(const CaseFigures& f) { return std::max(f.all.peakBytes, f.single.peakBytes); }
+
+double nsPerCell(const CaseFigures& f, const RunFigures& run) {
+    return run.seconds * 1e9 / static_cast<double>(std::max<std::int64_t>(f.shape.cells(), 1));
+}
 
 }  // namespace
 
+std::int64_t memoryBound(const CaseFigures& f, bool inPlace) {
+    return f.largestNeed + (inPlace ? f.outputBytes : 0) + MemorySlack;
+}
+
 void printHeader(const BenchOptions& options, unsigned cores, std::int64_t parentPeakBytes) {
-    std::printf("trevask-bench: %u cores; gap-scan threads: %s; output %s; benchmark process peak %.1f MB\n",
-                cores, options.threads == 0 ? "one per core" : std::to_string(options.threads).c_str(),
-                options.inPlace ? "written in place" : "renamed into place", mega(parentPeakBytes));
-    std::printf("Each size: datasets generated, then the coding run (as trevask-cli makes it; with\n"
-                "--in-place as the desktop program does) in a child process, best of the repeats, each\n"
-                "from a synced file system with no output to replace; floor = reading the inputs and\n"
-                "writing as many bytes as the output with plain 1 MiB read()/write() on the same files,\n"
-                "best of three per repeat. MB = 10^6 bytes.\n\n");
-    std::printf("%-20s %4s %6s %8s %7s %12s %12s %7s %7s %7s %8s %8s %8s\n", "case", "sets", "taxa", "columns",
-                "gaps", "input bytes", "output bytes", "run s", "floor s", "x floor", "in MB/s", "peak MB",
-                "gen s");
+    const std::string threads = options.threads == 0 ? "one per core" : std::to_string(options.threads);
+    std::printf("trevask-bench: %u cores; threads: %s, and one; output %s; benchmark process peak %.1f MB\n", cores,
+                threads.c_str(), options.inPlace ? "written in place" : "renamed into place", mega(parentPeakBytes));
+    std::printf("Each case: datasets generated, then the coding run (as trevask-cli makes it; with\n"
+                "--in-place as the desktop program does) in a child process on all threads and on one,\n"
+                "best of the repeats, each from a synced file system with no output to replace;\n"
+                "floor = reading the inputs and writing as many bytes as the output with plain 1 MiB\n"
+                "read()/write() on the same files, best of three per repeat. N = the benchmark's\n"
+                "thread count; ns/cell per dataset cell; MB = 10^6 bytes.\n\n");
+    std::printf("%-26s %4s %6s %9s %8s %10s %10s %7s %7s %6s %7s %6s %7s %7s %7s %8s %6s\n", "case", "sets", "taxa",
+                "columns", "gaps", "in MB", "out MB", "floor s", "1 thr s", "x flr", "N thr s", "x flr", "speedup",
+                "ns/c 1", "ns/c N", "peak MB", "gen s");
     std::fflush(stdout);
 }
 
 void printCase(const CaseFigures& f) {
     if (!f.ok) {
-        std::printf("%-20s FAILED: %s\n", f.shape.label().c_str(), f.failure.c_str());
+        std::printf("%-26s FAILED: %s\n", f.shape.label().c_str(), f.failure.c_str());
     } else {
-        std::printf("%-20s %4d %6d %8lld %7lld %12lld %12lld %7.3f %7.3f %7.2f %8.1f %8.1f %8.3f\n",
+        std::printf("%-26s %4d %6d %9lld %8lld %10.1f %10.1f %7.3f %7.3f %6.2f %7.3f %6.2f %7.2f %7.3f %7.3f %8.1f %6.2f\n",
                     f.shape.label().c_str(), f.shape.datasets, f.shape.taxa, static_cast<long long>(f.shape.columns),
-                    static_cast<long long>(f.gaps), static_cast<long long>(f.inputBytes),
-                    static_cast<long long>(f.outputBytes), f.seconds, f.floorSeconds, f.seconds / f.floorSeconds,
-                    mega(f.inputBytes) / f.seconds, mega(f.peakBytes), f.generateSeconds);
+                    static_cast<long long>(f.gaps), mega(f.inputBytes), mega(f.outputBytes), f.floorSeconds,
+                    f.single.seconds, f.single.seconds / f.floorSeconds, f.all.seconds, f.all.seconds / f.floorSeconds,
+                    f.single.seconds / f.all.seconds, nsPerCell(f, f.single), nsPerCell(f, f.all), mega(peak(f)),
+                    f.generateSeconds);
     }
     std::fflush(stdout);
 }
 
 void printGrowth(const std::vector<CaseFigures>& figures) {
-    std::printf("\nHow time grows (cells = datasets x taxa x columns; gap cells = gaps x taxa):\n");
-    std::printf("%-20s %14s %14s %10s %18s\n", "case", "cells", "gap cells", "ns/cell", "ns/(cell+gap cell)");
+    std::printf("\nHow time grows (cells = datasets x taxa x columns; gap cells = gaps x taxa; N threads):\n");
+    std::printf("%-26s %14s %14s %10s %18s\n", "case", "cells", "gap cells", "ns/cell", "ns/(cell+gap cell)");
     for (const CaseFigures& f : figures) {
         if (!f.ok) continue;
-        const double cells = static_cast<double>(f.shape.cells());
-        std::printf("%-20s %14.0f %14.0f %10.3f %18.3f\n", f.shape.label().c_str(), cells,
-                    static_cast<double>(f.gaps) * f.shape.taxa, f.seconds * 1e9 / cells, f.seconds * 1e9 / work(f));
-    }
-}
-
-void printPhases(const std::vector<CaseFigures>& figures) {
-    std::printf("\nWhere the run's time goes (from its progress reports; write = blocks and assembly):\n");
-    std::printf("%-20s %8s %8s %8s %8s\n", "case", "read s", "scan s", "write s", "floor s");
-    for (const CaseFigures& f : figures) {
-        if (!f.ok) continue;
-        std::printf("%-20s %8.3f %8.3f %8.3f %8.3f\n", f.shape.label().c_str(), f.readSeconds, f.scanSeconds,
-                    f.seconds - f.readSeconds - f.scanSeconds, f.floorSeconds);
+        std::printf("%-26s %14lld %14.0f %10.3f %18.3f\n", f.shape.label().c_str(),
+                    static_cast<long long>(f.shape.cells()), static_cast<double>(f.gaps) * f.shape.taxa,
+                    nsPerCell(f, f.all), f.all.seconds * 1e9 / work(f));
     }
 }
 
 namespace {
 
-void floorTarget(const CaseFigures& f) {
-    if (!f.ok) return void(std::printf("FAIL  %s within 3x its I/O floor: the run failed\n", f.shape.label().c_str()));
-    const double ratio = f.seconds / f.floorSeconds;
-    std::printf("%s  %s within 3x its I/O floor: %.3f s / %.3f s = %.2fx\n", verdict(ratio <= 3.0),
-                f.shape.label().c_str(), f.seconds, f.floorSeconds, ratio);
+void printPhaseRow(const CaseFigures& f, const char* threads, const RunFigures& r) {
+    std::printf("%-26s %4s %8.3f %8.3f %8.3f %8.3f %8.3f %9lld %8.3f\n", f.shape.label().c_str(), threads,
+                r.readSeconds, r.scanSeconds, r.seconds - r.readSeconds - r.scanSeconds, r.userSeconds,
+                r.systemSeconds, static_cast<long long>(r.minorFaults), f.floorSeconds);
+}
+
+}  // namespace
+
+void printPhases(const std::vector<CaseFigures>& figures) {
+    std::printf("\nWhere the run's time goes (wall time from its progress reports, so reading includes the first\n"
+                "piece of the scan; write = blocks and assembly; user and system = CPU time of all threads):\n");
+    std::printf("%-26s %4s %8s %8s %8s %8s %8s %9s %8s\n", "case", "thr", "read s", "scan s", "write s", "user s",
+                "sys s", "faults", "floor s");
+    for (const CaseFigures& f : figures) {
+        if (!f.ok) continue;
+        printPhaseRow(f, "1", f.single);
+        printPhaseRow(f, "N", f.all);
+    }
+}
+
+namespace {
+
+// A run whose time is within `times` its I/O floor.
+void floorTarget(const CaseFigures& f, const char* threads, const RunFigures& r, double times) {
+    const double ratio = r.seconds / f.floorSeconds;
+    std::printf("%s  %-26s %-3s thread(s) within %.1fx its I/O floor: %.3f s / %.3f s = %.2fx\n",
+                verdict(ratio <= times), f.shape.label().c_str(), threads, times, r.seconds, f.floorSeconds, ratio);
+}
+
+// Threads must never cost time; a millisecond is within the clock's and the system's noise.
+void threadTarget(const CaseFigures& f) {
+    const bool pass = f.all.seconds <= f.single.seconds + 0.001;
+    std::printf("%s  %-26s threads never slower: N %.3f s, one %.3f s\n", verdict(pass), f.shape.label().c_str(),
+                f.all.seconds, f.single.seconds);
 }
 
 // Linear growth allows 4.5x the time for 4x the work; the limit scales with the actual work ratio.
@@ -83,28 +113,37 @@ void growthTarget(const CaseFigures& a, const CaseFigures& b) {
     if (!a.ok || !b.ok) return void(std::printf("FAIL  growth %s -> %s: a run failed\n", a.shape.label().c_str(),
                                                 b.shape.label().c_str()));
     const double workRatio = work(b) / work(a);
-    const double timeRatio = b.seconds / a.seconds;
+    const double timeRatio = b.all.seconds / a.all.seconds;
     const double limit = 4.5 / 4.0 * workRatio;
     std::printf("%s  growth %s -> %s: input x%.2f, work x%.2f, time x%.2f (limit x%.2f)\n",
                 verdict(timeRatio <= limit), a.shape.label().c_str(), b.shape.label().c_str(),
                 static_cast<double>(b.inputBytes) / static_cast<double>(a.inputBytes), workRatio, timeRatio, limit);
 }
 
-void memoryTarget(const CaseFigures& f) {
-    if (!f.ok) return;
-    const std::int64_t bound = memoryBound(f);
-    std::printf("%s  memory %-20s peak %8.1f MB <= dataset+matrix %8.1f + output %8.1f + %.1f = %8.1f MB\n",
-                verdict(f.peakBytes <= bound), f.shape.label().c_str(), mega(f.peakBytes), mega(f.largestNeed),
-                mega(f.outputBytes), mega(MemorySlack), mega(bound));
+void memoryTarget(const CaseFigures& f, bool inPlace) {
+    const std::int64_t bound = memoryBound(f, inPlace);
+    std::printf("%s  memory %-26s peak %8.1f MB <= dataset+matrix+16/gap %8.1f%s + %.1f = %8.1f MB\n",
+                verdict(peak(f) <= bound), f.shape.label().c_str(), mega(peak(f)), mega(f.largestNeed),
+                inPlace ? (" + output " + std::to_string(mega(f.outputBytes))).c_str() : "", mega(MemorySlack),
+                mega(bound));
 }
 
 }  // namespace
 
-void printTargets(const CasePlan& plan, const std::vector<CaseFigures>& figures) {
+void printTargets(const CasePlan& plan, const std::vector<CaseFigures>& figures, bool inPlace) {
     std::printf("\nTargets:\n");
-    floorTarget(figures[plan.floorCase]);
+    for (const CaseFigures& f : figures) {
+        if (!f.ok) {
+            std::printf("FAIL  %s: the run failed\n", f.shape.label().c_str());
+            continue;
+        }
+        floorTarget(f, "N", f.all, 1.5);
+        floorTarget(f, "1", f.single, 3.0);
+        threadTarget(f);
+    }
     for (const GrowthPair& pair : plan.growth) growthTarget(figures[pair.smaller], figures[pair.larger]);
-    for (const CaseFigures& f : figures) memoryTarget(f);
+    for (const CaseFigures& f : figures)
+        if (f.ok) memoryTarget(f, inPlace);
     std::fflush(stdout);
 }
 

@@ -180,4 +180,39 @@ TEST(Generator, IndelRateControlsTheNumberOfGaps) {
     EXPECT_GT(distinctGaps(60), 3 * distinctGaps(10));
 }
 
+// The benchmark's extreme shapes: a short gap every few columns of every taxon, and
+// one gap over all inner columns of the first taxon.
+TEST(Generator, LayoutsShapeTheGaps) {
+    GeneratorConfig dense = shape(3, 20000);
+    dense.layout = trevask::gen::Layout::DenseGaps;
+    for (const auto& row : Generator(dense).sequences(0)) {
+        const auto spans = boundedGaps(row);
+        EXPECT_GT(spans.size(), row.size() / 14);
+        std::int64_t inBoundedGaps = 0;
+        for (const Span s : spans) {
+            EXPECT_LE(s.end - s.start, 2);
+            inBoundedGaps += s.end - s.start + 1;
+        }
+        EXPECT_EQ(std::count(row.begin(), row.end(), '-'), inBoundedGaps) << "every gap is bounded by nucleotides";
+    }
+    GeneratorConfig one = shape(4, 3000);
+    one.layout = trevask::gen::Layout::OneLongGap;
+    const auto rows = Generator(one).sequences(0);
+    EXPECT_EQ(boundedGaps(rows[0]), (std::vector<Span>{{1, 2998}}));
+    for (std::size_t t = 1; t < rows.size(); ++t) EXPECT_EQ(rows[t].find('-'), std::string::npos);
+}
+
+TEST(Generator, LongIndelsCanBeSwitchedOff) {
+    auto longestGap = [](bool longIndels) {
+        GeneratorConfig c = shape(30, 20000);
+        c.longIndels = longIndels;
+        std::int64_t longest = 0;
+        for (const auto& row : Generator(c).sequences(0))
+            for (const Span s : boundedGaps(row)) longest = std::max(longest, s.end - s.start + 1);
+        return longest;
+    };
+    EXPECT_GT(longestGap(true), 100);
+    EXPECT_LT(longestGap(false), 40);
+}
+
 }  // namespace
