@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/coding_run.h"
 #include "kit/application.h"
@@ -39,6 +40,9 @@ TForm1::TForm1(trevask::RunSettings& settings, TForm3& settingsWindow, TForm4& m
     Memo1->onChange([this] { updateN(); });
     Codegaps->onClick([this] { setCodegaps(); });
     onClose([this] { Exit1Click(); });
+    setFirstControl(*RichEdit1);
+    settingsWindow_.setOwner(*this);
+    messageWindow_.setOwner(*this);
 }
 
 void TForm1::buildMenu() {
@@ -59,6 +63,7 @@ void TForm1::buildMenu() {
 void TForm1::showFileCount() { N_files->setText(std::to_string(settings_.fileCount)); }
 
 void TForm1::FileOpen1Click() {
+    OpenDialog1.setInitialDir(kit::folderOf(lastChosenPath));
     if (!OpenDialog1.execute()) return;
     lastChosenPath = OpenDialog1.fileName();
     Memo1->setFocus();
@@ -88,8 +93,10 @@ void TForm1::Make1Click() {
         if (!SaveDialog1.execute()) return std::nullopt;
         return SaveDialog1.fileName();
     };
+    const std::vector<std::string> paths = Memo1->lines();
+    SaveDialog1.setInitialDir(kit::folderOf(paths.empty() ? std::string() : paths.front()));
     trevask::CodingRun run(settings_);
-    const trevask::RunOutcome outcome = run.run(Memo1->lines(), chooseOutput);
+    const trevask::RunOutcome outcome = run.run(paths, chooseOutput);
     switch (outcome.status) {
         case trevask::RunOutcome::Status::Failed: messageWindow_.showMessageWindow(outcome.message); break;
         case trevask::RunOutcome::Status::Done: RichEdit1->loadFromFile(outcome.outputPath); break;

@@ -12,6 +12,7 @@
 #include "kit/form.h"
 #include "kit/menu.h"
 #include "kit/text_box.h"
+#include "kit/text_view.h"
 
 class TForm1 : public kit::Form {
 public:

@@ -45,12 +45,11 @@ TForm3::TForm3(trevask::RunSettings& settings)
     Label1->setFont(kit::HeadingFont, 16);
     Label10->setFont(kit::UiFont, 13);
     Button1->onClick([this] { Button1Click(); });
+    setFirstControl(*Button1);
 }
 
-void TForm3::showSettingsWindow() {
-    show();  // an open window comes to the front
-    if (shown()) take_focus();
-}
+// An open window comes to the front; the keyboard focus goes to "Done".
+void TForm3::showSettingsWindow() { show(); }
 
 void TForm3::Button1Click() {
     settings_.presentSymbol = symbolOf(*Edit2, "Gap present");

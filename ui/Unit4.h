@@ -1,4 +1,6 @@
-// The message window: one line of text and "OK". Showing it does not wait.
+// The message window: one line of text and "OK". Showing it does not wait; it stays
+// above the main window. The text shows from its start and can be selected and
+// scrolled through, but not changed.
 #pragma once
 
 #include <string>

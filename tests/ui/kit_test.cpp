@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -11,9 +12,11 @@
 #include "kit/application.h"
 #include "kit/controls.h"
 #include "kit/convert.h"
+#include "kit/file_dialog.h"
 #include "kit/form.h"
 #include "kit/menu.h"
 #include "kit/text_box.h"
+#include "kit/text_view.h"
 #include "support/files.h"
 
 namespace {
@@ -113,6 +116,148 @@ TEST_F(Parts, TextViewLoadsTheFileByteForByte) {
     view.loadFromFile(dir.write("empty.nex", ""));
     EXPECT_EQ(view.text(), "");
     EXPECT_THROW(view.loadFromFile(dir.file("missing.nex")), std::runtime_error);
+}
+
+// A 100,000-column row among short ones, a header line with tabs and a UTF-8 name.
+class LongRows : public Parts {
+protected:
+    static std::string row() {
+        std::string text = "taxon_1   ";
+        for (int i = 0; text.size() < 100'000; ++i) text += "ACGT-"[i % 5];
+        text.replace(20'000, 5, "XYZZY");
+        return text;
+    }
+    LongRows() { view.loadFromFile(dir.write("long.nex", "#NEXUS\n\tNTAX=2;\n" + row() + "\nT\xC3\xA9st\tAC\n")); }
+
+    trevask::testing::TempDir dir;
+    kit::TextView view{0, 0, 841, 382};
+};
+
+TEST_F(LongRows, ShowTheColumnsInViewAnywhereAlongTheRow) {
+    EXPECT_EQ(view.lineCount(), 4);
+    EXPECT_EQ(view.widestLine(), 100'000);
+    struct Case {
+        int line, first, count;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {2, 0, 10, "taxon_1   "},
+        {2, 20'000, 5, "XYZZY"},
+        {2, 19'998, 9, row().substr(19'998, 9)},
+        {2, 99'995, 10, row().substr(99'995)},
+        {2, 100'000, 5, ""},
+        {1, 0, 12, "        NTAX"},    // a tab runs to column 8
+        {1, 3, 6, "     N"},
+        {3, 0, 10, "T\xC3\xA9st    AC"},  // é is one column
+        {3, 2, 3, "st "},
+        {0, 0, 0, ""},
+        {4, 0, 5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.first));
+        EXPECT_EQ(view.columns(c.line, c.first, c.count), c.shown);
+    }
+}
+
+TEST_F(LongRows, ScrollAsFarAsTheTextReachesAndALoadStartsAtTheTopLeft) {
+    view.scrollTo(2, 20'000);
+    EXPECT_EQ(view.topLine(), 0);  // four lines fit: no line can come first but the first
+    EXPECT_EQ(view.leftColumn(), 20'000);
+    view.scrollTo(-3, -7);
+    EXPECT_EQ(view.leftColumn(), 0);
+    view.scrollTo(0, 1'000'000);
+    EXPECT_GT(view.leftColumn(), 99'800);
+    EXPECT_LE(view.leftColumn(), 100'000);
+
+    view.scrollTo(0, 50'000);
+    view.loadFromFile(dir.write("short.nex", "#NEXUS\n"));
+    EXPECT_EQ(view.leftColumn(), 0);
+    EXPECT_EQ(view.topLine(), 0);
+    EXPECT_EQ(view.widestLine(), 6);
+}
+
+TEST_F(LongRows, SelectAllTakesTheWholeTextByteForByte) {
+    view.selectAll();
+    EXPECT_EQ(view.selectedText(), view.text());
+    view.clear();
+    EXPECT_EQ(view.selectedText(), "");
+    EXPECT_EQ(view.lineCount(), 0);
+}
+
+// Sends one key to `widget` as FLTK delivers it to the focused part.
+int press(Fl_Widget& widget, int key, int state = 0, const char* text = "") {
+    Fl::e_keysym = key;
+    Fl::e_state = state;
+    Fl::e_text = const_cast<char*>(text);
+    Fl::e_length = static_cast<int>(std::char_traits<char>::length(text));
+    const int used = widget.handle(FL_KEYBOARD);
+    Fl::e_state = 0;
+    return used;
+}
+
+TEST_F(Parts, EnterPressesTheFocusedButtonButNotWithAModifier) {
+    kit::Button button(0, 0, 10, 10, "OK");
+    int clicks = 0;
+    button.onClick([&] { ++clicks; });
+    struct Case {
+        int key, state;
+        int clicks;
+    };
+    const Case cases[] = {{FL_Enter, 0, 1}, {FL_KP_Enter, 0, 1}, {FL_Enter, FL_CTRL, 0}, {FL_Enter, FL_ALT, 0}, {'x', 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        clicks = 0;
+        press(button, c.key, c.state);
+        EXPECT_EQ(clicks, c.clicks);
+    }
+}
+
+TEST_F(Parts, AnEditShowsTheStartOfItsText) {
+    kit::Edit edit(0, 0, 100, 21, "");
+    const std::string text(300, 'w');
+    edit.setText(text);
+    EXPECT_EQ(edit.position(), 0);
+    EXPECT_EQ(edit.text(), text);
+}
+
+TEST_F(Parts, AReadOnlyEditHoldsALongTextInItsToolTip) {
+    kit::Edit edit(0, 0, 425, 21, "");
+    edit.setReadOnly();
+    edit.setText("file not found");
+    EXPECT_EQ(edit.tooltip(), nullptr);
+    const std::string longText = "ERROR: the sequence of taxon beta is 12 characters long, not 40 as the first: "
+                                 "/home/user/alignments/locus-with-a-long-name.fas";
+    edit.setText(longText);
+    ASSERT_NE(edit.tooltip(), nullptr);
+    EXPECT_EQ(std::string(edit.tooltip()), longText);
+    EXPECT_EQ(edit.position(), 0);
+    edit.setText("short again");
+    EXPECT_EQ(edit.tooltip(), nullptr);
+}
+
+TEST_F(Parts, AddingALineMovesTheInsertionPointToTheEnd) {
+    kit::Memo memo(0, 0, 100, 100);
+    memo.setText("typed.fas");
+    EXPECT_EQ(memo.insertionPoint(), 0);
+    memo.addLine("/data/added.fas");
+    EXPECT_EQ(memo.insertionPoint(), memo.textBuffer().length());
+}
+
+TEST(FolderOf, IsTheExistingFolderOfThePathElseTheWorkingFolder) {
+    trevask::testing::TempDir dir;
+    const std::string working = std::filesystem::current_path().string();
+    const std::string folder = dir.path().string();
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.write("a.fas", ">t A\n"), folder},
+        {dir.file("not-yet.fas"), folder},  // the file need not exist
+        {dir.file("missing/a.fas"), working},
+        {"relative.fas", working},
+        {"", working},
+    };
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(kit::folderOf(path), expected);
+    }
 }
 
 TEST_F(Parts, AnExceptionEscapingAHandlerIsShownAndTheProgramGoesOn) {

@@ -2,6 +2,8 @@
 
 #include <FL/Fl.H>
 
+#include <filesystem>
+
 namespace uitest {
 namespace {
 
@@ -48,6 +50,39 @@ TEST_F(MainWindow, AddFileAppendsANewLastLineAfterHandTypedText) {
     form1.Addfile1->click();
     EXPECT_EQ(form1.Memo1->lines(), (std::vector<std::string>{"typed.fas", "/data/chosen.fas"}));
     EXPECT_EQ(form1.N_files->text(), "2");
+    // Typing goes on after the added path, not into the first one.
+    EXPECT_EQ(form1.Memo1->insertionPoint(), form1.Memo1->textBuffer().length());
+}
+
+TEST_F(MainWindow, TheSaveDialogStartsInTheFirstDatasetsFolderElseTheWorkingFolder) {
+    const std::string working = std::filesystem::current_path().string();
+    std::filesystem::create_directory(dir.path() / "loci");
+    const std::string inLoci = dir.write("loci/a.fas", FourTaxa);
+    const std::string elsewhere = dir.write("b.fas", OtherFourTaxa);
+    struct Case {
+        std::vector<std::string> list;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {{inLoci, elsewhere}, (dir.path() / "loci").string()},
+        {{elsewhere, inLoci}, dir.path().string()},
+        {{dir.file("gone/a.fas"), inLoci}, working},
+        {{"", inLoci}, working},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list.front());
+        make(c.list, dir.file("out.nex"));
+        EXPECT_EQ(dialogs.folders.back(), c.folder);
+    }
+}
+
+TEST_F(MainWindow, TheOpenDialogStartsInTheFolderOfTheLastFileChosen) {
+    std::filesystem::create_directory(dir.path() / "loci");
+    dialogs.answers = {dir.write("loci/a.fas", FourTaxa), std::nullopt, dir.write("b.fas", FourTaxa), std::nullopt};
+    for (int i = 0; i < 4; ++i) form1.Addfile1->click();
+    EXPECT_EQ(dialogs.folders, (std::vector<std::string>{std::filesystem::current_path().string(),
+                                                         (dir.path() / "loci").string(),
+                                                         (dir.path() / "loci").string(), dir.path().string()}));
 }
 
 TEST_F(MainWindow, CancellingTheOpenDialogChangesNothing) {
@@ -111,6 +146,19 @@ TEST_F(MainWindow, MakeShowsTheWrittenFileInThePreview) {
     EXPECT_EQ(preview(), written);
     EXPECT_FALSE(form4.visible());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainWindow, ANewMakeShowsThePreviewFromItsTopLeft) {
+    std::string rows;
+    for (int t = 0; t < 40; ++t) rows += ">taxon" + std::to_string(t) + " " + std::string(3000, "ACGT"[t % 4]) + "\n";
+    const std::string wide = dir.write("wide.fas", rows);
+    make({wide}, dir.file("out.nex"));
+    form1.RichEdit1->scrollTo(30, 2000);
+    ASSERT_EQ(form1.RichEdit1->topLine(), 30);
+    ASSERT_EQ(form1.RichEdit1->leftColumn(), 2000);
+    make({wide}, dir.file("out.nex"));
+    EXPECT_EQ(form1.RichEdit1->topLine(), 0);
+    EXPECT_EQ(form1.RichEdit1->leftColumn(), 0);
 }
 
 TEST_F(MainWindow, FailedRunsShowTheirTextAndKeepThePreview) {

@@ -22,6 +22,17 @@ TEST_F(MessageWindow, ShowsTheTextAtOnceAndOkHidesIt) {
     EXPECT_EQ(form4.Edit1->text(), "ERROR: the number of taxa varies among datasets");
 }
 
+TEST_F(MessageWindow, ALongTextShowsFromItsStartAndCannotBeChanged) {
+    const std::string text = "ERROR: the sequence of taxon gamma is 3 characters long, not 7 as the first taxon's, in " +
+                             std::string(200, 'd') + "/locus.fas";
+    form4.showMessageWindow(text);
+    EXPECT_TRUE(form4.Edit1->readonly());
+    EXPECT_EQ(form4.Edit1->position(), 0);
+    EXPECT_EQ(form4.Edit1->text(), text);
+    ASSERT_NE(form4.Edit1->tooltip(), nullptr);
+    EXPECT_EQ(std::string(form4.Edit1->tooltip()), text);
+}
+
 TEST_F(MessageWindow, ShowingItAgainWhileVisibleReplacesTheText) {
     form4.showMessageWindow("first");
     form4.showMessageWindow("second");

@@ -35,9 +35,11 @@ class ScriptedDialogs : public kit::DialogRunner {
 public:
     std::deque<std::optional<std::string>> answers;
     std::vector<kit::FileDialogKind> asked;
+    std::vector<std::string> folders;  // where each dialog started
 
-    std::optional<std::string> run(kit::FileDialogKind kind) override {
+    std::optional<std::string> run(kit::FileDialogKind kind, const std::string& folder) override {
         asked.push_back(kind);
+        folders.push_back(folder);
         if (answers.empty()) {
             ADD_FAILURE() << "a file dialog was shown that the test did not expect";
             return std::nullopt;

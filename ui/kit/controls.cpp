@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <cstring>
 #include <string>
 
 #include "kit/application.h"
@@ -14,6 +15,14 @@ namespace {
 template <class Control>
 void forwardClicks(Control& control, ClickHandler& handler) {
     control.callback([](Fl_Widget*, void* data) { static_cast<ClickHandler*>(data)->notify(); }, &handler);
+}
+
+// Measuring needs the display; until a window is on the screen, a character is
+// taken as 0.6 of the font size wide.
+bool fitsWidth(const char* text, Fl_Font font, int size, int width) {
+    if (!Fl::first_window()) return std::strlen(text) * 0.6 * size <= width;
+    fl_font(font, size);
+    return fl_width(text) <= width;
 }
 
 }  // namespace
@@ -54,12 +63,26 @@ Button::Button(int x, int y, int w, int h, const char* caption) : Fl_Button(x, y
     forwardClicks(*this, click_);
 }
 
+int Button::handle(int event) {
+    // A button is sent keys only while it has the focus.
+    const bool plain = !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META));
+    if (event == FL_KEYBOARD && plain && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+        do_callback();
+        return 1;
+    }
+    return Fl_Button::handle(event);
+}
+
 Edit::Edit(int x, int y, int w, int h, std::string_view text) : Fl_Input(x, y, w, h) {
     setFont(UiFont, UiSize);
     setText(text);
 }
 
-void Edit::setText(std::string_view text) { value(text.data(), static_cast<int>(text.size())); }
+void Edit::setText(std::string_view text) {
+    value(text.data(), static_cast<int>(text.size()));
+    position(0);  // FLTK leaves it after the end, which shows the end of a long text
+    if (readonly()) copy_tooltip(fitsWidth(value(), textfont(), textsize(), w() - Fl::box_dw(box())) ? nullptr : value());
+}
 
 void Edit::setFont(Fl_Font font, int size) {
     textfont(font);
@@ -70,6 +93,8 @@ void Edit::setBorderless() {
     box(FL_FLAT_BOX);
     color(FL_BACKGROUND_COLOR);
 }
+
+void Edit::setReadOnly() { readonly(1); }
 
 CheckBox::CheckBox(int x, int y, int w, int h, bool checked) : Fl_Check_Button(x, y, w, h) {
     labelsize(UiSize);

@@ -51,6 +51,8 @@ public:
     void onClick(std::function<void()> handler) { click_.set(std::move(handler)); }
     // As if the user pressed the button.
     void click() { do_callback(); }
+    // Enter, like Space, presses the button that has the keyboard focus.
+    int handle(int event) override;
 
 private:
     ClickHandler click_;
@@ -61,10 +63,14 @@ public:
     Edit(int x, int y, int w, int h, std::string_view text);
 
     std::string text() const { return value(); }
+    // Shows the text from its start, with the insertion point before it.
     void setText(std::string_view text);
     void setFont(Fl_Font font, int size);
     // No frame, the background of the window: the edit reads as a line of text.
     void setBorderless();
+    // The text can be selected, copied and scrolled through but not changed. When it
+    // is wider than the edit, its tool tip holds all of it, wrapped.
+    void setReadOnly();
 };
 
 // A check box without caption; the click handler runs after the state changed.

@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/x.H>
 
 #include "kit/application.h"
 
@@ -25,6 +26,16 @@ void Form::anchorToAllEdges(Fl_Widget& part) {
     growth->hide();
     resizable(growth);
     size_range(w(), h());
+}
+
+void Form::show() {
+    Fl_Double_Window::show();
+    if (!shown()) return;
+    // FLTK names no owner of its own choosing, so the window manager keeps the
+    // window above its owner and treats it as a dialog. FLTK makes a new X window
+    // at every show, so the hint is set each time.
+    if (owner_ && owner_->shown()) XSetTransientForHint(fl_display, fl_xid(this), fl_xid(owner_));
+    if (firstControl_) firstControl_->take_focus();
 }
 
 void Form::closeRequested() {

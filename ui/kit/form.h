@@ -27,10 +27,21 @@ public:
     // window does not shrink below its first size.
     void anchorToAllEdges(Fl_Widget& part);
 
+    // The part that has the keyboard focus whenever the window is shown.
+    void setFirstControl(Fl_Widget& part) { firstControl_ = &part; }
+    // While both are on the screen the window stays above `owner`, as its dialog
+    // does, without blocking it.
+    void setOwner(Fl_Window& owner) { owner_ = &owner; }
+
+    // Shows the window (an open one comes to the front) and focuses its first control.
+    void show() override;
+
 private:
     void closeRequested();
 
     std::function<void()> onClose_;
+    Fl_Widget* firstControl_ = nullptr;
+    Fl_Window* owner_ = nullptr;
 };
 
 }  // namespace kit

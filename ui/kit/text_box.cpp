@@ -6,65 +6,61 @@
 #include <FL/Fl_Text_Editor.H>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 #include "kit/application.h"
 
 namespace kit {
 
-namespace {
-
-// A text view that is handed its buffer only when it is shown (attaching measures
-// the font, which needs the display) and keeps the chosen scroll bars always on.
-template <class Base>
-class ScrolledText : public Base {
+// The editor is handed its buffer only when it is shown (attaching measures the
+// font, which needs the display) and keeps its vertical scroll bar always on.
+class TextBox::Editor : public Fl_Text_Editor {
 public:
-    ScrolledText(int x, int y, int w, int h, Fl_Text_Buffer& buffer, bool alwaysHorizontal)
-        : Base(x, y, w, h), pending_(&buffer), alwaysHorizontal_(alwaysHorizontal) {}
+    Editor(int x, int y, int w, int h, Fl_Text_Buffer& buffer) : Fl_Text_Editor(x, y, w, h), pending_(&buffer) {}
 
     int handle(int event) override {
         if (event == FL_SHOW && pending_) {
             Fl_Text_Buffer* buffer = pending_;
             pending_ = nullptr;
             this->buffer(buffer);
+            if (endOnShow_) moveToEnd();
         }
-        return Base::handle(event);
+        return Fl_Text_Editor::handle(event);
     }
 
     void resize(int x, int y, int w, int h) override {
-        Base::resize(x, y, w, h);
-        if (this->buffer()) keepScrollBars();
+        Fl_Text_Editor::resize(x, y, w, h);
+        if (buffer()) keepScrollBar();
     }
 
+    void moveToEnd() {
+        endOnShow_ = !buffer();
+        if (endOnShow_) return;
+        insert_position(buffer()->length());
+        show_insert_position();
+    }
+
+    int insertionPoint() const { return buffer() ? insert_position() : endOnShow_ ? pending_->length() : 0; }
+
 private:
-    void keepScrollBars() {
-        Fl_Scrollbar& vertical = *this->mVScrollBar;
-        Fl_Scrollbar& horizontal = *this->mHScrollBar;
-        const int size = this->scrollbar_width() > 0 ? this->scrollbar_width() : Fl::scrollbar_size();
+    void keepScrollBar() {
+        Fl_Scrollbar& vertical = *mVScrollBar;
+        const int size = scrollbar_width() > 0 ? scrollbar_width() : Fl::scrollbar_size();
         if (!vertical.visible()) {
             vertical.set_visible();
-            this->text_area.w -= size;
+            text_area.w -= size;
         }
-        if (alwaysHorizontal_ && !horizontal.visible()) {
-            horizontal.set_visible();
-            this->text_area.h -= size;
-        }
-        const int left = this->x() + Fl::box_dx(this->box());
-        const int top = this->y() + Fl::box_dy(this->box());
-        const int width = this->w() - Fl::box_dw(this->box());
-        const int height = this->h() - Fl::box_dh(this->box());
-        const int corner = horizontal.visible() ? size : 0;
-        vertical.resize(left + width - size, top, size, height - corner);
-        if (horizontal.visible()) horizontal.resize(left, top + height - size, width - size, size);
-        this->update_v_scrollbar();
-        this->update_h_scrollbar();
+        const int top = y() + Fl::box_dy(box());
+        const int height = h() - Fl::box_dh(box());
+        const int corner = mHScrollBar->visible() ? size : 0;
+        vertical.resize(x() + w() - Fl::box_dx(box()) - size, top, size, height - corner);
+        update_v_scrollbar();
     }
 
     Fl_Text_Buffer* pending_;
-    bool alwaysHorizontal_;
+    bool endOnShow_ = false;
 };
+
+namespace {
 
 // Fl_Text_Buffer::text() hands out a malloc'd copy.
 std::string takeText(char* text) {
@@ -75,18 +71,12 @@ std::string takeText(char* text) {
 
 }  // namespace
 
-TextBox::TextBox(int x, int y, int w, int h, Kind kind)
-    : Fl_Group(x, y, w, h), buffer_(std::make_unique<Fl_Text_Buffer>()) {
+TextBox::TextBox(int x, int y, int w, int h) : Fl_Group(x, y, w, h), buffer_(std::make_unique<Fl_Text_Buffer>()) {
     // Loading a file must never raise FLTK's own alert about its encoding.
     buffer_->transcoding_warning_action = nullptr;
-    if (kind == Kind::Editable) {
-        auto* editor = new ScrolledText<Fl_Text_Editor>(x, y, w, h, *buffer_, false);
-        // Tab moves the focus on instead of typing a tab: a path holds no tabs.
-        editor->add_key_binding(FL_Tab, FL_TEXT_EDITOR_ANY_STATE, [](int, Fl_Text_Editor*) { return 0; });
-        view_ = editor;
-    } else {
-        view_ = new ScrolledText<Fl_Text_Display>(x, y, w, h, *buffer_, true);
-    }
+    view_ = new Editor(x, y, w, h, *buffer_);
+    // Tab moves the focus on instead of typing a tab: a path holds no tabs.
+    view_->add_key_binding(FL_Tab, FL_TEXT_EDITOR_ANY_STATE, [](int, Fl_Text_Editor*) { return 0; });
     end();
     resizable(view_);
 }
@@ -99,16 +89,19 @@ TextBox::~TextBox() {
 std::string TextBox::text() const { return takeText(buffer_->text()); }
 
 void TextBox::setFont(Fl_Font font, int size) {
-    auto* display = static_cast<Fl_Text_Display*>(view_);
-    display->textfont(font);
-    display->textsize(size);
+    view_->textfont(font);
+    view_->textsize(size);
 }
 
 void TextBox::setFocus() {
     if (window() && window()->shown()) view_->take_focus();
 }
 
-Memo::Memo(int x, int y, int w, int h) : TextBox(x, y, w, h, Kind::Editable) {
+void TextBox::moveInsertionToEnd() { view_->moveToEnd(); }
+
+int TextBox::insertionPoint() const { return view_->insertionPoint(); }
+
+Memo::Memo(int x, int y, int w, int h) : TextBox(x, y, w, h) {
     setFont(UiFont, UiSize);
     textBuffer().add_modify_callback(modified, this);
 }
@@ -138,9 +131,10 @@ void Memo::addLine(std::string_view line) {
         std::string added(1, '\n');
         added.append(line).push_back('\n');
         textBuffer().append(added.c_str());
-        return;
+    } else {
+        textBuffer().append((std::string(line) + '\n').c_str());
     }
-    textBuffer().append((std::string(line) + '\n').c_str());
+    moveInsertionToEnd();
 }
 
 void Memo::clear() { setText(""); }
@@ -152,18 +146,6 @@ void Memo::modified(int, int inserted, int deleted, int, const char*, void* self
     if (inserted == 0 && deleted == 0) return;
     auto& memo = *static_cast<Memo*>(self);
     if (memo.onChange_) guarded(memo.onChange_);
-}
-
-TextView::TextView(int x, int y, int w, int h) : TextBox(x, y, w, h, Kind::ReadOnly) {}
-
-void TextView::clear() { textBuffer().text(""); }
-
-void TextView::loadFromFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("Cannot open file \"" + path + "\" for the preview");
-    const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) throw std::runtime_error("Cannot read file \"" + path + "\" for the preview");
-    textBuffer().text(content.c_str());
 }
 
 }  // namespace kit

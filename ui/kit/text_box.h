@@ -1,6 +1,6 @@
-// Multi-line text: the editable list (Memo) and the read-only view (TextView).
-// Both keep their text in a buffer of their own, so the text can be read and
-// changed before the window is ever shown.
+// Multi-line editable text: the list of the main window (Memo). It keeps its text
+// in a buffer of its own, so the text can be read and changed before the window
+// is ever shown.
 #pragma once
 
 #include <FL/Fl_Group.H>
@@ -28,14 +28,19 @@ public:
     void setFont(Fl_Font font, int size);
     // Gives the keyboard focus, once the window is on the screen.
     void setFocus();
+    // Puts the insertion point after the last character (at once when the view is
+    // on the screen, else when it is shown).
+    void moveInsertionToEnd();
+    // Where typing goes: a byte position in the text.
+    int insertionPoint() const;
 
 protected:
-    enum class Kind { Editable, ReadOnly };
-    TextBox(int x, int y, int w, int h, Kind kind);
+    TextBox(int x, int y, int w, int h);
 
 private:
     std::unique_ptr<Fl_Text_Buffer> buffer_;  // outlives the view: see ~TextBox
-    Fl_Widget* view_ = nullptr;
+    class Editor;
+    Editor* view_ = nullptr;
 };
 
 // Lines of editable text with a vertical scroll bar. A line ends at a line feed;
@@ -46,6 +51,8 @@ public:
 
     int lineCount() const;
     std::vector<std::string> lines() const;
+    // Adds a last line and puts the insertion point after it, so that typing goes on
+    // at the end of the list.
     void addLine(std::string_view line);
     void clear();
     void setText(std::string_view text);
@@ -56,16 +63,6 @@ private:
     static void modified(int pos, int inserted, int deleted, int restyled, const char* text, void* self);
 
     std::function<void()> onChange_;
-};
-
-// Read-only plain text, both scroll bars always shown, no word wrap.
-class TextView : public TextBox {
-public:
-    TextView(int x, int y, int w, int h);
-
-    void clear();
-    // The whole file as it is; a file that cannot be read raises std::runtime_error.
-    void loadFromFile(const std::string& path);
 };
 
 }  // namespace kit

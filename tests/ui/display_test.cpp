@@ -1,0 +1,105 @@
+// The windows on a real display (a private Xvfb): keyboard focus, the owner hint
+// that keeps the dialogs above the main window, and keys routed as FLTK routes them.
+#include "ui_fixture.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+#undef Button1  // X.h names the mouse buttons so; the windows name their buttons so too
+
+#include <cstdlib>
+
+namespace uitest {
+namespace {
+
+class WithDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "needs a display";
+        application.initialize();
+    }
+    void TearDown() override {
+        for (Fl_Window* window : {static_cast<Fl_Window*>(&form4), static_cast<Fl_Window*>(&form3),
+                                  static_cast<Fl_Window*>(&form1)})
+            window->hide();
+        Fl::flush();
+    }
+    static void settle() {
+        for (int i = 0; i < 20; ++i) Fl::check();
+    }
+    static ::Window ownerOf(Fl_Window& window) {
+        ::Window owner = 0;
+        XGetTransientForHint(fl_display, fl_xid(&window), &owner);
+        return owner;
+    }
+    // Sends a key to the window as the X server's key event would reach it.
+    static void press(Fl_Window& window, int key) {
+        Fl::e_keysym = key;
+        Fl::e_state = 0;
+        Fl::e_text = const_cast<char*>("");
+        Fl::e_length = 0;
+        Fl::handle(FL_KEYBOARD, &window);
+    }
+
+    std::vector<std::string> errors;
+    kit::Application application{[this](const std::string& text) { errors.push_back(text); }};
+    trevask::RunSettings settings;
+    ScriptedDialogs dialogs;
+    TForm3 form3{settings};
+    TForm4 form4;
+    TForm1 form1{settings, form3, form4, dialogs};
+};
+
+TEST_F(WithDisplay, EachWindowOpensWithItsFirstControlFocused) {
+    form1.show();
+    settle();
+    EXPECT_EQ(Fl::focus(), form1.RichEdit1);
+    form3.showSettingsWindow();
+    settle();
+    EXPECT_EQ(Fl::focus(), form3.Button1);
+    form4.showMessageWindow("file not found");
+    settle();
+    EXPECT_EQ(Fl::focus(), form4.Button1);
+    form4.hide();
+    form3.Edit2->take_focus();
+    form3.showSettingsWindow();  // again, while open
+    settle();
+    EXPECT_EQ(Fl::focus(), form3.Button1);
+}
+
+TEST_F(WithDisplay, EnterOnTheFocusedButtonPressesIt) {
+    form1.show();
+    form4.showMessageWindow("file not found");
+    settle();
+    press(form4, FL_Enter);
+    EXPECT_FALSE(form4.visible());
+
+    form3.showSettingsWindow();
+    form3.Edit2->setText("1");
+    settle();
+    press(form3, FL_Enter);
+    EXPECT_FALSE(form3.visible());
+    EXPECT_EQ(settings.presentSymbol, '1');
+}
+
+TEST_F(WithDisplay, TheSettingsAndMessageWindowsAreDialogsOfTheMainWindow) {
+    form1.show();
+    settle();
+    // Shown in turn and again: each time the owner is the main window, not the
+    // window shown last (which FLTK would name).
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        form3.showSettingsWindow();
+        form4.showMessageWindow("file not found");
+        settle();
+        EXPECT_EQ(ownerOf(form3), fl_xid(&form1));
+        EXPECT_EQ(ownerOf(form4), fl_xid(&form1));
+        form4.Button1->click();
+        form3.hide();
+        settle();
+    }
+    EXPECT_EQ(ownerOf(form1), 0u);
+}
+
+}  // namespace
+}  // namespace uitest
