@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/coding_run.h"
 #include "kit/application.h"
 
 namespace {
@@ -53,6 +52,11 @@ void TForm1::buildMenu() {
     Settings1 = MainMenu1->addMenu("Action");
     Change1 = MainMenu1->addItem(*Settings1, "&Program settings");
     Make1 = MainMenu1->addItem(*Settings1, "&Make");
+    MainMenu1->addDividerAfter(*Make1);
+    AlsoMrBayes1 = MainMenu1->addCheckItem(*Settings1, "Also write for MrBayes");
+    AlsoRaxmlNg1 = MainMenu1->addCheckItem(*Settings1, "Also write for RAxML-NG");
+    AlsoIqtree1 = MainMenu1->addCheckItem(*Settings1, "Also write for IQ-TREE");
+    AlsoGapTable1 = MainMenu1->addCheckItem(*Settings1, "Also write the gap table");
     Addfile1->onClick([this] { FileOpen1Click(); });
     Clearlist1->onClick([this] { Clearlist1Click(); });
     Exit1->onClick([this] { Exit1Click(); });
@@ -95,13 +99,24 @@ void TForm1::Make1Click() {
     };
     const std::vector<std::string> paths = Memo1->lines();
     SaveDialog1.setInitialDir(kit::folderOf(paths.empty() ? std::string() : paths.front()));
-    trevask::CodingRun run(settings_);
+    trevask::RunOptions options;
+    options.also = alsoWrite();
+    trevask::CodingRun run(settings_, options);
     const trevask::RunOutcome outcome = run.run(paths, chooseOutput);
     switch (outcome.status) {
         case trevask::RunOutcome::Status::Failed: messageWindow_.showMessageWindow(outcome.message); break;
         case trevask::RunOutcome::Status::Done: RichEdit1->loadFromFile(outcome.outputPath); break;
         case trevask::RunOutcome::Status::Cancelled: break;
     }
+}
+
+trevask::AlsoWrite TForm1::alsoWrite() const {
+    trevask::AlsoWrite also;
+    also.mrbayes = AlsoMrBayes1->checked();
+    also.raxmlNg = AlsoRaxmlNg1->checked();
+    also.iqtree = AlsoIqtree1->checked();
+    also.table = AlsoGapTable1->checked();
+    return also;
 }
 
 void TForm1::Exit1Click() { kit::Application::current().terminate(); }

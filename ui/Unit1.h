@@ -6,6 +6,7 @@
 
 #include "Unit3.h"
 #include "Unit4.h"
+#include "core/coding_run.h"
 #include "core/settings.h"
 #include "kit/controls.h"
 #include "kit/file_dialog.h"
@@ -45,6 +46,14 @@ public:
     kit::Label* Label5;
     kit::CheckBox* Codegaps;
     kit::MenuItem* Clearlist1;
+    // Files for other programs written beside the output by "&Make"; not saved.
+    kit::MenuItem* AlsoMrBayes1;
+    kit::MenuItem* AlsoRaxmlNg1;
+    kit::MenuItem* AlsoIqtree1;
+    kit::MenuItem* AlsoGapTable1;
+
+    // The extra files that the ticked items ask for.
+    trevask::AlsoWrite alsoWrite() const;
 
     // The path last chosen in OpenDialog1.
     std::string lastChosenPath;

@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 
 #include <filesystem>
+#include <tuple>
 
 namespace uitest {
 namespace {
@@ -205,6 +206,27 @@ TEST_F(MainWindow, MakeWithAnEmptyListRefusesWithoutAskingForTheOutput) {
     EXPECT_TRUE(dialogs.asked.empty());
     EXPECT_TRUE(form4.visible());
     EXPECT_FALSE(form4.Edit1->text().empty());
+}
+
+TEST_F(MainWindow, EachAlsoWriteItemTicksItsOwnExtraFile) {
+    using Also = trevask::AlsoWrite;
+    EXPECT_FALSE(form1.alsoWrite().any());
+    const std::pair<kit::MenuItem*, bool Also::*> items[] = {{form1.AlsoMrBayes1, &Also::mrbayes},
+                                                              {form1.AlsoRaxmlNg1, &Also::raxmlNg},
+                                                              {form1.AlsoIqtree1, &Also::iqtree},
+                                                              {form1.AlsoGapTable1, &Also::table}};
+    for (const auto& [item, field] : items) {
+        SCOPED_TRACE(item->path());
+        item->click();
+        EXPECT_TRUE(item->checked());
+        Also expected;
+        expected.*field = true;
+        const Also also = form1.alsoWrite();
+        EXPECT_EQ(std::tie(also.mrbayes, also.raxmlNg, also.iqtree, also.table),
+                  std::tie(expected.mrbayes, expected.raxmlNg, expected.iqtree, expected.table));
+        item->click();
+        EXPECT_FALSE(form1.alsoWrite().any());
+    }
 }
 
 TEST_F(MainWindow, ProgramSettingsShowsTheSettingsWindowEachTime) {

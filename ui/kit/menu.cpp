@@ -17,11 +17,27 @@ MenuItem* MainMenu::addMenu(const std::string& caption) {
     return items_.emplace_back(std::make_unique<MenuItem>(*this, caption)).get();
 }
 
-MenuItem* MainMenu::addItem(const MenuItem& menu, const std::string& caption) {
+bool MenuItem::checked() const {
+    const Fl_Menu_Item* entry = menu_->find_item(path_.c_str());
+    return entry && entry->value() != 0;
+}
+
+MenuItem* MainMenu::addItem(const MenuItem& menu, const std::string& caption) { return addEntry(menu, caption, 0); }
+
+MenuItem* MainMenu::addCheckItem(const MenuItem& menu, const std::string& caption) {
+    return addEntry(menu, caption, FL_MENU_TOGGLE);
+}
+
+MenuItem* MainMenu::addEntry(const MenuItem& menu, const std::string& caption, int flags) {
     auto& item = items_.emplace_back(std::make_unique<MenuItem>(*this, menu.path() + "/" + caption));
     add(item->path().c_str(), 0, [](Fl_Widget*, void* data) { static_cast<MenuItem*>(data)->notify(); },
-        item.get());
+        item.get(), flags);
     return item.get();
+}
+
+void MainMenu::addDividerAfter(const MenuItem& item) {
+    const int index = find_index(item.path().c_str());
+    if (index >= 0) mode(index, mode(index) | FL_MENU_DIVIDER);
 }
 
 }  // namespace kit

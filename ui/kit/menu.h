@@ -23,6 +23,8 @@ public:
     void click();
     // "&Menu/&Item", as FLTK names the entry.
     const std::string& path() const { return path_; }
+    // The tick of a check item; click() flips it before the handler runs.
+    bool checked() const;
     void notify() const { click_.notify(); }
 
 private:
@@ -39,8 +41,14 @@ public:
 
     MenuItem* addMenu(const std::string& caption);
     MenuItem* addItem(const MenuItem& menu, const std::string& caption);
+    // An item with a tick that each choosing flips; it starts unticked.
+    MenuItem* addCheckItem(const MenuItem& menu, const std::string& caption);
+    // A line below `item`, before the items that follow it.
+    void addDividerAfter(const MenuItem& item);
 
 private:
+    MenuItem* addEntry(const MenuItem& menu, const std::string& caption, int flags);
+
     std::vector<std::unique_ptr<MenuItem>> items_;
 };
 
