@@ -1,5 +1,4 @@
 // trevask-cli: codes the gaps of aligned datasets into one NEXUS file, for pipelines.
-#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -13,7 +12,7 @@
 
 #include "core/coding_run.h"
 #include "core/settings.h"
-#include "platform/temp_files.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ void addOptions(CLI::App& app, Arguments& a) {
     app.add_option("--absent", a.absent, "Symbol for a gap that a taxon does not have")->check(checkSymbol);
     app.add_option("--unknown", a.unknown, "Symbol for a gap state that cannot be told")->check(checkSymbol);
     app.add_option("--outgroup", a.settings.outgroupCount, "Name the first N taxa as outgroup in a PAUP block");
-    app.add_option("--threads", a.threads, "Gap-scan threads (default: all cores)")->check(CLI::PositiveNumber);
+    app.add_option("--threads", a.threads, "Threads for reading large datasets and for the gap scan (default: all cores)")->check(CLI::PositiveNumber);
     app.add_option("-o,--output", a.output, "The NEXUS file to write")->required()->check([](const std::string& path) {
         return path.empty() ? std::string("must not be empty") : std::string();
     });
@@ -89,21 +88,6 @@ private:
     bool shown_ = false;
 };
 
-// A run stopped by Ctrl-C, a scheduler or a closed terminal removes its temporary
-// files, then ends as the signal would have ended it.
-extern "C" void stopOnSignal(int signal) {
-    trevask::removeTemporaryFiles();
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
-
-void removeTemporaryFilesOnSignals() {
-    struct sigaction action {};
-    action.sa_handler = stopOnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
-}
-
 int run(Arguments& a) {
     const auto clock = headerClock();
     if (!clock) {
@@ -123,7 +107,7 @@ int run(Arguments& a) {
     options.threads = a.threads;
     options.replaceOnSuccess = true;
     if (::isatty(STDERR_FILENO)) options.progress = std::ref(progress);
-    removeTemporaryFilesOnSignals();
+    trevask::removeTemporaryFilesOnStopSignals();  // a run stopped by Ctrl-C or a closed terminal
 
     const trevask::RunOutcome outcome = trevask::CodingRun(s, options).run(a.datasets, a.output);
     progress.clear();

@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/refusal.h"
 #include "core/settings.h"
 
 namespace trevask {
-
-// The two failure texts that users know, and the lead text of every other refusal.
-inline constexpr const char* FileNotFoundText = "file not found";
-inline constexpr const char* TaxaVaryText = "ERROR: the number of taxa varies among datasets";
 
 struct RunSummary {
     std::int64_t taxonCount = 0;
@@ -57,7 +54,7 @@ struct AlsoWrite {
 struct RunOptions {
     // The time written into the header; the default is the local time of the clock.
     std::function<std::tm()> clock;
-    unsigned threads = 0;  // gap-scan threads; 0 means one per core
+    unsigned threads = 0;  // threads for reading large datasets and for the gap scan; 0: one per core
     // When set, the file is written beside the output and renamed over it only when
     // the run ends well: a failed run leaves an existing output untouched.
     bool replaceOnSuccess = false;

@@ -15,6 +15,16 @@ std::size_t utf8Length(std::string_view text) {
 
 }  // namespace
 
+GapClasses gapClassesOf(const RunSettings& settings) { return {settings.gapChar, settings.nucleotideOrGapChars}; }
+
+StateSymbols stateSymbolsOf(const RunSettings& settings) {
+    return {settings.presentSymbol, settings.absentSymbol, settings.unknownSymbol};
+}
+
+PaupOptions paupOptionsOf(const RunSettings& settings) {
+    return {settings.version, stateSymbolsOf(settings), settings.outgroupCount};
+}
+
 std::optional<std::string> symbolProblem(std::string_view text) {
     if (text.empty()) return std::string("a gap-state symbol must not be empty");
     const auto c = static_cast<unsigned char>(text.front());

@@ -7,11 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "gaps/coding.h"
+#include "nexus/nexus_file.h"
+
 namespace trevask {
 
 // The one settings record of the process. Writers assign fields; the run only reads.
 struct RunSettings {
-    std::string version = "v1.2";
+    std::string version = TREVASK_VERSION_TEXT;  // from the project's version, e.g. "v1.2"
     std::int32_t fileCount = 0;
     std::int32_t outgroupCount = 0;
     bool codeGaps = true;
@@ -27,6 +30,11 @@ struct RunSettings {
 inline constexpr std::int32_t MaxDatasets = 15;
 inline constexpr std::int32_t MaxTaxa = 2000;
 inline constexpr std::int32_t MaxGaps = 1000;
+
+// What the floors below take from the settings.
+GapClasses gapClassesOf(const RunSettings& settings);
+StateSymbols stateSymbolsOf(const RunSettings& settings);
+PaupOptions paupOptionsOf(const RunSettings& settings);
 
 // Why `text` cannot serve as a gap-state symbol, or nullopt when its first byte can.
 // Refused: an empty text, a blank, a control character (0x00-0x1F, 0x7F), and a first

@@ -60,32 +60,30 @@ bool hasNucleotideIn(std::string_view t, std::int64_t p, std::int64_t e) {
     return false;
 }
 
-void checkCounts(const std::vector<std::string>& rows, const RunSettings& settings, std::size_t k,
-                 const GapRecord& gap, const std::vector<std::string>& names) {
-    std::int64_t absent = 0, present = 0;
+void checkCounts(const std::vector<std::string>& rows, const StateSymbols& symbols, std::size_t k,
+                 const GapRecord& gap) {
+    std::int64_t absent = 0, present = 0, presentCells = 0;
     std::int64_t firstPresent = -1;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const char cell = rows[i][k];
-        absent += cell == settings.absentSymbol;
-        present += cell == settings.presentSymbol;
-        if (cell == settings.presentSymbol && firstPresent < 0) firstPresent = static_cast<std::int64_t>(i);
+        const char symbol = symbols.of(rows[i][k]);
+        absent += symbol == symbols.absent;
+        present += symbol == symbols.present;
+        presentCells += rows[i][k] == PresentState;
+        if (rows[i][k] == PresentState && firstPresent < 0) firstPresent = static_cast<std::int64_t>(i);
     }
     FUZZ_CHECK(gap.informative == (absent >= 2 && present >= 2));
-    const bool distinct = settings.presentSymbol != settings.absentSymbol &&
-                          settings.presentSymbol != settings.unknownSymbol;
-    if (!distinct) return;
-    FUZZ_CHECK(gap.count == present);
+    FUZZ_CHECK(gap.count == presentCells);
     // Only taxa that hold the gap exactly are present, and the first of them defines it.
     FUZZ_CHECK(firstPresent >= 0);
-    FUZZ_CHECK(names[static_cast<std::size_t>(firstPresent)] == gap.firstTaxon);
+    FUZZ_CHECK(firstPresent == gap.firstTaxon);
 }
 
-// At least two cells of the column hold the absent symbol and two the present one.
-bool informativeColumn(const std::vector<std::string>& rows, std::size_t k, const RunSettings& settings) {
+// At least two cells of the column show the absent symbol and two the present one.
+bool informativeColumn(const std::vector<std::string>& rows, std::size_t k, const StateSymbols& symbols) {
     int absent = 0, present = 0;
     for (const auto& row : rows) {
-        absent += row[k] == settings.absentSymbol;
-        present += row[k] == settings.presentSymbol;
+        absent += symbols.of(row[k]) == symbols.absent;
+        present += symbols.of(row[k]) == symbols.present;
     }
     return absent >= 2 && present >= 2;
 }
@@ -125,30 +123,26 @@ void checkParallelParse(const Dataset& parsed, std::string_view bytes) {
     expectSame(parseDatasetInParallel(bytes, parsed.path, 3, 1), parsed);
 }
 
-void checkScan(const Dataset& dataset, const std::vector<std::string>& names, const RunSettings& settings,
-               const GapScanResult& scan) {
+void checkScan(const Dataset& dataset, const StateSymbols& symbols, const GapScanResult& scan) {
     const auto& rows = scan.matrix.rows;
     FUZZ_CHECK(rows.size() == static_cast<std::size_t>(dataset.taxonCount));
     for (const auto& row : rows) FUZZ_CHECK(row.size() == scan.gaps.size());
     std::set<std::pair<std::int64_t, std::int64_t>> spans;
     for (std::size_t k = 0; k < scan.gaps.size(); ++k) {
         const GapRecord& gap = scan.gaps[k];
-        FUZZ_CHECK(gap.number == static_cast<std::int64_t>(k + 1));
         FUZZ_CHECK(1 <= gap.start && gap.start <= gap.end && gap.end <= dataset.length - 2);
         FUZZ_CHECK(spans.insert({gap.start, gap.end}).second);
         FUZZ_CHECK(k == 0 || scan.gaps[k - 1].start <= gap.start);
         FUZZ_CHECK(gap.count >= 1);
         for (const auto& row : rows) {
             const char cell = row[k];
-            FUZZ_CHECK(cell == settings.presentSymbol || cell == settings.absentSymbol ||
-                       cell == settings.unknownSymbol);
+            FUZZ_CHECK(cell == PresentState || cell == AbsentState || cell == UnknownState);
         }
-        checkCounts(rows, settings, k, gap, names);
+        checkCounts(rows, symbols, k, gap);
     }
 }
 
-GapScanResult referenceScan(const Dataset& dataset, const std::vector<std::string>& names,
-                            const RunSettings& settings) {
+GapScanResult referenceScan(const Dataset& dataset, const StateSymbols& symbols) {
     GapScanResult result;
     result.matrix.rows.resize(static_cast<std::size_t>(dataset.taxonCount));
     std::set<std::pair<std::int64_t, std::int64_t>> seen;
@@ -159,16 +153,16 @@ GapScanResult referenceScan(const Dataset& dataset, const std::vector<std::strin
             std::int64_t e = p;
             while (at(s, e + 1) == '-') ++e;
             if (e > dataset.length - 2 || !holdsExactly(s, p, e) || !seen.insert({p, e}).second) continue;
-            GapRecord gap{static_cast<std::int64_t>(result.gaps.size() + 1), p, e, 0, names[static_cast<std::size_t>(m)], false};
+            GapRecord gap{p, e, 0, m, false};
             for (std::size_t q = 0; q < dataset.sequences.size(); ++q) {
                 const std::string& t = dataset.sequences[q];
                 const bool present = holdsExactly(t, p, e);
                 gap.count += present;
-                result.matrix.rows[q] += present                     ? settings.presentSymbol
-                                         : hasNucleotideIn(t, p, e) ? settings.absentSymbol
-                                                                    : settings.unknownSymbol;
+                result.matrix.rows[q] += present                     ? PresentState
+                                         : hasNucleotideIn(t, p, e) ? AbsentState
+                                                                    : UnknownState;
             }
-            gap.informative = informativeColumn(result.matrix.rows, result.gaps.size(), settings);
+            gap.informative = informativeColumn(result.matrix.rows, result.gaps.size(), symbols);
             result.gaps.push_back(gap);
         }
     }
@@ -179,7 +173,7 @@ bool sameScan(const GapScanResult& a, const GapScanResult& b) {
     if (a.gaps.size() != b.gaps.size() || a.matrix.rows != b.matrix.rows) return false;
     for (std::size_t k = 0; k < a.gaps.size(); ++k) {
         const GapRecord &x = a.gaps[k], &y = b.gaps[k];
-        if (x.number != y.number || x.start != y.start || x.end != y.end || x.count != y.count ||
+        if (x.start != y.start || x.end != y.end || x.count != y.count ||
             x.firstTaxon != y.firstTaxon || x.informative != y.informative)
             return false;
     }

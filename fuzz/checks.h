@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/settings.h"
 #include "gaps/gap_scan.h"
 #include "input/dataset.h"
 
@@ -37,13 +36,11 @@ void checkParallelParse(const Dataset& parsed, std::string_view bytes);
 // The invariants of a scan result: spans inside the ends and distinct, numbered in
 // column order, rows as long as the list, counts and flags agreeing with the rows,
 // each gap present in its defining taxon.
-void checkScan(const Dataset& dataset, const std::vector<std::string>& names, const RunSettings& settings,
-               const GapScanResult& scan);
+void checkScan(const Dataset& dataset, const StateSymbols& symbols, const GapScanResult& scan);
 
 // The gaps and states as the coding rules define them, found the slow way:
 // every span that some taxon holds exactly, coded by what each taxon holds there.
-GapScanResult referenceScan(const Dataset& dataset, const std::vector<std::string>& names,
-                            const RunSettings& settings);
+GapScanResult referenceScan(const Dataset& dataset, const StateSymbols& symbols);
 
 // Whether two scan results are the same, gap for gap and cell for cell.
 bool sameScan(const GapScanResult& a, const GapScanResult& b);

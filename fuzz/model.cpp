@@ -2,41 +2,28 @@
 
 #include <ctime>
 
+#include "core/coder.h"
 #include "fuzz/checks.h"
 #include "gaps/gap_scan.h"
 #include "input/dataset.h"
-#include "nexus/block_writer.h"
+#include "nexus/nexus_file.h"
+#include "nexus/paup_writer.h"
 
 namespace trevask::fuzz {
 namespace {
 
-bool equalLengths(const Dataset& dataset) {
-    for (const auto& sequence : dataset.sequences)
-        if (static_cast<std::int64_t>(sequence.size()) != dataset.length) return false;
-    return true;
-}
-
-// The scan must agree with the slow reference and give the same result on several threads.
-GapScanResult scanChecked(const Dataset& dataset, const std::vector<std::string>& names, const RunSettings& settings) {
-    GapScanResult scan = scanGaps(dataset, names, settings, ScanOptions{1, {}});
-    checkScan(dataset, names, settings, scan);
-    if (dataset.length * dataset.taxonCount <= 20000) FUZZ_CHECK(sameScan(scan, referenceScan(dataset, names, settings)));
-    if (dataset.length >= 16) FUZZ_CHECK(sameScan(scan, scanGaps(dataset, names, settings, ScanOptions{3, {}})));
-    return scan;
+// The scan must agree with the slow reference and give the same result on several
+// threads, also on datasets that the run refuses.
+void checkScanOf(const Dataset& dataset, const RunSettings& settings) {
+    const StateSymbols symbols = stateSymbolsOf(settings);
+    const GapScanResult scan = scanGaps(dataset, ScanOptions{gapClassesOf(settings), symbols, 1, {}});
+    checkScan(dataset, symbols, scan);
+    if (dataset.length * dataset.taxonCount <= 20000) FUZZ_CHECK(sameScan(scan, referenceScan(dataset, symbols)));
+    if (dataset.length >= 16)
+        FUZZ_CHECK(sameScan(scan, scanGaps(dataset, ScanOptions{gapClassesOf(settings), symbols, 3, {}})));
 }
 
 void expectContains(const std::string& text, const std::string& part) { FUZZ_CHECK(text.find(part) != std::string::npos); }
-
-// Whether the run stops at dataset j; remembers the first dataset's names.
-Stop refusal(std::size_t j, const Dataset& dataset, const RunSettings& settings, FirstPass& pass) {
-    if (j == 0) {
-        pass.summary.names = dataset.names;
-        if (settings.outgroupCount > dataset.taxonCount) return Stop::Outgroup;
-    } else if (dataset.taxonCount != pass.summary.taxonCount) {
-        return Stop::TaxaVary;
-    }
-    return equalLengths(dataset) ? Stop::None : Stop::UnequalLengths;
-}
 
 }  // namespace
 
@@ -67,55 +54,51 @@ std::vector<std::string_view> splitDatasets(std::string_view input) {
 FirstPass codeAll(const std::vector<std::string_view>& datasets, const std::vector<std::string>& paths,
                   const RunSettings& settings) {
     FirstPass pass;
-    std::size_t nameWidth = 0;
+    Coder coder(settings, 1);
+    PaupBlocks writer(pass.blocks, paupOptionsOf(settings));
     for (std::size_t j = 0; j < datasets.size(); ++j) {
-        const Dataset dataset = parseDataset(datasets[j], paths[j]);
+        Dataset dataset = parseDataset(datasets[j], paths[j]);
         checkDataset(dataset, datasets[j]);
-        if (j == 0) nameWidth = longestNameLength(dataset.names);
-        // The scan must be safe even on datasets that the run refuses; it labels the
-        // gaps with the first dataset's names, of which it needs one per taxon.
-        const bool labelled = j > 0 && dataset.taxonCount == pass.summary.taxonCount;
-        const GapScanResult scan = scanChecked(dataset, labelled ? pass.summary.names : dataset.names, settings);
-        pass.stop = refusal(j, dataset, settings, pass);
-        if (pass.stop != Stop::None) break;
-        writeDatasetBlock(pass.blocks, dataset, pass.summary.names, nameWidth, settings,
-                          settings.codeGaps ? &scan : nullptr);
-        const auto gaps = settings.codeGaps ? static_cast<std::int64_t>(scan.gaps.size()) : 0;
-        pass.summary.taxonCount = dataset.taxonCount;
-        pass.lengths.push_back(dataset.length);
-        pass.gapCounts.push_back(gaps);
-        recordRegionRange(pass.summary.regions, j, dataset.length, gaps);
+        checkScanOf(dataset, settings);
+        Result<DatasetCoding, Refusal> coding = coder.add(std::move(dataset));
+        if (!coding) {
+            pass.refusal = coding.error();
+            break;
+        }
+        if (settings.codeGaps)
+            checkScan(coding->dataset, stateSymbolsOf(settings), GapScanResult{coding->gaps, coding->matrix});
+        FUZZ_CHECK(writer.addDataset(coder.run(), coding.value()).ok());
     }
+    pass.run = coder.run();
     return pass;
 }
 
-std::string assemble(FirstPass& pass, const RunSettings& settings) {
-    pass.summary.charCount = 0;
-    for (std::size_t k = 0; k < pass.lengths.size(); ++k) pass.summary.charCount += pass.lengths[k] + pass.gapCounts[k];
+std::string assemble(const FirstPass& pass, const RunSettings& settings) {
     StringSink file;
-    writeNexusFile(file, pass.summary, pass.blocks.text(), settings, std::tm{});
+    writeNexusFile(file, pass.run, pass.blocks.text(), paupOptionsOf(settings), std::tm{});
     return file.text();
 }
 
 void checkFile(const std::string& file, const FirstPass& pass, const RunSettings& settings) {
     std::int64_t column = 0;
     std::string sets;
-    for (std::size_t k = 0; k < pass.lengths.size(); ++k) {
+    const auto& datasets = pass.run.datasets;
+    for (std::size_t k = 0; k < datasets.size(); ++k) {
         const std::string region = "\tcharset region" + std::to_string(k + 1);
-        sets += region + "_nuc = " + std::to_string(column + 1) + "-" + std::to_string(column + pass.lengths[k]) + ";\n";
-        column += pass.lengths[k];
+        sets += region + "_nuc = " + std::to_string(column + 1) + "-" + std::to_string(column + datasets[k].length) + ";\n";
+        column += datasets[k].length;
         if (settings.codeGaps)
-            sets += region + "_gaps = " + std::to_string(column + 1) + "-" + std::to_string(column + pass.gapCounts[k]) + ";\n";
-        column += pass.gapCounts[k];
+            sets += region + "_gaps = " + std::to_string(column + 1) + "-" + std::to_string(column + datasets[k].gapCount) + ";\n";
+        column += datasets[k].gapCount;
     }
     const std::string& blocks = pass.blocks.text();
     const std::string matrix = settings.codeGaps ? blocks.substr(0, blocks.rfind(']') + 1) : blocks;
     FUZZ_CHECK(file.rfind("#NEXUS\n[File written by program Trevask ", 0) == 0);
-    expectContains(file, "\tDIMENSIONS NTAX=" + std::to_string(pass.summary.taxonCount) + "  NCHAR=" +
+    expectContains(file, "\tDIMENSIONS NTAX=" + std::to_string(pass.run.taxonCount) + "  NCHAR=" +
                              std::to_string(column) + ";\n");
     expectContains(file, "\nMATRIX\n" + matrix + "\n;\nEND;\n\n\nBEGIN SETS;\n" + sets);
     FUZZ_CHECK(file.size() >= 7 && file.compare(file.size() - 7, 7, "END;\n\n\n") == 0);
-    if (settings.outgroupCount > 0) expectContains(file, "\n\toutgroup " + pass.summary.names.front());
+    if (settings.outgroupCount > 0) expectContains(file, "\n\toutgroup " + pass.run.names.front());
 }
 
 }  // namespace trevask::fuzz

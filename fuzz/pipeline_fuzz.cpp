@@ -1,5 +1,5 @@
 // Fuzz target: the whole coding path in memory. Every dataset of the input is read,
-// scanned and written as the run does it, and the file assembled from the datasets
+// coded and written by the run's own coder and PAUP writer, and the file assembled from the datasets
 // coded before any refusal is checked against the counts and ranges it must state.
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string_view> datasets = splitDatasets(input);
     std::vector<std::string> paths;
     for (std::size_t j = 0; j < datasets.size(); ++j) paths.push_back("dataset" + std::to_string(j + 1) + ".fas");
-    FirstPass pass = codeAll(datasets, paths, settings);
-    if (pass.lengths.empty()) return 0;
+    const FirstPass pass = codeAll(datasets, paths, settings);
+    if (pass.run.datasets.empty()) return 0;
     checkFile(assemble(pass, settings), pass, settings);
     return 0;
 }

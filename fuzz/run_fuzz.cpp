@@ -53,17 +53,6 @@ std::string read(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The text the run must fail with, as far as the model can tell it.
-std::string expectedLead(fuzz::Stop stop) {
-    switch (stop) {
-        case fuzz::Stop::Outgroup: return "ERROR: the outgroup of ";
-        case fuzz::Stop::TaxaVary: return TaxaVaryText;
-        case fuzz::Stop::UnequalLengths: return "ERROR: the sequences of ";
-        case fuzz::Stop::None: break;
-    }
-    return {};
-}
-
 RunOutcome runWay(const RunSettings& settings, const std::vector<std::string>& paths, const fs::path& output,
                   bool replaceOnSuccess) {
     RunOptions options;
@@ -75,13 +64,13 @@ RunOutcome runWay(const RunSettings& settings, const std::vector<std::string>& p
 
 void checkWay(const fuzz::FirstPass& pass, const std::string& file, const RunOutcome& outcome,
               const fs::path& output, bool replaceOnSuccess) {
-    if (pass.stop == fuzz::Stop::None) {
+    if (!pass.refusal) {
         FUZZ_CHECK(outcome.ok());
         FUZZ_CHECK(read(output) == file);
         return;
     }
     FUZZ_CHECK(!outcome.ok());
-    FUZZ_CHECK(outcome.message.rfind(expectedLead(pass.stop), 0) == 0);
+    FUZZ_CHECK(outcome.message == pass.refusal->message && outcome.subject == pass.refusal->subject);
     // In place the output keeps the blocks written before the stop; the other way
     // leaves no output at all, since there was none before.
     if (replaceOnSuccess) FUZZ_CHECK(!fs::exists(output));
@@ -103,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         paths.push_back((folder / ("dataset" + std::to_string(j + 1) + ".fas")).string());
         write(paths.back(), datasets[j]);
     }
-    fuzz::FirstPass pass = fuzz::codeAll(datasets, paths, settings);
-    const std::string file = pass.stop == fuzz::Stop::None ? fuzz::assemble(pass, settings) : std::string();
+    const fuzz::FirstPass pass = fuzz::codeAll(datasets, paths, settings);
+    const std::string file = pass.refusal ? std::string() : fuzz::assemble(pass, settings);
     for (const bool replace : {false, true}) {
         const fs::path output = folder / (replace ? "replaced.nex" : "in-place.nex");
         checkWay(pass, file, runWay(settings, paths, output, replace), output, replace);
@@ -112,6 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Nothing but the datasets and the in-place output may be left in the folder.
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
-    FUZZ_CHECK(entries == datasets.size() + 1 + (pass.stop == fuzz::Stop::None));
+    FUZZ_CHECK(entries == datasets.size() + 1 + !pass.refusal);
     return 0;
 }

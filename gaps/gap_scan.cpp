@@ -19,13 +19,13 @@ char at(std::string_view s, std::int64_t i) {
     return i < static_cast<std::int64_t>(s.size()) ? s[static_cast<std::size_t>(i)] : PastEnd;
 }
 
-// The input characters of the settings: the gap character, the three
+// The input characters by class: the gap character, the three
 // nucleotide-or-gap characters, and every other character a nucleotide.
 struct Classes {
     char gap;
     std::array<char, 3> nucleotideOrGap;
 
-    explicit Classes(const RunSettings& s) : gap(s.gapChar), nucleotideOrGap(s.nucleotideOrGapChars) {}
+    explicit Classes(const GapClasses& c) : gap(c.gap), nucleotideOrGap(c.nucleotideOrGap) {}
     bool isNucleotideOrGap(char c) const {
         return c == nucleotideOrGap[0] || c == nucleotideOrGap[1] || c == nucleotideOrGap[2];
     }
@@ -123,17 +123,15 @@ std::vector<Candidate> findGaps(const Dataset& dataset, std::int64_t from, std::
     return gaps;
 }
 
-struct Symbols {
-    std::array<char, 3> of;  // indexed by State
-    char absent;
-    char present;
-};
+// The state bytes of the matrix, indexed by State.
+constexpr std::array<char, 3> StateBytes{AbsentState, PresentState, UnknownState};
 
 // Codes every taxon for `gaps`, writing their cells from column `offset` of the rows,
 // and sets each gap's count and informative flag.
 void codeGaps(const Dataset& dataset, const std::vector<Candidate>& gaps, GapRecord* records,
-              std::vector<std::string>& rows, std::size_t offset, Classes classes, const Symbols& symbols) {
+              std::vector<std::string>& rows, std::size_t offset, Classes classes, const StateSymbols& symbols) {
     const std::size_t n = gaps.size();
+    const std::array<char, 3> symbolOf{symbols.absent, symbols.present, symbols.unknown};  // indexed by State
     std::vector<std::int64_t> present(n, 0), absentCells(n, 0), presentCells(n, 0);
     for (std::int32_t q = 0; q < dataset.taxonCount; ++q) {
         const std::string_view t = dataset.sequences[static_cast<std::size_t>(q)];
@@ -141,15 +139,15 @@ void codeGaps(const Dataset& dataset, const std::vector<Candidate>& gaps, GapRec
         char* row = rows[static_cast<std::size_t>(q)].data() + offset;
         for (std::size_t k = 0; k < n; ++k) {
             const State state = decide(runs, t, gaps[k].start, gaps[k].end, classes);
-            const char symbol = symbols.of[static_cast<std::size_t>(state)];
-            row[k] = symbol;
+            const char symbol = symbolOf[static_cast<std::size_t>(state)];
+            row[k] = StateBytes[static_cast<std::size_t>(state)];
             present[k] += state == State::Present;
             absentCells[k] += symbol == symbols.absent;
             presentCells[k] += symbol == symbols.present;
         }
     }
     for (std::size_t k = 0; k < n; ++k) {
-        records[k].count = present[k];
+        records[k].count = static_cast<std::int32_t>(present[k]);
         records[k].informative = absentCells[k] >= 2 && presentCells[k] >= 2;
     }
 }
@@ -162,29 +160,25 @@ std::int64_t gapRunEnd(std::string_view s, std::int64_t p, char gapChar) {
     return q;
 }
 
-std::int64_t gapLikeRunEnd(std::string_view s, std::int64_t p) {
-    const Classes classes(RunSettings{});
+std::int64_t gapLikeRunEnd(std::string_view s, std::int64_t p, const GapClasses& gapClasses) {
+    const Classes classes(gapClasses);
     std::int64_t q = p;
     while (classes.gapLike(at(s, q + 1))) ++q;
     return q;
 }
 
-bool isInformative(const std::vector<std::string>& rows, std::int32_t taxonCount, std::int64_t k,
-                   const RunSettings& settings) {
+bool isInformative(const GapMatrix& matrix, std::int32_t taxonCount, std::int64_t k, const StateSymbols& symbols) {
     int absent = 0, present = 0;
     for (std::int32_t i = 0; i < taxonCount; ++i) {
-        const char x = rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
-        if (x == settings.absentSymbol) ++absent;
-        if (x == settings.presentSymbol) ++present;
+        const char x = symbols.of(matrix.rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]);
+        if (x == symbols.absent) ++absent;
+        if (x == symbols.present) ++present;
     }
     return absent >= 2 && present >= 2;
 }
 
-GapScanResult scanGaps(const Dataset& dataset, const std::vector<std::string>& names, const RunSettings& settings,
-                       const ScanOptions& options) {
-    const Classes classes(settings);
-    const Symbols symbols{{settings.absentSymbol, settings.presentSymbol, settings.unknownSymbol},
-                          settings.absentSymbol, settings.presentSymbol};
+GapScanResult scanGaps(const Dataset& dataset, const ScanOptions& options) {
+    const Classes classes(options.classes);
     GapScanResult result;
     result.matrix.rows.resize(static_cast<std::size_t>(dataset.taxonCount));
     const std::int64_t first = 1, last = dataset.length - 2;  // columns that may start a gap
@@ -217,15 +211,14 @@ GapScanResult scanGaps(const Dataset& dataset, const std::vector<std::string>& n
         for (std::size_t k = 0; k < found[i].size(); ++k) {
             const Candidate& c = found[i][k];
             GapRecord& gap = result.gaps[offsets[i] + k];
-            gap.number = static_cast<std::int64_t>(offsets[i] + k + 1);
             gap.start = c.start;
             gap.end = c.end;
-            gap.firstTaxon = names[static_cast<std::size_t>(c.taxon)];
+            gap.firstTaxon = c.taxon;
         }
     for (auto& row : result.matrix.rows) row.resize(total);
 
     runParallel(count, threads, [&](std::size_t i) {
-        codeGaps(dataset, found[i], result.gaps.data() + offsets[i], result.matrix.rows, offsets[i], classes, symbols);
+        codeGaps(dataset, found[i], result.gaps.data() + offsets[i], result.matrix.rows, offsets[i], classes, options.symbols);
         std::vector<Candidate>().swap(found[i]);
         done += bounds[i + 1] - bounds[i];
     }, report);

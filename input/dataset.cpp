@@ -136,13 +136,8 @@ Dataset parseDataset(std::string_view bytes, std::string path) {
 
 namespace {
 
-std::optional<Dataset> fail(ReadFailure* failure, ReadFailure::Kind kind, int err) {
-    if (failure) *failure = ReadFailure{kind, systemReason(err)};
-    return std::nullopt;
-}
-
-// Reads up to `size` bytes at `offset` into `into`: the count, 0 at the end, or -errno.
-using ReadAt = std::function<std::int64_t(char* into, std::size_t size, std::size_t offset)>;
+// Reads up to `size` bytes at `offset` into `into`: the count, 0 at the end.
+using ReadAt = std::function<Result<std::size_t>(char* into, std::size_t size, std::size_t offset)>;
 
 bool splitsTokens(char c) { return classOf(c) == Space; }
 
@@ -153,9 +148,9 @@ std::size_t nextSplit(const ReadAt& readAt, std::size_t size, std::size_t from, 
     if (from == 0) return 0;
     char before = '\0';
     for (std::size_t at = from - 1; at < size;) {
-        const std::int64_t n = readAt(block, std::min(ReadBlock, size - at), at);
-        if (n <= 0) break;
-        for (std::int64_t i = 0; i < n; ++i, ++at) {
+        const Result<std::size_t> n = readAt(block, std::min(ReadBlock, size - at), at);
+        if (!n || n.value() == 0) break;  // a failed read is met again, and reported, by the piece's parse
+        for (std::size_t i = 0; i < n.value(); ++i, ++at) {
             const char c = block[i];
             if (c == CtrlZ) return size;
             if (c == '>' && at >= from && splitsTokens(before)) return at;
@@ -169,7 +164,7 @@ std::size_t nextSplit(const ReadAt& readAt, std::size_t size, std::size_t from, 
 struct Piece {
     Dataset dataset;
     bool stopped = false;  // a Ctrl-Z ended the data inside this piece
-    int error = 0;
+    Status status;
 };
 
 Piece parsePiece(const ReadAt& readAt, std::size_t begin, std::size_t end) {
@@ -177,11 +172,11 @@ Piece parsePiece(const ReadAt& readAt, std::size_t begin, std::size_t end) {
     DatasetParser parser({});
     const auto block = std::make_unique<char[]>(ReadBlock);
     for (std::size_t at = begin; at < end && !piece.stopped;) {
-        const std::int64_t n = readAt(block.get(), std::min(ReadBlock, end - at), at);
-        if (n < 0) piece.error = static_cast<int>(-n);
-        if (n <= 0) break;
-        piece.stopped = !parser.feed(block.get(), static_cast<std::size_t>(n));
-        at += static_cast<std::size_t>(n);
+        const Result<std::size_t> n = readAt(block.get(), std::min(ReadBlock, end - at), at);
+        if (!n) piece.status = n.error();
+        if (!n || n.value() == 0) break;
+        piece.stopped = !parser.feed(block.get(), n.value());
+        at += n.value();
     }
     piece.dataset = parser.finish();
     return piece;
@@ -189,8 +184,7 @@ Piece parsePiece(const ReadAt& readAt, std::size_t begin, std::size_t end) {
 
 // Splits the data at name tokens into pieces parsed on several threads, then joins
 // them in order: every piece after the first starts with a taxon record of its own.
-// Returns 0, or the errno value of a failed read.
-int parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, std::size_t minPiece, Dataset& dataset) {
+Status parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, std::size_t minPiece, Dataset& dataset) {
     const std::size_t pieces =
         std::min<std::size_t>(threadCount(threads) * 2, size / std::max<std::size_t>(minPiece, 1) + 1);
     std::vector<std::size_t> bounds{0};
@@ -203,7 +197,7 @@ int parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, std:
     runParallel(parsed.size(), threadCount(threads),
                 [&](std::size_t i) { parsed[i] = parsePiece(readAt, bounds[i], bounds[i + 1]); }, [] {});
     for (Piece& piece : parsed) {
-        if (piece.error != 0) return piece.error;
+        if (!piece.status) return piece.status;
         auto& names = piece.dataset.names;
         auto& sequences = piece.dataset.sequences;
         std::move(names.begin(), names.end(), std::back_inserter(dataset.names));
@@ -212,52 +206,53 @@ int parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, std:
     }
     dataset.taxonCount = static_cast<std::int32_t>(dataset.sequences.size());
     dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
-    return 0;
+    return {};
 }
 
 }  // namespace
 
 Dataset parseDatasetInParallel(std::string_view bytes, std::string path, unsigned threads, std::size_t minPiece) {
-    const ReadAt fromMemory = [bytes](char* into, std::size_t size, std::size_t offset) -> std::int64_t {
+    const ReadAt fromMemory = [bytes](char* into, std::size_t size, std::size_t offset) -> Result<std::size_t> {
         const std::size_t n = std::min(size, bytes.size() - std::min(offset, bytes.size()));
         std::memcpy(into, bytes.data() + offset, n);
-        return static_cast<std::int64_t>(n);
+        return n;
     };
     Dataset dataset;
     dataset.path = std::move(path);
-    parseInPieces(fromMemory, bytes.size(), threads, minPiece, dataset);
+    (void)parseInPieces(fromMemory, bytes.size(), threads, minPiece, dataset);  // memory reads cannot fail
     return dataset;
 }
 
-std::optional<Dataset> readDataset(const std::string& path, ReadFailure* failure, unsigned threads) {
+Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threads) {
     using Kind = ReadFailure::Kind;
-    if (path.empty()) return fail(failure, Kind::CannotOpen, ENOENT);
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) return fail(failure, Kind::CannotOpen, errno);
+    if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT}};
+    Result<FileDescriptor> file = openForReading(path);
+    if (!file) return ReadFailure{Kind::CannotOpen, file.error()};
+    const int fd = file->get();
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0) return fail(failure, Kind::CannotOpen, errno);
-    if (S_ISDIR(info.st_mode)) return fail(failure, Kind::CannotOpen, EISDIR);
+    if (::fstat(fd, &info) != 0) return ReadFailure{Kind::CannotOpen, lastError()};
+    if (S_ISDIR(info.st_mode)) return ReadFailure{Kind::CannotOpen, Error{EISDIR}};
 
     const auto size = static_cast<std::size_t>(info.st_size);
     if (S_ISREG(info.st_mode) && threadCount(threads) > 1 && size >= 2 * ParallelParsePiece) {
-        const ReadAt fromFile = [fd = file.fd](char* into, std::size_t n, std::size_t offset) -> std::int64_t {
-            for (;;) {
-                const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(offset));
-                if (got >= 0 || errno != EINTR) return got >= 0 ? got : -errno;
-            }
+        const ReadAt fromFile = [fd](char* into, std::size_t n, std::size_t offset) {
+            return trevask::readAt(fd, into, n, offset);
         };
         Dataset dataset;
         dataset.path = path;
-        if (const int err = parseInPieces(fromFile, size, threads, ParallelParsePiece, dataset))
-            return fail(failure, Kind::ReadError, err);
+        if (const Status read = parseInPieces(fromFile, size, threads, ParallelParsePiece, dataset); !read)
+            return ReadFailure{Kind::ReadError, read.error()};
         return dataset;
     }
     DatasetParser parser(path);
     const auto block = std::make_unique<char[]>(ReadBlock);
     for (;;) {
-        const ssize_t n = ::read(file.fd, block.get(), ReadBlock);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(failure, Kind::ReadError, errno);
+        const ssize_t n = ::read(fd, block.get(), ReadBlock);
+        if (n < 0) {
+            const Error error = lastError();
+            if (error.code == EINTR) continue;
+            return ReadFailure{Kind::ReadError, error};
+        }
         if (n == 0 || !parser.feed(block.get(), static_cast<std::size_t>(n))) break;
     }
     return parser.finish();

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
+
 namespace trevask {
 
-// One dataset file read whole. `names` and `sequences` have `taxonCount` entries.
+// One dataset as read. `names` and `sequences` have `taxonCount` entries.
 struct Dataset {
     std::string path;
     std::vector<std::string> names;
@@ -22,7 +24,7 @@ struct Dataset {
 // Why a dataset could not be read.
 struct ReadFailure {
     enum class Kind { CannotOpen, ReadError } kind = Kind::CannotOpen;
-    std::string reason;  // the system's text, e.g. "No such file or directory"
+    Error error;  // taken at the call that failed
 };
 
 // Incremental tokenizer: feed the file's bytes in any pieces, then finish().
@@ -54,11 +56,12 @@ std::string trimTrailingX(std::string name);
 // Parses bytes already in memory, as readDataset does for a file.
 Dataset parseDataset(std::string_view bytes, std::string path);
 
-// Reads the file at `path` in large blocks; a large file is read whole and its taxon
-// records are parsed on `threads` threads (0: one per core), with the same result.
-// Returns nullopt when the file cannot be opened or is a folder (which counts as not
-// found), or when reading fails; `failure`, when given, then tells which and why.
-std::optional<Dataset> readDataset(const std::string& path, ReadFailure* failure = nullptr, unsigned threads = 1);
+// Reads the file at `path` in large blocks. A large file is split at taxon records
+// into pieces that `threads` threads (0: one per core) read and parse each on its own,
+// with the same result; the file is never held whole. Fails with CannotOpen when the
+// file cannot be opened or is a folder (which counts as not found), with ReadError
+// when reading fails.
+Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threads = 1);
 
 // Below this much data per thread, splitting the parsing costs more than it saves.
 inline constexpr std::size_t ParallelParsePiece = std::size_t{8} << 20;

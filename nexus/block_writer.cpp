@@ -1,5 +1,7 @@
 #include "nexus/block_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace trevask {
@@ -14,25 +16,43 @@ void appendField(std::string& out, std::int64_t value, std::size_t width) {
     out.append(digits, length);
 }
 
-void writeRows(TextSink& out, const std::vector<std::string>& names, std::size_t nameWidth,
-               const std::vector<std::string>& rows, std::size_t taxonCount) {
+void writeLabel(TextSink& out, std::string& label, const std::string& name, std::size_t nameWidth) {
+    label.assign(name);
+    label.append(nameWidth - std::min(nameWidth, name.size()) + 3, ' ');
+    out.write(label);
+}
+
+void writeRows(TextSink& out, const CodedRun& run, const std::vector<std::string>& rows) {
     std::string label;
-    for (std::size_t i = 0; i < taxonCount; ++i) {
-        const std::string& name = names[i];
-        label.assign(name);
-        label.append(nameWidth - std::min(nameWidth, name.size()) + 3, ' ');
-        out.write(label);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(run.taxonCount); ++i) {
+        writeLabel(out, label, run.names[i], run.nameWidth);
         out.write(rows[i]);
         out.write("\n");
     }
 }
 
-void writeGapList(TextSink& out, const std::vector<GapRecord>& gaps) {
+// The gap-state rows with the symbols in place of the states.
+void writeStateRows(TextSink& out, const CodedRun& run, const GapMatrix& matrix, const StateSymbols& symbols) {
+    std::array<char, 256> symbolOf{};
+    for (int c = 0; c < 256; ++c) symbolOf[static_cast<std::size_t>(c)] = symbols.of(static_cast<char>(c));
+    std::string label, row;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(run.taxonCount); ++i) {
+        writeLabel(out, label, run.names[i], run.nameWidth);
+        const std::string& states = matrix.rows[i];
+        row.resize(states.size());
+        for (std::size_t k = 0; k < states.size(); ++k) row[k] = symbolOf[static_cast<unsigned char>(states[k])];
+        row += '\n';
+        out.write(row);
+    }
+}
+
+void writeGapList(TextSink& out, const CodedRun& run, const std::vector<GapRecord>& gaps) {
     out.write("\n[GAPLIST: * = gap uninformative]\n");
     out.write("[   no.    base pos.  #occ   first occurrence]\n");
     std::string lines;
-    for (const GapRecord& gap : gaps) {
-        lines += gapListLine(gap);
+    for (std::size_t k = 0; k < gaps.size(); ++k) {
+        const GapRecord& gap = gaps[k];
+        lines += gapListLine(gap, static_cast<std::int64_t>(k) + 1, run.names[static_cast<std::size_t>(gap.firstTaxon)]);
         if (lines.size() >= (std::size_t{1} << 16)) {
             out.write(lines);
             lines.clear();
@@ -43,9 +63,9 @@ void writeGapList(TextSink& out, const std::vector<GapRecord>& gaps) {
 
 }  // namespace
 
-std::string gapListLine(const GapRecord& gap) {
+std::string gapListLine(const GapRecord& gap, std::int64_t number, const std::string& firstTaxonName) {
     std::string line = "[ ";
-    appendField(line, gap.number, 4);
+    appendField(line, number, 4);
     line += ": ";
     appendField(line, gap.start + 1, 5);
     line += " - ";
@@ -53,26 +73,24 @@ std::string gapListLine(const GapRecord& gap) {
     line += ' ';
     appendField(line, gap.count, 5);
     line += gap.informative ? "   " : "*  ";
-    line += gap.firstTaxon;
+    line += firstTaxonName;
     line += " ]\n";
     return line;
 }
 
-void writeDatasetBlock(TextSink& out, const Dataset& dataset, const std::vector<std::string>& names,
-                       std::size_t nameWidth, const RunSettings& settings, const GapScanResult* scan) {
-    const auto taxa = static_cast<std::size_t>(dataset.taxonCount);
+void writeDatasetBlock(TextSink& out, const CodedRun& run, const DatasetCoding& coding, const StateSymbols& symbols) {
     out.write("[Datafile: ");
-    out.write(dataset.path);
+    out.write(coding.dataset.path);
     out.write("]\n");
-    writeRows(out, names, nameWidth, dataset.sequences, taxa);
+    writeRows(out, run, coding.dataset.sequences);
     out.write("\n\n");
-    if (!settings.codeGaps || scan == nullptr) return;
+    if (!run.codeGaps) return;
 
-    const std::string legend = std::string("[GAPMATRIX: absent='") + settings.absentSymbol + "'  present='" +
-                               settings.presentSymbol + "'  unknown='" + settings.unknownSymbol + "']\n";
+    const std::string legend = std::string("[GAPMATRIX: absent='") + symbols.absent + "'  present='" +
+                               symbols.present + "'  unknown='" + symbols.unknown + "']\n";
     out.write(legend);
-    writeRows(out, names, nameWidth, scan->matrix.rows, taxa);
-    writeGapList(out, scan->gaps);
+    writeStateRows(out, run, coding.matrix, symbols);
+    writeGapList(out, run, coding.gaps);
     out.write("\n\n");
 }
 

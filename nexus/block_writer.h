@@ -1,23 +1,23 @@
-// The text block written for one dataset: its rows, gap-state rows and gap list.
+// The text block written for one dataset into the PAUP file's matrix: its rows,
+// gap-state rows and gap list.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
-#include "gaps/gap_scan.h"
-#include "input/dataset.h"
+#include "gaps/coding.h"
+#include "nexus/coded_run.h"
 #include "platform/text_sink.h"
 
 namespace trevask {
 
-// Appends the dataset's block to `out`. Rows are labelled with `names` (the first
-// dataset's), padded to `nameWidth` + 3. `scan` is read only when codeGaps is set.
-void writeDatasetBlock(TextSink& out, const Dataset& dataset, const std::vector<std::string>& names,
-                       std::size_t nameWidth, const RunSettings& settings, const GapScanResult* scan);
+// Appends the dataset's block to `out`. Rows are labelled with the run's names (the
+// first dataset's), padded to nameWidth + 3. The gap rows and list are written only
+// when the run codes gaps, with `symbols` in place of the states.
+void writeDatasetBlock(TextSink& out, const CodedRun& run, const DatasetCoding& coding, const StateSymbols& symbols);
 
 // One line of the gap list, e.g. "[    1:     3 -    6     1*  Gorilla ]\n".
-std::string gapListLine(const GapRecord& gap);
+std::string gapListLine(const GapRecord& gap, std::int64_t number, const std::string& firstTaxonName);
 
 }  // namespace trevask

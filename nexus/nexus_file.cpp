@@ -5,16 +5,6 @@
 
 namespace trevask {
 
-void recordRegionRange(std::vector<RegionRange>& ranges, std::size_t k, std::int64_t length, std::int64_t gapCount) {
-    if (ranges.size() <= k) ranges.resize(k + 1);
-    const std::int64_t before = k == 0 ? 0 : ranges[k - 1].gapEnd;
-    RegionRange& range = ranges[k];
-    range.nucStart = before + 1;
-    range.nucEnd = before + length;
-    range.gapStart = range.nucEnd + 1;
-    range.gapEnd = range.nucEnd + gapCount;
-}
-
 std::string localTimeText(const std::tm& time) {
     static constexpr std::array<const char*, 7> Days{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr std::array<const char*, 12> Months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -27,9 +17,7 @@ std::string localTimeText(const std::tm& time) {
     return text;
 }
 
-char missingSymbol(const RunSettings& settings) {
-    return settings.unknownSymbol == '-' ? '?' : settings.unknownSymbol;
-}
+char missingSymbol(const StateSymbols& symbols) { return symbols.unknown == '-' ? '?' : symbols.unknown; }
 
 std::string_view matrixText(std::string_view firstPass, bool codeGaps) {
     if (!codeGaps) return firstPass;
@@ -37,46 +25,49 @@ std::string_view matrixText(std::string_view firstPass, bool codeGaps) {
     return bracket == std::string_view::npos ? firstPass.substr(0, 0) : firstPass.substr(0, bracket + 1);
 }
 
-std::string nexusHead(const NexusSummary& summary, const RunSettings& settings, const std::tm& time) {
-    std::string text = "#NEXUS\n[File written by program Trevask " + settings.version + " -- Time: " +
+std::string nexusHead(const CodedRun& run, const PaupOptions& options, const std::tm& time) {
+    return nexusHead(run.taxonCount, run.charCount(), options, time);
+}
+
+std::string nexusHead(std::int64_t taxonCount, std::int64_t charCount, const PaupOptions& options, const std::tm& time) {
+    std::string text = "#NEXUS\n[File written by program Trevask " + options.version + " -- Time: " +
                        localTimeText(time) + "]\n\nBEGIN DATA;\n";
-    text += "\tDIMENSIONS NTAX=" + std::to_string(summary.taxonCount) + "  NCHAR=" +
-            std::to_string(summary.charCount) + ";\n";
-    text += std::string("\tFORMAT MISSING=") + missingSymbol(settings) + " DATATYPE=DNA GAP=- INTERLEAVE";
-    if (settings.absentSymbol == '0') text += " SYMBOLS=\"0 1\"";
+    text += "\tDIMENSIONS NTAX=" + std::to_string(taxonCount) + "  NCHAR=" + std::to_string(charCount) + ";\n";
+    text += std::string("\tFORMAT MISSING=") + missingSymbol(options.symbols) + " DATATYPE=DNA GAP=- INTERLEAVE";
+    if (options.symbols.absent == '0') text += " SYMBOLS=\"0 1\"";
     text += ";\n\tOPTIONS GAPMODE=MISSING;\nMATRIX\n";
     return text;
 }
 
-std::string nexusTail(const NexusSummary& summary, const RunSettings& settings) {
+std::string nexusTail(const CodedRun& run, const PaupOptions& options) {
     std::string text = "\n;\nEND;\n\n\nBEGIN SETS;\n";
-    for (std::size_t k = 0; k < summary.regions.size(); ++k) {
-        const RegionRange& r = summary.regions[k];
+    for (std::size_t k = 0; k < run.regions.size(); ++k) {
+        const RegionRange& r = run.regions[k];
         const std::string region = "\tcharset region" + std::to_string(k + 1);
         text += region + "_nuc = " + std::to_string(r.nucStart) + "-" + std::to_string(r.nucEnd) + ";\n";
-        if (settings.codeGaps)
+        if (run.codeGaps)
             text += region + "_gaps = " + std::to_string(r.gapStart) + "-" + std::to_string(r.gapEnd) + ";\n";
     }
-    if (settings.codeGaps) {
+    if (run.codeGaps) {
         text += "\tcharset gaps = ";
-        for (std::size_t k = 0; k < summary.regions.size(); ++k) text += "region" + std::to_string(k + 1) + "_gaps ";
+        for (std::size_t k = 0; k < run.regions.size(); ++k) text += "region" + std::to_string(k + 1) + "_gaps ";
         text += ";";
     }
     text += "\nEND;\n\n\n";
-    if (settings.outgroupCount > 0) {
+    if (options.outgroupCount > 0) {
         text += "BEGIN PAUP;\n\tSet INCREASE=AUTO;\n\toutgroup ";
-        const auto count = std::min(static_cast<std::size_t>(settings.outgroupCount), summary.names.size());
-        for (std::size_t i = 0; i < count; ++i) text += (i ? " " : "") + summary.names[i];
+        const auto count = std::min(static_cast<std::size_t>(options.outgroupCount), run.names.size());
+        for (std::size_t i = 0; i < count; ++i) text += (i ? " " : "") + run.names[i];
         text += ";\nEND;\n\n\n";
     }
     return text;
 }
 
-void writeNexusFile(TextSink& out, const NexusSummary& summary, std::string_view firstPass,
-                    const RunSettings& settings, const std::tm& time) {
-    out.write(nexusHead(summary, settings, time));
-    out.write(matrixText(firstPass, settings.codeGaps));
-    out.write(nexusTail(summary, settings));
+void writeNexusFile(TextSink& out, const CodedRun& run, std::string_view firstPass, const PaupOptions& options,
+                    const std::tm& time) {
+    out.write(nexusHead(run, options, time));
+    out.write(matrixText(firstPass, run.codeGaps));
+    out.write(nexusTail(run, options));
 }
 
 }  // namespace trevask

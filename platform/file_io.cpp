@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,34 +19,61 @@ constexpr std::size_t BufferSize = std::size_t{1} << 20;
 
 }  // namespace
 
-std::string systemReason(int err) { return std::strerror(err); }
+std::string systemReason(Error error) { return std::strerror(error.code); }
 
-OutputFile::~OutputFile() {
+FileDescriptor::~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool OutputFile::open(const std::string& path) {
-    if (fd_ >= 0) close();
-    error_.clear();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        fail(errno);
-        return false;
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
     }
-    buffer_.reserve(BufferSize);
-    return true;
+    return *this;
 }
 
-void OutputFile::adopt(int fd) {
-    if (fd_ >= 0) close();
-    error_.clear();
-    fd_ = fd;
+int FileDescriptor::release() { return std::exchange(fd_, -1); }
+
+Status FileDescriptor::close() {
+    if (fd_ < 0) return {};
+    const int result = ::close(std::exchange(fd_, -1));
+    if (result != 0 && errno != EINTR) return lastError();
+    return {};
+}
+
+Result<FileDescriptor> openForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return lastError();
+    return FileDescriptor(fd);
+}
+
+OutputFile::~OutputFile() = default;
+
+Status OutputFile::open(const std::string& path) {
+    if (isOpen()) (void)close();
+    error_ = {};
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        fail(lastError());
+        return error_;
+    }
+    adopt(FileDescriptor(fd));
+    return {};
+}
+
+void OutputFile::adopt(FileDescriptor fd) {
+    if (isOpen()) (void)close();
+    error_ = {};
+    fd_ = std::move(fd);
     buffer_.reserve(BufferSize);
 }
 
 void OutputFile::write(std::string_view text) {
-    if (fd_ < 0 || failed()) return;
-    if (buffer_.size() + text.size() > BufferSize) flush();
+    if (!isOpen() || failed()) return;
+    if (buffer_.size() + text.size() > BufferSize) (void)flush();
     if (text.size() >= BufferSize) {
         writeAll(text.data(), text.size());  // large pieces skip the copy
     } else {
@@ -53,18 +81,18 @@ void OutputFile::write(std::string_view text) {
     }
 }
 
-void OutputFile::flush() {
+Status OutputFile::flush() {
     if (!buffer_.empty()) writeAll(buffer_.data(), buffer_.size());
     buffer_.clear();
+    return error_;
 }
 
 void OutputFile::writeAll(const char* data, std::size_t size) {
     while (size > 0 && !failed()) {
-        const ssize_t n = ::write(fd_, data, size);
+        const ssize_t n = ::write(fd_.get(), data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail(errno);
-            return;
+            return fail(lastError());
         }
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -72,43 +100,45 @@ void OutputFile::writeAll(const char* data, std::size_t size) {
 }
 
 void OutputFile::copyFrom(int source, std::size_t offset, std::size_t length) {
-    if (fd_ < 0 || failed()) return;
-    flush();
+    if (!isOpen() || failed()) return;
+    (void)flush();
     auto from = static_cast<loff_t>(offset);
     while (length > 0 && !failed()) {
-        const ssize_t n = ::copy_file_range(source, &from, fd_, nullptr, length, 0);
+        const ssize_t n = ::copy_file_range(source, &from, fd_.get(), nullptr, length, 0);
         if (n > 0) {
             length -= static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) return fail(ENODATA);
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return fail(errno);
+        if (n == 0) return fail(Error{ENODATA});
+        const Error error = lastError();
+        if (error.code == EINTR) continue;
+        if (error.code != EXDEV && error.code != ENOSYS && error.code != EINVAL && error.code != EOPNOTSUPP)
+            return fail(error);
         break;  // this system cannot copy between these files: copy through memory
     }
     std::string block(std::min(length, BufferSize), '\0');
     while (length > 0 && !failed()) {
-        const ssize_t n = ::pread(source, block.data(), std::min(length, block.size()), from);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail(n < 0 ? errno : ENODATA);
-        writeAll(block.data(), static_cast<std::size_t>(n));
-        from += n;
-        length -= static_cast<std::size_t>(n);
+        const Result<std::size_t> n = readAt(source, block.data(), std::min(length, block.size()),
+                                             static_cast<std::size_t>(from));
+        if (!n) return fail(n.error());
+        if (n.value() == 0) return fail(Error{ENODATA});
+        writeAll(block.data(), n.value());
+        from += static_cast<loff_t>(n.value());
+        length -= n.value();
     }
 }
 
-bool OutputFile::close() {
-    if (fd_ < 0) return !failed();
-    flush();
-    if (::close(fd_) != 0 && !failed()) fail(errno);
-    fd_ = -1;
+Status OutputFile::close() {
+    if (!isOpen()) return error_;
+    (void)flush();
+    if (const Status closed = fd_.close(); !closed && !failed()) fail(closed.error());
     buffer_.clear();
     buffer_.shrink_to_fit();
-    return !failed();
+    return error_;
 }
 
-void OutputFile::fail(int err) {
-    if (error_.empty()) error_ = systemReason(err);
+void OutputFile::fail(Error error) {
+    if (!failed()) error_ = error;
 }
 
 LargeBuffer::~LargeBuffer() { release(); }
@@ -146,7 +176,7 @@ void LargeBuffer::release() {
     size_ = capacity_ = 0;
 }
 
-int readAll(int fd, LargeBuffer& text, std::size_t sizeHint) {
+Status readAll(int fd, LargeBuffer& text, std::size_t sizeHint) {
     text.resize(0);
     // One byte more than the size, so that the end is seen without growing.
     text.reserve(sizeHint > 0 ? sizeHint + 1 : std::size_t{1} << 20);
@@ -157,54 +187,64 @@ int readAll(int fd, LargeBuffer& text, std::size_t sizeHint) {
             text.resize(text.size() + static_cast<std::size_t>(n));
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        return n < 0 ? errno : 0;
+        if (n == 0) return {};
+        const Error error = lastError();
+        if (error.code != EINTR) return error;
     }
 }
 
-FileDescriptor::~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-}
-
-bool readWholeFile(const std::string& path, LargeBuffer& text, std::string& error) {
+Status readWholeFile(const std::string& path, LargeBuffer& text) {
     text.resize(0);
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) {
-        error = systemReason(errno);
-        return false;
-    }
-    struct stat info {};
-    const bool sized = ::fstat(file.fd, &info) == 0 && info.st_size > 0;
-    const int readError = readAll(file.fd, text, sized ? static_cast<std::size_t>(info.st_size) : 0);
-    if (readError != 0) error = systemReason(readError);
-    return readError == 0;
+    Result<FileDescriptor> file = openForReading(path);
+    if (!file) return file.error();
+    const Result<std::int64_t> size = fileSize(file->get());
+    return readAll(file->get(), text, size && size.value() > 0 ? static_cast<std::size_t>(size.value()) : 0);
 }
 
-bool writeAt(int fd, std::string_view text, std::size_t offset) {
+Result<std::size_t> readAt(int fd, char* into, std::size_t size, std::size_t offset) {
+    for (;;) {
+        const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(offset));
+        if (n >= 0) return static_cast<std::size_t>(n);
+        const Error error = lastError();
+        if (error.code != EINTR) return error;
+    }
+}
+
+Status writeAt(int fd, std::string_view text, std::size_t offset) {
     while (!text.empty()) {
         const ssize_t n = ::pwrite(fd, text.data(), text.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
+        if (n < 0) {
+            const Error error = lastError();
+            if (error.code == EINTR) continue;
+            return error;
+        }
         text.remove_prefix(static_cast<std::size_t>(n));
         offset += static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
 }
 
-long long lengthThroughLast(int fd, char mark) {
+Result<std::int64_t> fileSize(int fd) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return -1;
+    if (::fstat(fd, &info) != 0) return lastError();
+    return static_cast<std::int64_t>(info.st_size);
+}
+
+Result<std::int64_t> lengthThroughLast(int fd, char mark) {
+    const Result<std::int64_t> size = fileSize(fd);
+    if (!size) return size.error();
     char block[1 << 16];
-    for (off_t end = info.st_size; end > 0;) {
-        const off_t begin = end > static_cast<off_t>(sizeof block) ? end - static_cast<off_t>(sizeof block) : 0;
-        const ssize_t n = ::pread(fd, block, static_cast<std::size_t>(end - begin), begin);
-        if (n < 0 && errno == EINTR) continue;
-        if (n != end - begin) return -1;
-        for (ssize_t i = n; i > 0; --i)
-            if (block[i - 1] == mark) return begin + i;
+    for (std::int64_t end = size.value(); end > 0;) {
+        const std::int64_t begin = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(sizeof block));
+        const auto want = static_cast<std::size_t>(end - begin);
+        const Result<std::size_t> n = readAt(fd, block, want, static_cast<std::size_t>(begin));
+        if (!n) return n.error();
+        if (n.value() != want) return Error{ENODATA};  // shorter than its size said
+        for (std::size_t i = want; i > 0; --i)
+            if (block[i - 1] == mark) return begin + static_cast<std::int64_t>(i);
         end = begin;
     }
-    return 0;
+    return std::int64_t{0};
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

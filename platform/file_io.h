@@ -1,18 +1,45 @@
-// Files as the run needs them: a buffered output file that remembers its first
-// error, and whole-file reading into one buffer reserved at the file's size.
+// Files as the run needs them: descriptors that close themselves, a buffered output
+// file that keeps its first error, large buffers from the system and whole-file reads.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/error.h"
 #include "platform/text_sink.h"
 
 namespace trevask {
 
-// A file opened for writing, created with mode 0666 (less the umask) or emptied.
-// Writes go through a large buffer. The first failure is kept in error(); later
-// writes are dropped. Closing on destruction ignores errors: call close() to see them.
+// An open file descriptor, closed when it goes out of scope. Moves, never copies.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int descriptor) : fd_(descriptor) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    // Gives the descriptor up without closing it.
+    int release();
+    // Closes it now; the error of close(), if any.
+    Status close();
+
+private:
+    int fd_ = -1;
+};
+
+// Opens `path` read-only. Fails with the system's error.
+Result<FileDescriptor> openForReading(const std::string& path);
+
+// A file written through a large buffer. The first failure is kept in error() and
+// later writes are dropped, so a writer checks once, at the end. Closing on
+// destruction ignores errors: call close() to see them.
 class OutputFile final : public TextSink {
 public:
     OutputFile() = default;
@@ -20,39 +47,31 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Opens `path` anew (create or empty). Returns false and sets error() on failure.
-    bool open(const std::string& path);
-    // Takes over an already open descriptor, e.g. one from mkstemp.
-    void adopt(int fd);
+    // Opens `path` anew: created with mode 0666 less the umask, or emptied.
+    Status open(const std::string& path);
+    // Writes through `fd` from here on; the file owns it and closes it.
+    void adopt(FileDescriptor fd);
     void write(std::string_view text) override;
     // Appends `length` bytes of the open file `source` from `offset` on, copied by the
-    // system where it can. A source shorter than that is a failure.
+    // system where it can. A source shorter than that is a failure (ENODATA).
     void copyFrom(int source, std::size_t offset, std::size_t length);
-    // Flushes and closes. Returns false when any write or the close failed.
-    bool close();
+    // Writes what is buffered; the descriptor stays open.
+    Status flush();
+    // Flushes and closes. The first failure of any write, or of the close.
+    Status close();
 
-    bool isOpen() const { return fd_ >= 0; }
-    bool failed() const { return !error_.empty(); }
-    const std::string& error() const { return error_; }
+    int descriptor() const { return fd_.get(); }
+    bool isOpen() const { return fd_.isOpen(); }
+    bool failed() const { return !error_.ok(); }
+    Status error() const { return error_; }
 
 private:
-    void flush();
     void writeAll(const char* data, std::size_t size);
-    void fail(int err);
+    void fail(Error error);
 
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::string buffer_;
-    std::string error_;
-};
-
-// An open file descriptor, closed when it goes out of scope.
-struct FileDescriptor {
-    int fd = -1;
-    FileDescriptor() = default;
-    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
-    ~FileDescriptor();
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    Status error_;
 };
 
 // A large byte buffer taken straight from the system, not zero-filled by the library
@@ -83,26 +102,28 @@ private:
 };
 
 // Reads the open file from its current position to its end into `text`, reserved at
-// `sizeHint` bytes (0 when unknown). Returns 0, or the errno value of a failed read.
-int readAll(int fd, LargeBuffer& text, std::size_t sizeHint);
+// `sizeHint` bytes (0 when unknown).
+Status readAll(int fd, LargeBuffer& text, std::size_t sizeHint);
 
-// Reads the whole file into `text`, reserved at the file's size. Returns false and
-// sets `error` to the system's reason when it cannot be opened or read.
-bool readWholeFile(const std::string& path, LargeBuffer& text, std::string& error);
+// Reads the whole file at `path` into `text`, reserved at the file's size.
+Status readWholeFile(const std::string& path, LargeBuffer& text);
 
-// Writes all of `text` at `offset` of the open file. Returns false with errno set.
-bool writeAt(int fd, std::string_view text, std::size_t offset);
+// Reads up to `size` bytes at `offset`, retrying on EINTR: the count, 0 at the end.
+Result<std::size_t> readAt(int fd, char* into, std::size_t size, std::size_t offset);
 
-// The length of the file's text up to and including its last `mark` byte, or 0 when it
-// holds none; -1 when it cannot be read.
-long long lengthThroughLast(int fd, char mark);
+// Writes all of `text` at `offset` of the open file.
+Status writeAt(int fd, std::string_view text, std::size_t offset);
+
+// The length of the file's text up to and including its last `mark` byte, 0 when it
+// holds none. A file that ends before its size says is a failure (ENODATA).
+Result<std::int64_t> lengthThroughLast(int fd, char mark);
+
+// The size of the open file.
+Result<std::int64_t> fileSize(int fd);
 
 // Whether the two paths name the same file: the same existing file (same device and
 // inode), or, for a file not there yet, the same path once made absolute and normal
 // with its links followed.
 bool sameFile(const std::string& a, const std::string& b);
-
-// The system's text for an errno value.
-std::string systemReason(int err);
 
 }  // namespace trevask

@@ -3,36 +3,46 @@
 
 #include <string>
 
+#include "core/coder.h"
 #include "nexus/block_writer.h"
 #include "support/files.h"
 
 namespace trevask {
 namespace {
 
-std::string block(const Dataset& d, const std::vector<std::string>& names, const RunSettings& s) {
-    const GapScanResult scan = scanGaps(d, names, s);
+// The block of a dataset coded as the first of a run.
+std::string block(Dataset d, const RunSettings& s = {}) {
+    Coder coder(s, 1);
+    const Result<DatasetCoding, Refusal> coding = coder.add(std::move(d));
+    EXPECT_TRUE(coding.ok());
     StringSink out;
-    writeDatasetBlock(out, d, names, longestNameLength(names), s, &scan);
+    writeDatasetBlock(out, coder.run(), coding.value(), stateSymbolsOf(s));
     return out.text();
+}
+
+// A run whose rows are labelled with `names`, coding no gaps.
+CodedRun runLabelledWith(const std::vector<std::string>& names) {
+    CodedRun run;
+    run.names = names;
+    run.nameWidth = longestNameLength(names);
+    run.taxonCount = static_cast<std::int32_t>(names.size());
+    run.codeGaps = false;
+    return run;
 }
 
 TEST(DatasetBlock, WorkedExampleMatchesTheGoldenFile) {
     const Dataset d = parseDataset(testing::readFile(TREVASK_TEST_DATA "/locus1.fas"), "C:\\data\\locus1.fas");
-    EXPECT_EQ(block(d, d.names, RunSettings{}), testing::readFile(TREVASK_TEST_DATA "/expected/locus1_block.txt"));
+    EXPECT_EQ(block(d), testing::readFile(TREVASK_TEST_DATA "/expected/locus1_block.txt"));
 }
 
 TEST(DatasetBlock, WithoutGapCodingHoldsOnlyTheRows) {
     RunSettings s;
     s.codeGaps = false;
-    const Dataset d = parseDataset(">ab\nAC-T\n>c\nA--T\n", "x y [1].fas");
-    StringSink out;
-    writeDatasetBlock(out, d, d.names, 2, s, nullptr);
-    EXPECT_EQ(out.text(), "[Datafile: x y [1].fas]\nab   AC-T\nc    A--T\n\n\n");
+    EXPECT_EQ(block(parseDataset(">ab\nAC-T\n>c\nA--T\n", "x y [1].fas"), s), "[Datafile: x y [1].fas]\nab   AC-T\nc    A--T\n\n\n");
 }
 
 TEST(DatasetBlock, DatasetWithoutGapsHasNameOnlyRowsAndAnEmptyList) {
-    const Dataset d = parseDataset(">a\nACGT\n>bb\nACGT\n", "f");
-    EXPECT_EQ(block(d, d.names, RunSettings{}),
+    EXPECT_EQ(block(parseDataset(">a\nACGT\n>bb\nACGT\n", "f")),
               "[Datafile: f]\na    ACGT\nbb   ACGT\n\n\n"
               "[GAPMATRIX: absent='A'  present='C'  unknown='-']\na    \nbb   \n\n"
               "[GAPLIST: * = gap uninformative]\n[   no.    base pos.  #occ   first occurrence]\n\n\n");
@@ -40,11 +50,9 @@ TEST(DatasetBlock, DatasetWithoutGapsHasNameOnlyRowsAndAnEmptyList) {
 
 TEST(DatasetBlock, PadsEveryNameToTheFirstDatasetsWidth) {
     // Later datasets are labelled with the first dataset's names, matched by position.
-    const Dataset later = parseDataset(">x\nAA\n>y\nAA\n>z\nAA\n", "later");
+    const DatasetCoding later{parseDataset(">x\nAA\n>y\nAA\n>z\nAA\n", "later"), {}, {}};
     StringSink out;
-    RunSettings s;
-    s.codeGaps = false;
-    writeDatasetBlock(out, later, {"", "Longname", "Mid"}, 8, s, nullptr);
+    writeDatasetBlock(out, runLabelledWith({"", "Longname", "Mid"}), later, StateSymbols{});
     EXPECT_EQ(out.text(), "[Datafile: later]\n           AA\nLongname   AA\nMid        AA\n\n\n");
 }
 
@@ -53,25 +61,27 @@ TEST(DatasetBlock, ChangedSymbolsAreNamedAbsentPresentUnknown) {
     s.presentSymbol = '1';
     s.absentSymbol = '0';
     s.unknownSymbol = '?';
-    const std::string text = block(parseDataset(">a\nA-A\n>b\nAAA\n>c\nA?A\n", "f"), {"a", "b", "c"}, s);
+    const std::string text = block(parseDataset(">a\nA-A\n>b\nAAA\n>c\nA?A\n", "f"), s);
     EXPECT_NE(text.find("[GAPMATRIX: absent='0'  present='1'  unknown='?']\na   1\nb   0\nc   ?\n"), std::string::npos)
         << text;
 }
 
 TEST(GapListLine, FieldsAreRightAlignedMinimumWidths) {
     struct Case {
+        std::int64_t number;
         GapRecord gap;
+        const char* name;
         const char* line;
     };
     const std::vector<Case> cases = {
-        {{1, 2, 5, 1, "Gorilla", false}, "[    1:     3 -    6     1*  Gorilla ]\n"},
-        {{3, 8, 8, 2, "Pan", true}, "[    3:     9 -    9     2   Pan ]\n"},
-        {{1000, 99998, 99999, 12345, "T", true}, "[ 1000: 99999 - 100000 12345   T ]\n"},
-        {{12345, 123455, 1234566, 123456, "", false}, "[ 12345: 123456 - 1234567 123456*   ]\n"},
+        {1, {2, 5, 1, 0, false}, "Gorilla", "[    1:     3 -    6     1*  Gorilla ]\n"},
+        {3, {8, 8, 2, 0, true}, "Pan", "[    3:     9 -    9     2   Pan ]\n"},
+        {1000, {99998, 99999, 12345, 0, true}, "T", "[ 1000: 99999 - 100000 12345   T ]\n"},
+        {12345, {123455, 1234566, 123456, 0, false}, "", "[ 12345: 123456 - 1234567 123456*   ]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(gapListLine(c.gap), c.line);
+        EXPECT_EQ(gapListLine(c.gap, c.number, c.name), c.line);
     }
 }
 

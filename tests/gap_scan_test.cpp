@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "gaps/gap_scan.h"
 #include "support/files.h"
 
@@ -23,7 +24,15 @@ Dataset datasetOf(const std::vector<std::string>& sequences) {
 }
 
 GapScanResult scan(const Dataset& d, unsigned threads = 1, const RunSettings& settings = {}) {
-    return scanGaps(d, d.names, settings, ScanOptions{threads, {}});
+    return scanGaps(d, ScanOptions{gapClassesOf(settings), stateSymbolsOf(settings), threads, {}});
+}
+
+// The rows as the PAUP file shows them, with the default symbols in place of the states.
+std::vector<std::string> symbolRows(const GapScanResult& r, const StateSymbols& symbols = {}) {
+    std::vector<std::string> rows = r.matrix.rows;
+    for (auto& row : rows)
+        for (char& cell : row) cell = symbols.of(cell);
+    return rows;
 }
 
 // The scan's column loop taken literally: every column, every taxon, the five
@@ -43,28 +52,28 @@ GapScanResult referenceScan(const Dataset& d, const RunSettings& s) {
             const std::int64_t E = gapLikeRunEnd(s1, p), G = gapRunEnd(s1, p);
             if (ch(s1, p) != '-' || gapLike(ch(s1, p - 1)) || marks[m] || E != G || E >= d.length - 1) continue;
             GapRecord g;
-            g.number = static_cast<std::int64_t>(r.gaps.size()) + 1;
             g.start = p;
             g.end = E;
-            g.firstTaxon = d.names[m];
+            g.firstTaxon = static_cast<std::int32_t>(m);
             for (std::size_t q = 0; q < T; ++q) {
                 const std::string& t = d.sequences[q];
                 const std::int64_t e = gapLikeRunEnd(t, p), gg = gapRunEnd(t, p);
-                char state = s.absentSymbol;
+                char state = AbsentState;
                 if (ch(t, p) == '-') {
-                    if (e < E) state = s.absentSymbol;
-                    else if (e > E || gg != E || gapLike(ch(t, p - 1))) state = s.unknownSymbol;
+                    if (e < E) state = AbsentState;
+                    else if (e > E || gg != E || gapLike(ch(t, p - 1))) state = UnknownState;
                     else {
-                        state = s.presentSymbol;
+                        state = PresentState;
                         ++g.count;
                         marks[q] = true;
                     }
                 } else if (gapLike(ch(t, p))) {
-                    state = e < E ? s.absentSymbol : s.unknownSymbol;
+                    state = e < E ? AbsentState : UnknownState;
                 }
                 r.matrix.rows[q] += state;
             }
-            g.informative = isInformative(r.matrix.rows, d.taxonCount, g.number - 1, s);
+            g.informative = isInformative(r.matrix, d.taxonCount, static_cast<std::int64_t>(r.gaps.size()),
+                                          stateSymbolsOf(s));
             r.gaps.push_back(g);
         }
     }
@@ -75,7 +84,6 @@ void expectSameScan(const GapScanResult& got, const GapScanResult& want) {
     ASSERT_EQ(got.gaps.size(), want.gaps.size());
     for (std::size_t k = 0; k < got.gaps.size(); ++k) {
         SCOPED_TRACE("gap " + std::to_string(k + 1));
-        EXPECT_EQ(got.gaps[k].number, want.gaps[k].number);
         EXPECT_EQ(got.gaps[k].start, want.gaps[k].start);
         EXPECT_EQ(got.gaps[k].end, want.gaps[k].end);
         EXPECT_EQ(got.gaps[k].count, want.gaps[k].count);
@@ -88,11 +96,14 @@ void expectSameScan(const GapScanResult& got, const GapScanResult& want) {
 std::string describe(const GapScanResult& r, const std::vector<std::string>& names) {
     std::ostringstream out;
     out << "# number start end count firstTaxon informative\n";
-    for (const GapRecord& g : r.gaps)
-        out << g.number << ' ' << g.start << ' ' << g.end << ' ' << g.count << ' ' << g.firstTaxon << ' '
-            << (g.informative ? "true" : "false") << '\n';
+    for (std::size_t k = 0; k < r.gaps.size(); ++k) {
+        const GapRecord& g = r.gaps[k];
+        out << k + 1 << ' ' << g.start << ' ' << g.end << ' ' << g.count << ' '
+            << names[static_cast<std::size_t>(g.firstTaxon)] << ' ' << (g.informative ? "true" : "false") << '\n';
+    }
     out << "# rows\n";
-    for (std::size_t i = 0; i < r.matrix.rows.size(); ++i) out << names[i] << ' ' << r.matrix.rows[i] << '\n';
+    const std::vector<std::string> rows = symbolRows(r);
+    for (std::size_t i = 0; i < rows.size(); ++i) out << names[i] << ' ' << rows[i] << '\n';
     return out.str();
 }
 
@@ -159,26 +170,34 @@ TEST(GapScan, DecisionTableCases) {
         const Dataset d = datasetOf(c.sequences);
         const GapScanResult r = scan(d);
         EXPECT_EQ(spans(r), c.gaps);
-        EXPECT_EQ(r.matrix.rows, c.rows);
+        EXPECT_EQ(symbolRows(r), c.rows);
         if (!c.sequences.empty()) expectSameScan(r, referenceScan(d, RunSettings{}));
     }
 }
 
-TEST(GapScan, UsesTheSymbolsOfTheSettings) {
-    RunSettings s;
-    s.presentSymbol = '1';
-    s.absentSymbol = '0';
-    s.unknownSymbol = '?';
-    const GapScanResult r = scan(datasetOf({"A--AA", "A--AA", "AAAAA", "A-??A", "AAAAA"}), 1, s);
-    EXPECT_EQ(r.matrix.rows, (std::vector<std::string>{"1", "1", "0", "?", "0"}));
-    EXPECT_TRUE(r.gaps.at(0).informative);
+// The matrix holds the states whatever the symbols; the informativeness test counts
+// the cells by the symbols they are shown as.
+TEST(GapScan, StatesDoNotDependOnTheSymbolsButInformativenessDoes) {
+    const Dataset d = datasetOf({"A--AA", "A--AA", "AAAAA", "A-??A"});
+    RunSettings binary;
+    binary.presentSymbol = '1';
+    binary.absentSymbol = '0';
+    binary.unknownSymbol = '?';
+    RunSettings unknownAsAbsent;
+    unknownAsAbsent.unknownSymbol = 'A';
+    for (const RunSettings& s : {RunSettings{}, binary, unknownAsAbsent}) {
+        SCOPED_TRACE(std::string("unknown shown as ") + s.unknownSymbol);
+        const GapScanResult r = scan(d, 1, s);
+        EXPECT_EQ(r.matrix.rows, (std::vector<std::string>{"1", "1", "0", "?"}));
+        ASSERT_EQ(r.gaps.size(), 1u);
+        EXPECT_EQ(r.gaps[0].informative, s.unknownSymbol == 'A');  // one absent cell, or two that look absent
+    }
 }
 
-TEST(GapScan, FirstTaxonComesFromTheGivenNames) {
-    const Dataset d = datasetOf({"AAAA", "A--A"});
-    const GapScanResult r = scanGaps(d, {"First", "Second"}, RunSettings{});
+TEST(GapScan, FirstTaxonIsThePlaceOfTheDefiningTaxon) {
+    const GapScanResult r = scan(datasetOf({"AAAA", "A--A", "A--A"}));
     ASSERT_EQ(r.gaps.size(), 1u);
-    EXPECT_EQ(r.gaps[0].firstTaxon, "Second");
+    EXPECT_EQ(r.gaps[0].firstTaxon, 1);
 }
 
 // Random alignments rich in gaps and missing data, against the literal column loop,
@@ -210,7 +229,6 @@ TEST(GapScan, InvariantsHoldOnEveryGap) {
     ASSERT_FALSE(r.gaps.empty());
     for (std::size_t k = 0; k < r.gaps.size(); ++k) {
         const GapRecord& g = r.gaps[k];
-        EXPECT_EQ(g.number, static_cast<std::int64_t>(k) + 1);
         EXPECT_TRUE(1 <= g.start && g.start <= g.end && g.end <= d.length - 2);
         EXPECT_GE(g.count, 1);
         if (k > 0) {
@@ -223,11 +241,11 @@ TEST(GapScan, InvariantsHoldOnEveryGap) {
 TEST(GapScan, ReportsProgressOnTheCallingThread) {
     const Dataset d = datasetOf({std::string(1000, 'A'), "A-" + std::string(998, 'A')});
     std::int64_t last = 0, total = 0;
-    scanGaps(d, d.names, RunSettings{}, ScanOptions{4, [&](std::int64_t done, std::int64_t all) {
-                                                        EXPECT_GE(done, last);
-                                                        last = done;
-                                                        total = all;
-                                                    }});
+    scanGaps(d, ScanOptions{{}, {}, 4, [&](std::int64_t done, std::int64_t all) {
+                                EXPECT_GE(done, last);
+                                last = done;
+                                total = all;
+                            }});
     EXPECT_GT(total, 0);
     EXPECT_EQ(last, total);  // the last report says the scan is done
 }

@@ -1,9 +1,10 @@
-// The informativeness test counts symbols in one column of the gap matrix.
+// The informativeness test counts the symbols that one column of the gap matrix shows.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "gaps/gap_scan.h"
 
 namespace trevask {
@@ -11,36 +12,33 @@ namespace {
 
 struct InformativeCase {
     const char* what;
-    std::string column;  // one cell per taxon
+    std::string column;  // one state per taxon: 1 present, 0 absent, ? unknown
     char present, absent, unknown;
     bool informative;
 };
 
 TEST(Informativeness, CountsPresentAndAbsentSymbols) {
     const std::vector<InformativeCase> cases = {
-        {"two present and two absent", "CCAA", 'C', 'A', '-', true},
-        {"one present, many absent", "CAAAAA", 'C', 'A', '-', false},
-        {"all present", "CCCC", 'C', 'A', '-', false},
-        {"three taxa", "CCA", 'C', 'A', '-', false},
-        {"unknown cells count for neither", "CC--A", 'C', 'A', '-', false},
-        {"equal present and absent symbols: two cells suffice", "XX", 'X', 'X', '-', true},
-        {"unknown equal to absent counts as absent", "CC--", 'C', '-', '-', true},
-        {"a symbol that is neither counts for neither", "CCXA", 'C', 'A', '-', false},
-        {"two present, one absent, one unknown", "CCA-", 'C', 'A', '-', false},
+        {"two present and two absent", "1100", 'C', 'A', '-', true},
+        {"one present, many absent", "100000", 'C', 'A', '-', false},
+        {"all present", "1111", 'C', 'A', '-', false},
+        {"three taxa", "110", 'C', 'A', '-', false},
+        {"unknown cells count for neither", "11??0", 'C', 'A', '-', false},
+        {"equal present and absent symbols: two cells suffice", "10", 'X', 'X', '-', true},
+        {"unknown shown as the absent symbol counts as absent", "11??", 'C', '-', '-', true},
+        {"unknown shown as the present symbol counts as present", "1?00", 'C', 'A', 'C', true},
+        {"two present, one absent, one unknown", "110?", 'C', 'A', '-', false},
     };
     for (const InformativeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        RunSettings s;
-        s.presentSymbol = c.present;
-        s.absentSymbol = c.absent;
-        s.unknownSymbol = c.unknown;
-        std::vector<std::string> rows;
-        for (char cell : c.column) rows.push_back(std::string("x") + cell);  // gap 2 of each row
-        EXPECT_EQ(isInformative(rows, static_cast<std::int32_t>(rows.size()), 1, s), c.informative);
+        GapMatrix matrix;
+        for (char cell : c.column) matrix.rows.push_back(std::string("0") + cell);  // gap 2 of each row
+        const StateSymbols symbols{c.present, c.absent, c.unknown};
+        EXPECT_EQ(isInformative(matrix, static_cast<std::int32_t>(matrix.rows.size()), 1, symbols), c.informative);
     }
 }
 
-// The scan sets the flag from the symbols it writes; it must agree with the test above.
+// The scan sets the flag from the symbols the states are shown as; it must agree with the test above.
 TEST(Informativeness, ScanFlagsAgreeWithTheMatrixColumn) {
     Dataset d;
     d.sequences = {"AC--GT", "AC--GT", "ACAAGT", "ACAAGT", "A----T", "ACA-GT"};
@@ -53,10 +51,12 @@ TEST(Informativeness, ScanFlagsAgreeWithTheMatrixColumn) {
         s.presentSymbol = symbols[0];
         s.absentSymbol = symbols[1];
         s.unknownSymbol = symbols[2];
-        const GapScanResult r = scanGaps(d, d.names, s);
+        const GapScanResult r = scanGaps(d, ScanOptions{gapClassesOf(s), stateSymbolsOf(s), 1, {}});
         ASSERT_FALSE(r.gaps.empty());
-        for (const GapRecord& g : r.gaps)
-            EXPECT_EQ(g.informative, isInformative(r.matrix.rows, d.taxonCount, g.number - 1, s)) << g.number;
+        for (std::size_t k = 0; k < r.gaps.size(); ++k)
+            EXPECT_EQ(r.gaps[k].informative,
+                      isInformative(r.matrix, d.taxonCount, static_cast<std::int64_t>(k), stateSymbolsOf(s)))
+                << "gap " << k + 1;
     }
 }
 

@@ -3,8 +3,9 @@
 
 #include <string>
 
-#include "nexus/block_writer.h"
+#include "core/coder.h"
 #include "nexus/nexus_file.h"
+#include "nexus/paup_writer.h"
 #include "support/files.h"
 #include "support/time.h"
 
@@ -14,21 +15,15 @@ namespace {
 // The whole file built in memory from dataset texts, as the run builds it on disk.
 std::string nexusOf(const std::vector<std::pair<std::string, std::string>>& files, const RunSettings& s) {
     StringSink firstPass;
-    NexusSummary summary;
-    std::vector<std::string> names;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        const Dataset d = parseDataset(files[k].second, files[k].first);
-        if (k == 0) names = d.names;
-        const GapScanResult scan = s.codeGaps ? scanGaps(d, names, s) : GapScanResult{};
-        writeDatasetBlock(firstPass, d, names, longestNameLength(names), s, &scan);
-        const auto gaps = static_cast<std::int64_t>(scan.gaps.size());
-        recordRegionRange(summary.regions, k, d.length, gaps);
-        summary.charCount += d.length + gaps;
-        summary.taxonCount = d.taxonCount;
+    Coder coder(s, 1);
+    PaupBlocks blocks(firstPass, paupOptionsOf(s));
+    for (const auto& [path, text] : files) {
+        const Result<DatasetCoding, Refusal> coding = coder.add(parseDataset(text, path));
+        EXPECT_TRUE(coding.ok());
+        EXPECT_TRUE(blocks.addDataset(coder.run(), coding.value()).ok());
     }
-    summary.names = names;
     StringSink out;
-    writeNexusFile(out, summary, firstPass.text(), s, testing::goldenTime());
+    writeNexusFile(out, coder.run(), firstPass.text(), paupOptionsOf(s), testing::goldenTime());
     return out.text();
 }
 

@@ -117,9 +117,8 @@ TEST(DatasetReader, ReadsAFileLargerThanOneBlock) {
     const std::string path = dir.write("big.fas", ">a\n" + row + "\n>b\n" + row.substr(1) + "C\n");
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
-        ReadFailure why;
-        const auto d = readDataset(path, &why, threads);
-        ASSERT_TRUE(d.has_value()) << why.reason;
+        const auto d = readDataset(path, threads);
+        ASSERT_TRUE(d.ok()) << systemReason(d.error().error);
         EXPECT_EQ(d->length, 3'000'000);
         EXPECT_EQ(d->sequences.at(1).back(), 'C');
         EXPECT_EQ(d->path, path);
@@ -135,10 +134,10 @@ TEST(DatasetReader, ReportsFilesThatCannotBeOpened) {
     for (const Case& c : {Case{"missing", dir.file("nothing.fas")}, Case{"folder", dir.path().string()},
                           Case{"empty path", ""}}) {
         SCOPED_TRACE(c.what);
-        ReadFailure why;
-        EXPECT_FALSE(readDataset(c.path, &why).has_value());
-        EXPECT_EQ(why.kind, ReadFailure::Kind::CannotOpen);
-        EXPECT_FALSE(why.reason.empty());
+        const auto read = readDataset(c.path);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().kind, ReadFailure::Kind::CannotOpen);
+        EXPECT_NE(read.error().error.code, 0);
     }
 }
 

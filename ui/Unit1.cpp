@@ -11,11 +11,17 @@ namespace {
 // Parts are placed in the client area, which starts below the menu bar.
 constexpr int Top = kit::MainMenu::Height;
 
+// "Trevask v1.2": the program's name and version, kept for the life of the window.
+const char* mainCaption() {
+    static const std::string caption = "Trevask " + trevask::RunSettings{}.version;
+    return caption.c_str();
+}
+
 }  // namespace
 
 TForm1::TForm1(trevask::RunSettings& settings, TForm3& settingsWindow, TForm4& messageWindow,
                kit::DialogRunner& dialogs)
-    : kit::Form(241, 174, 849 - kit::FrameWidth, 636 - kit::FrameHeight, "Trevask v1.2"),
+    : kit::Form(241, 174, 849 - kit::FrameWidth, 636 - kit::FrameHeight, mainCaption()),
       OpenDialog1(kit::FileDialogKind::Open, dialogs),
       SaveDialog1(kit::FileDialogKind::Save, dialogs),
       settings_(settings),

@@ -82,7 +82,7 @@ TEST(Generator, FilesReadBackAsTheGeneratedDatasets) {
         ASSERT_EQ(paths.size(), 3u);
         for (std::int32_t k = 0; k < 3; ++k) {
             const auto dataset = trevask::readDataset(paths[static_cast<std::size_t>(k)]);
-            ASSERT_TRUE(dataset.has_value());
+            ASSERT_TRUE(dataset.ok());
             EXPECT_EQ(dataset->names, g.names());
             EXPECT_EQ(dataset->sequences, g.sequences(k));
             EXPECT_EQ(dataset->length, 250);

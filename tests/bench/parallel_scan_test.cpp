@@ -53,14 +53,11 @@ trevask::Dataset generate(const Shape& shape, std::uint64_t seed) {
     return d;
 }
 
-trevask::RunSettings settingsFor(const Shape& shape) {
-    trevask::RunSettings s;
-    if (shape.numericSymbols) {
-        s.presentSymbol = '1';
-        s.absentSymbol = '0';
-        s.unknownSymbol = '?';
-    }
-    return s;
+trevask::ScanOptions optionsFor(const Shape& shape, unsigned threads) {
+    trevask::ScanOptions options;
+    if (shape.numericSymbols) options.symbols = {'1', '0', '?'};
+    options.threads = threads;
+    return options;
 }
 
 void expectSameScan(const trevask::GapScanResult& expected, const trevask::GapScanResult& actual) {
@@ -69,7 +66,6 @@ void expectSameScan(const trevask::GapScanResult& expected, const trevask::GapSc
         const auto& e = expected.gaps[i];
         const auto& a = actual.gaps[i];
         SCOPED_TRACE("gap index " + std::to_string(i));
-        EXPECT_EQ(a.number, e.number);
         EXPECT_EQ(a.start, e.start);
         EXPECT_EQ(a.end, e.end);
         EXPECT_EQ(a.count, e.count);
@@ -110,28 +106,26 @@ TEST_P(ParallelScan, EveryThreadCountGivesTheSingleThreadedResult) {
     for (const std::uint64_t seed : {1u, 2u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const trevask::Dataset d = generate(GetParam(), seed);
-        const trevask::RunSettings settings = settingsFor(GetParam());
-        const auto single = trevask::scanGaps(d, d.names, settings, {1, {}});
+        const auto single = trevask::scanGaps(d, optionsFor(GetParam(), 1));
         for (const unsigned threads : {2u, 3u, 7u, 16u, 0u}) {
             SCOPED_TRACE("threads " + std::to_string(threads));
-            expectSameScan(single, trevask::scanGaps(d, d.names, settings, {threads, {}}));
+            expectSameScan(single, trevask::scanGaps(d, optionsFor(GetParam(), threads)));
         }
     }
 }
 
 TEST_P(ParallelScan, GapListHoldsEveryBoundedGapOnceInOrder) {
     const trevask::Dataset d = generate(GetParam(), 3);
-    const auto result = trevask::scanGaps(d, d.names, settingsFor(GetParam()), {4, {}});
+    const auto result = trevask::scanGaps(d, optionsFor(GetParam(), 4));
     const auto expected = expectedGaps(d);
     ASSERT_EQ(result.gaps.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("gap index " + std::to_string(i));
         const auto& g = result.gaps[i];
-        EXPECT_EQ(g.number, static_cast<std::int64_t>(i + 1));
         EXPECT_EQ(g.start, expected[i].start);
         EXPECT_EQ(g.end, expected[i].end);
         EXPECT_EQ(g.count, expected[i].count);
-        EXPECT_EQ(g.firstTaxon, d.names[expected[i].firstTaxon]);
+        EXPECT_EQ(static_cast<std::size_t>(g.firstTaxon), expected[i].firstTaxon);
         if (::testing::Test::HasFailure()) return;
     }
     for (const auto& row : result.matrix.rows) ASSERT_EQ(row.size(), expected.size());
@@ -147,14 +141,13 @@ TEST(ParallelScanData, ShapesAreNotTrivial) {
     for (const Shape& shape : Shapes) {
         SCOPED_TRACE(shape.label);
         const trevask::Dataset d = generate(shape, 1);
-        const auto settings = settingsFor(shape);
-        const auto result = trevask::scanGaps(d, d.names, settings, {1, {}});
+        const auto result = trevask::scanGaps(d, optionsFor(shape, 1));
         EXPECT_GE(result.gaps.size(), 3u);
         if (shape.taxa < 3) continue;
         std::string cells;
         for (const auto& row : result.matrix.rows) cells += row;
-        for (const char symbol : {settings.presentSymbol, settings.absentSymbol, settings.unknownSymbol})
-            EXPECT_NE(cells.find(symbol), std::string::npos) << "no '" << symbol << "' cell";
+        for (const char state : {trevask::PresentState, trevask::AbsentState, trevask::UnknownState})
+            EXPECT_NE(cells.find(state), std::string::npos) << "no '" << state << "' cell";
         EXPECT_TRUE(std::any_of(result.gaps.begin(), result.gaps.end(),
                                 [](const trevask::GapRecord& g) { return g.count >= 2; }));
     }

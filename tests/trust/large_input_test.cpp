@@ -59,8 +59,8 @@ TEST(LargeInput, ThreadsReadTheSameDatasetAsOne) {
         ASSERT_GT(inMemory.taxonCount, 1000);
         for (const unsigned threads : {1u, 2u, 3u, 8u}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
-            const auto read = readDataset(path, nullptr, threads);
-            ASSERT_TRUE(read.has_value());
+            const auto read = readDataset(path, threads);
+            ASSERT_TRUE(read.ok());
             expectSameDataset(*read, inMemory);
         }
     }

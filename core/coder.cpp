@@ -1,0 +1,52 @@
+#include "core/coder.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "gaps/gap_scan.h"
+
+namespace trevask {
+
+Coder::Coder(const RunSettings& settings, unsigned threads, Progress progress)
+    : settings_(settings), threads_(threads), progress_(std::move(progress)) {
+    run_.codeGaps = settings.codeGaps;
+}
+
+std::optional<Refusal> Coder::check(const Dataset& dataset) const {
+    if (run_.datasets.empty()) {
+        if (settings_.outgroupCount > dataset.taxonCount)
+            return outgroupTooLarge(settings_.outgroupCount, dataset.taxonCount, dataset.path);
+    } else if (dataset.taxonCount != run_.taxonCount) {
+        return taxaVary(dataset.path);
+    }
+    for (std::size_t i = 1; i < dataset.sequences.size(); ++i)
+        if (static_cast<std::int64_t>(dataset.sequences[i].size()) != dataset.length)
+            return unequalLengths(dataset, i);
+    return std::nullopt;
+}
+
+Result<DatasetCoding, Refusal> Coder::add(Dataset dataset) {
+    if (auto refused = check(dataset)) return std::move(*refused);
+    if (run_.datasets.empty()) {
+        run_.names = dataset.names;
+        run_.nameWidth = longestNameLength(run_.names);
+    }
+    run_.taxonCount = dataset.taxonCount;
+
+    DatasetCoding coding;
+    if (settings_.codeGaps) {
+        GapScanResult scan = scanGaps(dataset, ScanOptions{gapClassesOf(settings_), stateSymbolsOf(settings_),
+                                                           threads_, progress_});
+        coding.gaps = std::move(scan.gaps);
+        coding.matrix = std::move(scan.matrix);
+    }
+    CodedDataset coded{dataset.path, dataset.length, static_cast<std::int64_t>(coding.gaps.size()), 0};
+    coded.informativeCount = std::count_if(coding.gaps.begin(), coding.gaps.end(),
+                                           [](const GapRecord& gap) { return gap.informative; });
+    recordRegionRange(run_.regions, run_.datasets.size(), coded.length, coded.gapCount);
+    run_.datasets.push_back(std::move(coded));
+    coding.dataset = std::move(dataset);
+    return coding;
+}
+
+}  // namespace trevask

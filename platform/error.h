@@ -1,0 +1,58 @@
+// The one way to fail below the run: a result that holds a value or the system's error
+// number, taken at the call that failed. The texts for the user are made above, in one place.
+#pragma once
+
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace trevask {
+
+// The errno value of the call that failed.
+struct Error {
+    int code = 0;
+};
+
+// The error of the call that has just failed: read errno here, before anything else can change it.
+inline Error lastError() { return Error{errno != 0 ? errno : EIO}; }
+
+// The system's text for an error, e.g. "No such file or directory".
+std::string systemReason(Error error);
+
+// A value, or the error that kept it from being made.
+template <class T, class E = Error>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
+    Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: implicit on purpose
+
+    bool ok() const { return state_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() { return std::get<0>(state_); }
+    const T& value() const { return std::get<0>(state_); }
+    T& operator*() { return value(); }
+    T* operator->() { return &value(); }
+    const T& operator*() const { return value(); }
+    const T* operator->() const { return &value(); }
+    const E& error() const { return std::get<1>(state_); }
+
+private:
+    std::variant<T, E> state_;
+};
+
+// Success, or the error of the call that failed.
+class [[nodiscard]] Status {
+public:
+    Status() = default;
+    Status(Error error) : error_(error) {}  // NOLINT: implicit on purpose
+
+    bool ok() const { return error_.code == 0; }
+    explicit operator bool() const { return ok(); }
+    Error error() const { return error_; }
+
+private:
+    Error error_{};
+};
+
+}  // namespace trevask
