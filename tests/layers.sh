@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Every include points down the floors: a folder includes only itself and the folders
+# below it. Prints each include that points up and fails when there is one.
+set -euo pipefail
+cd "${1:-$(dirname "$0")/..}"
+
+floors=(platform input gaps nexus core)
+declare -A level
+for i in "${!floors[@]}"; do level[${floors[$i]}]=$i; done
+
+bad=0
+for folder in "${floors[@]}"; do
+  while IFS= read -r line; do
+    file=${line%%:*}
+    target=$(sed -n 's/.*#include "\([a-z_]*\)\/.*/\1/p' <<<"${line#*:}")
+    [ -n "$target" ] || continue
+    if [ -z "${level[$target]+x}" ] || [ "${level[$target]}" -gt "${level[$folder]}" ]; then
+      echo "$file includes $target/, which is not below $folder/"
+      bad=1
+    fi
+  done < <(grep -H '#include "' "$folder"/*.h "$folder"/*.cpp 2>/dev/null || true)
+done
+# FLTK belongs to the desktop program alone.
+if grep -rln 'FL/' --include='*.h' --include='*.cpp' "${floors[@]}" cli bench 2>/dev/null; then
+  echo "FLTK is included outside ui/"
+  bad=1
+fi
+exit "$bad"
