@@ -1,7 +1,5 @@
 #include "core/coding_run.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <utility>
 
@@ -37,8 +35,8 @@ RunOutcome failure(Refusal refusal) {
 double inputScale(const std::vector<std::string>& paths) {
     double all = 0, first = 0;
     for (std::size_t j = 0; j < paths.size(); ++j) {
-        struct stat info {};
-        const double bytes = ::stat(paths[j].c_str(), &info) == 0 ? static_cast<double>(info.st_size) : 0;
+        const Result<FileInfo> info = fileInfo(paths[j]);
+        const double bytes = info ? static_cast<double>(info->size) : 0;
         if (j == 0) first = bytes;
         all += bytes;
     }

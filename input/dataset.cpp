@@ -1,9 +1,5 @@
 #include "input/dataset.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -229,12 +225,12 @@ Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threa
     Result<FileDescriptor> file = openForReading(path);
     if (!file) return ReadFailure{Kind::CannotOpen, file.error()};
     const int fd = file->get();
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return ReadFailure{Kind::CannotOpen, lastError()};
-    if (S_ISDIR(info.st_mode)) return ReadFailure{Kind::CannotOpen, Error{EISDIR}};
+    const Result<FileInfo> info = fileInfo(fd);
+    if (!info) return ReadFailure{Kind::CannotOpen, info.error()};
+    if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR}};
 
-    const auto size = static_cast<std::size_t>(info.st_size);
-    if (S_ISREG(info.st_mode) && threadCount(threads) > 1 && size >= 2 * ParallelParsePiece) {
+    const auto size = static_cast<std::size_t>(info->size);
+    if (info->regular && threadCount(threads) > 1 && size >= 2 * ParallelParsePiece) {
         const ReadAt fromFile = [fd](char* into, std::size_t n, std::size_t offset) {
             return trevask::readAt(fd, into, n, offset);
         };
@@ -247,13 +243,9 @@ Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threa
     DatasetParser parser(path);
     const auto block = std::make_unique<char[]>(ReadBlock);
     for (;;) {
-        const ssize_t n = ::read(fd, block.get(), ReadBlock);
-        if (n < 0) {
-            const Error error = lastError();
-            if (error.code == EINTR) continue;
-            return ReadFailure{Kind::ReadError, error};
-        }
-        if (n == 0 || !parser.feed(block.get(), static_cast<std::size_t>(n))) break;
+        const Result<std::size_t> n = readSome(fd, block.get(), ReadBlock);
+        if (!n) return ReadFailure{Kind::ReadError, n.error()};
+        if (n.value() == 0 || !parser.feed(block.get(), n.value())) break;
     }
     return parser.finish();
 }

@@ -230,6 +230,35 @@ Result<std::int64_t> fileSize(int fd) {
     return static_cast<std::int64_t>(info.st_size);
 }
 
+namespace {
+
+FileInfo infoOf(const struct stat& info) {
+    return {S_ISREG(info.st_mode), S_ISDIR(info.st_mode), static_cast<std::int64_t>(info.st_size)};
+}
+
+}  // namespace
+
+Result<FileInfo> fileInfo(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return lastError();
+    return infoOf(info);
+}
+
+Result<FileInfo> fileInfo(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return lastError();
+    return infoOf(info);
+}
+
+Result<std::size_t> readSome(int fd, char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        const Error error = lastError();
+        if (error.code != EINTR) return error;
+    }
+}
+
 Result<std::int64_t> lengthThroughLast(int fd, char mark) {
     const Result<std::int64_t> size = fileSize(fd);
     if (!size) return size.error();

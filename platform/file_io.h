@@ -121,6 +121,18 @@ Result<std::int64_t> lengthThroughLast(int fd, char mark);
 // The size of the open file.
 Result<std::int64_t> fileSize(int fd);
 
+// What kind of file a descriptor or path names, and its size.
+struct FileInfo {
+    bool regular = false;
+    bool folder = false;
+    std::int64_t size = 0;
+};
+Result<FileInfo> fileInfo(int fd);
+Result<FileInfo> fileInfo(const std::string& path);
+
+// Reads up to `size` bytes from the file's position, retrying on EINTR: the count, 0 at the end.
+Result<std::size_t> readSome(int fd, char* into, std::size_t size);
+
 // Whether the two paths name the same file: the same existing file (same device and
 // inode), or, for a file not there yet, the same path once made absolute and normal
 // with its links followed.
