@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -23,8 +24,14 @@ struct Dataset {
 
 // Why a dataset could not be read.
 struct ReadFailure {
-    enum class Kind { CannotOpen, ReadError } kind = Kind::CannotOpen;
+    enum class Kind { CannotOpen, ReadError, Malformed };
+    ReadFailure(Kind k = Kind::CannotOpen, Error e = {}, std::string t = {})
+        : kind(k), error(e), text(std::move(t)) {}
+
+    Kind kind;
     Error error;  // taken at the call that failed
+    // For Malformed content: the whole refusal, naming the file, the line and what was expected.
+    std::string text;
 };
 
 // Incremental tokenizer: feed the file's bytes in any pieces, then finish().

@@ -1,0 +1,289 @@
+#include "input/format.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "input/ncl_reader.h"
+#include "platform/file_io.h"
+
+namespace trevask {
+namespace {
+
+constexpr char CtrlZ = '\x1A';
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t LineLimit = 256;  // enough of the first line to tell a header
+constexpr std::size_t HeadSize = std::size_t{64} << 10;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+           });
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> found;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (isSpace(line[at]) || line[at] == '\r')) ++at;
+        const std::size_t start = at;
+        while (at < line.size() && !isSpace(line[at]) && line[at] != '\r') ++at;
+        if (at > start) found.push_back(line.substr(start, at - start));
+    }
+    return found;
+}
+
+bool isWholeNumber(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The two whole numbers of a PHYLIP header line, when it is one.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> phylipHeader(std::string_view line) {
+    const auto w = words(line);
+    if (w.size() != 2 || !isWholeNumber(w[0]) || !isWholeNumber(w[1]) || w[0].size() > 12 || w[1].size() > 12)
+        return std::nullopt;
+    return std::pair{std::stoull(std::string(w[0])), std::stoull(std::string(w[1]))};
+}
+
+// The largest value given as KEY=N before the first MATRIX in `head`, 0 for none.
+std::uint64_t largestSetting(std::string_view head, std::string_view key) {
+    std::uint64_t largest = 0;
+    std::string upper(head.substr(0, std::min(head.size(), HeadSize)));
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    const std::size_t end = std::min(upper.find("MATRIX"), upper.size());
+    for (std::size_t at = upper.find(key); at < end; at = upper.find(key, at + 1)) {
+        std::size_t p = at + key.size();
+        while (p < end && isSpace(upper[p])) ++p;
+        if (p >= end || upper[p] != '=') continue;
+        ++p;
+        while (p < end && isSpace(upper[p])) ++p;
+        std::uint64_t value = 0;
+        std::size_t digits = 0;
+        for (; p < end && std::isdigit(static_cast<unsigned char>(upper[p])) && digits < 15; ++p, ++digits)
+            value = value * 10 + static_cast<std::uint64_t>(upper[p] - '0');
+        largest = std::max(largest, value);
+    }
+    return largest;
+}
+
+// A matrix needs a byte a cell at least: a header that promises more than the file
+// holds is refused before NCL sizes its tables after it.
+std::optional<std::string> oversized(InputFormat format, std::string_view head, std::uint64_t size,
+                                     const std::string& path) {
+    std::uint64_t taxa = 0, chars = 0;
+    if (format == InputFormat::Phylip) {
+        std::string_view line = head.substr(0, head.find('\n'));
+        std::size_t skip = 0;
+        while (skip < head.size() && words(line).empty()) {
+            skip += line.size() + 1;
+            line = head.substr(std::min(skip, head.size()));
+            line = line.substr(0, line.find('\n'));
+        }
+        if (const auto numbers = phylipHeader(line)) std::tie(taxa, chars) = *numbers;
+    } else if (format == InputFormat::Nexus) {
+        taxa = std::max<std::uint64_t>(largestSetting(head, "NTAX"), 1);
+        chars = largestSetting(head, "NCHAR");
+    }
+    if (chars == 0 || taxa <= size / chars) return std::nullopt;
+    return "ERROR: " + path + " promises " + std::to_string(taxa) + " taxa of " + std::to_string(chars) +
+           " characters, more than its " + std::to_string(size) + " bytes can hold";
+}
+
+NclFormat nclFormat(InputFormat format) {
+    return format == InputFormat::Nexus ? NclFormat::Nexus
+           : format == InputFormat::Phylip ? NclFormat::Phylip
+                                           : NclFormat::Clustal;
+}
+
+ReadFailure malformed(std::string text) { return ReadFailure{ReadFailure::Kind::Malformed, Error{}, std::move(text)}; }
+
+Result<InputFile, ReadFailure> readThroughNcl(std::istream& in, const std::string& path, InputFormat format,
+                                              std::string_view head, std::uint64_t size) {
+    if (auto tooLarge = oversized(format, head, size, path)) return malformed(*tooLarge);
+    if (head.substr(0, ByteOrderMark.size()) == ByteOrderMark) in.seekg(static_cast<std::streamoff>(ByteOrderMark.size()));
+    std::string error;
+    auto alignment = readNclAlignment(in, path, nclFormat(format), error);
+    if (!alignment) return malformed(error);
+    return InputFile{std::move(alignment->dataset), std::move(alignment->charsets)};
+}
+
+}  // namespace
+
+std::optional<InputFormat> formatFromName(std::string_view name) {
+    for (const InputFormat f : {InputFormat::Fasta, InputFormat::Nexus, InputFormat::Phylip, InputFormat::Clustal})
+        if (name.size() == std::string_view(formatName(f)).size() && startsWithNoCase(name, formatName(f))) return f;
+    return std::nullopt;
+}
+
+const char* formatName(InputFormat format) {
+    switch (format) {
+        case InputFormat::Fasta: return "fasta";
+        case InputFormat::Nexus: return "nexus";
+        case InputFormat::Phylip: return "phylip";
+        case InputFormat::Clustal: return "clustal";
+        case InputFormat::Detect: break;
+    }
+    return "detect";
+}
+
+bool FormatSniffer::isNexus() const {
+    const auto w = words(firstLine_);
+    return !w.empty() && startsWithNoCase(w.front(), "#NEXUS");
+}
+
+bool FormatSniffer::feed(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (ended_) return false;
+        if (c == CtrlZ) {
+            ended_ = true;
+            return false;
+        }
+        const bool mark = offset_ < ByteOrderMark.size() && offset_ == firstLine_.size() + markBytes_ &&
+                          c == ByteOrderMark[offset_];
+        ++offset_;
+        if (mark) ++markBytes_;
+        if (!lineDone_ && !mark) {
+            if (c == '\n')
+                words(firstLine_).empty() ? firstLine_.clear() : void(lineDone_ = true);
+            else if (firstLine_.size() < LineLimit)
+                firstLine_ += c;
+        }
+        if (c == '\r') continue;  // dropped by the FASTA-like reader: tokens run on over it
+        if (isSpace(c)) {
+            atTokenStart_ = true;
+            continue;
+        }
+        if (atTokenStart_ && c == '>') nameToken_ = true;
+        atTokenStart_ = false;
+        if (lineDone_ && (nameToken_ || isNexus())) return false;
+    }
+    return !(lineDone_ && (nameToken_ || isNexus()));
+}
+
+InputFormat FormatSniffer::result() const {
+    if (isNexus()) return InputFormat::Nexus;
+    if (nameToken_) return InputFormat::Fasta;
+    if (phylipHeader(firstLine_)) return InputFormat::Phylip;
+    const auto w = words(firstLine_);
+    if (!w.empty() && startsWithNoCase(w.front(), "CLUSTAL")) return InputFormat::Clustal;
+    return InputFormat::Detect;
+}
+
+InputFormat detectFormat(std::string_view bytes) {
+    FormatSniffer sniffer;
+    sniffer.feed(bytes);
+    return sniffer.result();
+}
+
+std::string unknownFormatText(const std::string& path) {
+    return "ERROR: " + path +
+           ": line 1: not an alignment in a format read here: expected taxon names starting with '>' (FASTA), "
+           "#NEXUS, a PHYLIP first line of two numbers (taxa and characters) or a CLUSTAL first line";
+}
+
+Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format) {
+    if (format == InputFormat::Detect) format = detectFormat(bytes);
+    if (format == InputFormat::Detect) return malformed(unknownFormatText(path));
+    if (format == InputFormat::Fasta) return InputFile{parseDataset(bytes, path), {}};
+    std::istringstream in{std::string(bytes)};
+    return readThroughNcl(in, path, format, bytes.substr(0, HeadSize), bytes.size());
+}
+
+namespace {
+
+// Reads the start of the open file, as far as the sniffer needs and at least the head.
+Status sniff(int fd, FormatSniffer& sniffer, std::string& head) {
+    const auto block = std::make_unique<char[]>(HeadSize);
+    bool wanted = true;
+    for (std::size_t offset = 0;;) {
+        const Result<std::size_t> n = readAt(fd, block.get(), HeadSize, offset);
+        if (!n) return n.error();
+        if (*n == 0) return {};
+        offset += *n;
+        const std::string_view piece(block.get(), *n);
+        if (head.size() < HeadSize) head.append(piece.substr(0, HeadSize - head.size()));
+        if (wanted) wanted = sniffer.feed(piece);
+        if (!wanted && head.size() >= HeadSize) return {};
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A pipe or device, read once from its start: FASTA-like data as they come, other
+// formats whole, since what the detection has read of them cannot be read again.
+Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, InputFormat format) {
+    std::string text;
+    FormatSniffer sniffer;
+    bool wanted = format == InputFormat::Detect;
+    std::optional<DatasetParser> fasta;
+    if (format == InputFormat::Fasta) fasta.emplace(path);
+    const auto block = std::make_unique<char[]>(HeadSize);
+    for (;;) {
+        const ssize_t n = ::read(fd, block.get(), HeadSize);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ReadFailure{ReadFailure::Kind::ReadError, lastError(), {}};
+        if (n == 0) break;
+        const std::string_view piece(block.get(), static_cast<std::size_t>(n));
+        if (fasta) {
+            if (!fasta->feed(piece.data(), piece.size())) break;
+            continue;
+        }
+        text.append(piece);
+        if (wanted && !(wanted = sniffer.feed(piece)) && sniffer.result() == InputFormat::Fasta) {
+            fasta.emplace(path);
+            fasta->feed(text.data(), text.size());
+            text = std::string();
+        }
+    }
+    if (fasta) return InputFile{fasta->finish(), {}};
+    return parseInput(text, path, format);
+}
+
+}  // namespace
+
+Result<InputFile, ReadFailure> readInputFile(const std::string& path, const InputOptions& options) {
+    using Kind = ReadFailure::Kind;
+    if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT}, {}};
+    InputFormat format = options.format;
+    std::string head;
+    std::uint64_t size = 0;
+    {
+        Result<FileDescriptor> file = openForReading(path);
+        if (!file) return ReadFailure{Kind::CannotOpen, file.error(), {}};
+        struct stat info {};
+        if (::fstat(file->get(), &info) != 0) return ReadFailure{Kind::CannotOpen, lastError(), {}};
+        if (S_ISDIR(info.st_mode)) return ReadFailure{Kind::CannotOpen, Error{EISDIR}, {}};
+        if (!S_ISREG(info.st_mode)) return readStream(file->get(), path, format);
+        if (format != InputFormat::Fasta) {
+            FormatSniffer sniffer;
+            if (const Status read = sniff(file->get(), sniffer, head); !read)
+                return ReadFailure{Kind::ReadError, read.error(), {}};
+            if (format == InputFormat::Detect) format = sniffer.result();
+        }
+        size = static_cast<std::uint64_t>(info.st_size);
+    }
+    if (format == InputFormat::Detect) return malformed(unknownFormatText(path));
+    if (format == InputFormat::Fasta) {
+        auto dataset = readDataset(path, options.threads);
+        if (!dataset) return dataset.error();
+        return InputFile{std::move(*dataset), {}};
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return ReadFailure{Kind::CannotOpen, lastError(), {}};
+    return readThroughNcl(in, path, format, head, size);
+}
+
+}  // namespace trevask

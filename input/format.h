@@ -1,0 +1,71 @@
+// Which reader a dataset file needs, told from its content or forced by the user,
+// and reading a file with that reader.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/dataset.h"
+#include "input/partitions.h"
+
+namespace trevask {
+
+enum class InputFormat { Detect, Fasta, Nexus, Phylip, Clustal };
+
+// "fasta", "nexus", "phylip", "clustal" (any case); nullopt for any other text.
+std::optional<InputFormat> formatFromName(std::string_view name);
+const char* formatName(InputFormat format);
+
+// Tells the format from a file's bytes, fed in pieces from the start. In order: a first
+// token "#NEXUS" (after white space and a UTF-8 byte-order mark) means NEXUS; a token
+// that begins with '>' anywhere in the data means the FASTA-like reader; a first line
+// of two whole numbers means PHYLIP; a first line that starts "CLUSTAL" means Clustal.
+// Tokens follow the FASTA-like reader: CR is dropped, a Ctrl-Z ends the data.
+class FormatSniffer {
+public:
+    // Returns false once the format is settled and no more bytes are needed.
+    bool feed(std::string_view bytes);
+    // The format, or Detect when the data hold none of the marks.
+    InputFormat result() const;
+
+private:
+    bool isNexus() const;
+
+    std::string firstLine_;  // the first line that holds more than white space
+    std::size_t offset_ = 0;
+    std::size_t markBytes_ = 0;  // of a byte-order mark at the start
+    bool lineDone_ = false;
+    bool atTokenStart_ = true;
+    bool ended_ = false;  // a Ctrl-Z was seen
+    bool nameToken_ = false;
+};
+
+InputFormat detectFormat(std::string_view bytes);
+
+// The text naming what the detection looked for, for a file that holds none of it.
+std::string unknownFormatText(const std::string& path);
+
+struct InputOptions {
+    InputFormat format = InputFormat::Detect;  // Detect: told from each file's content
+    unsigned threads = 1;                       // for the FASTA-like reader of large files
+};
+
+// A dataset as read, with the character sets its file defines (NEXUS SETS or
+// ASSUMPTIONS blocks; empty for the other formats).
+struct InputFile {
+    Dataset dataset;
+    std::vector<Charset> charsets;
+};
+
+// Reads the file at `path` with the reader its content (or options.format) calls for.
+// Failures: CannotOpen for a file that cannot be opened, ReadError for a failed read,
+// Malformed for content that no reader takes, with a text naming the file and line.
+Result<InputFile, ReadFailure> readInputFile(const std::string& path, const InputOptions& options);
+
+// The same for bytes in memory (fuzzing and tests): only ever Malformed.
+Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format);
+
+}  // namespace trevask

@@ -1,0 +1,247 @@
+#include "input/ncl_reader.h"
+
+#include <ncl/ncl.h>
+#include <ncl/nxsmultiformat.h>
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+namespace trevask {
+namespace {
+
+// NCL's reader without its chatter; it deletes the blocks it made when it goes.
+class QuietReader final : public MultiFormatReader {
+public:
+    QuietReader()
+        : MultiFormatReader(NEXUS_TAXA_BLOCK_BIT | NEXUS_CHARACTERS_BLOCK_BIT | NEXUS_ASSUMPTIONS_BLOCK_BIT |
+                                NEXUS_SETS_BLOCK_BIT,
+                            NxsReader::IGNORE_WARNINGS) {}
+    ~QuietReader() override { DeleteBlocksFromFactories(); }
+    QuietReader(const QuietReader&) = delete;
+    QuietReader& operator=(const QuietReader&) = delete;
+    void statusMessage(const std::string&) const override {}
+};
+
+// NCL's message on one line.
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+struct Failure {
+    std::string text;
+};
+
+Failure nclFailure(const std::string& path, const NxsException& e) {
+    std::string where = "ERROR: " + path;
+    if (e.line > 0) where += ": line " + std::to_string(e.line);
+    return {where + ": " + oneLine(e.msg)};
+}
+
+const char* datatypeName(NxsCharactersBlock::DataTypesEnum type) {
+    switch (type) {
+        case NxsCharactersBlock::standard: return "standard (morphological) data";
+        case NxsCharactersBlock::protein: return "protein data";
+        case NxsCharactersBlock::continuous: return "continuous data";
+        case NxsCharactersBlock::codon: return "codon data";
+        case NxsCharactersBlock::mixed: return "mixed data types";
+        default: return "data of an unknown type";
+    }
+}
+
+// The upper-case IUPAC letter for a set of the states A, C, G, T (bits 1, 2, 4, 8).
+char iupac(unsigned bits, bool rna) {
+    static constexpr std::array<char, 16> Letters = {'?', 'A', 'C', 'M', 'G', 'R', 'S', 'V',
+                                                     'T', 'W', 'Y', 'H', 'K', 'D', 'B', 'N'};
+    const char letter = Letters[bits & 15U];
+    return rna && letter == 'T' ? 'U' : letter;
+}
+
+// One byte for every state code of the matrix, indexed by code - NXS_GAP_STATE_CODE.
+std::vector<char> cellTable(const NxsDiscreteDatatypeMapper& mapper, bool rna, CellSymbols symbols) {
+    const NxsDiscreteStateCell highest = mapper.GetHighestStateCode();
+    std::vector<char> table(static_cast<std::size_t>(highest - NXS_GAP_STATE_CODE + 1), 'N');
+    table[0] = symbols.gap;
+    table[static_cast<std::size_t>(NXS_MISSING_CODE - NXS_GAP_STATE_CODE)] = symbols.missing;
+    for (NxsDiscreteStateCell code = 0; code <= highest; ++code) {
+        unsigned bits = 0;
+        for (const NxsDiscreteStateCell state : mapper.GetStateSetForCode(code))
+            if (state >= 0 && state < 4) bits |= 1U << static_cast<unsigned>(state);
+        const bool gapOnly = bits == 0 && mapper.GetStateSetForCode(code).count(NXS_GAP_STATE_CODE) > 0;
+        table[static_cast<std::size_t>(code - NXS_GAP_STATE_CODE)] = gapOnly ? symbols.gap : iupac(bits, rna);
+    }
+    return table;
+}
+
+// NEXUS names: NCL turns underscores into blanks; blanks go back to underscores, the
+// NEXUS way of writing them, so a name stays one token in the output.
+std::string nameOf(const NxsString& label) {
+    std::string name(label);
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+// Takes the cells row by row, releasing NCL's copy of each row (several bytes a cell)
+// as soon as it is converted, so that the two copies never both hold the matrix. A cell
+// that NCL left without a valid state is refused.
+std::optional<Dataset> takeMatrix(NxsCharactersBlock& block, const std::string& path, CellSymbols symbols,
+                                  std::string& error) {
+    Dataset dataset;
+    dataset.path = path;
+    const unsigned taxa = block.GetNTaxTotal();
+    const NxsDiscreteDatatypeMapper* mapper = block.GetDatatypeMapperForChar(0);
+    const bool rna = block.GetDataType() == NxsCharactersBlock::rna;
+    const std::vector<char> table = mapper ? cellTable(*mapper, rna, symbols) : std::vector<char>(2, 'N');
+    dataset.names.reserve(taxa);
+    dataset.sequences.reserve(taxa);
+    for (unsigned i = 0; i < taxa; ++i) {
+        dataset.names.push_back(nameOf(block.GetTaxonLabel(i)));
+        const NxsDiscreteStateRow& row = block.GetDiscreteMatrixRow(i);
+        std::string& sequence = dataset.sequences.emplace_back(row.size(), 'N');
+        for (std::size_t j = 0; j < row.size(); ++j) {
+            const auto at = static_cast<std::size_t>(row[j] - NXS_GAP_STATE_CODE);
+            if (at >= table.size()) {
+                error = "ERROR: " + path + ": taxon " + dataset.names.back() + " has no valid character at column " +
+                        std::to_string(j + 1) + " of " + std::to_string(row.size());
+                return std::nullopt;
+            }
+            sequence[j] = table[at];
+        }
+        NxsDiscreteStateRow().swap(const_cast<NxsDiscreteStateRow&>(row));  // the block is ours and goes next
+    }
+    dataset.taxonCount = static_cast<std::int32_t>(taxa);
+    dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
+    return dataset;
+}
+
+// The set's columns as 1-based ranges, in column order.
+std::vector<ColumnRange> rangesOf(const NxsUnsignedSet& columns) {
+    std::vector<ColumnRange> ranges;
+    for (const unsigned c : columns) {
+        const auto column = static_cast<std::int64_t>(c) + 1;
+        if (!ranges.empty() && ranges.back().last + 1 == column)
+            ranges.back().last = column;
+        else
+            ranges.push_back({column, column});
+    }
+    return ranges;
+}
+
+// Single columns at one step of 2 or more: the sets that "1-500\3" makes.
+bool isStrided(const std::vector<ColumnRange>& ranges) {
+    if (ranges.size() < 3) return false;
+    const std::int64_t step = ranges[1].first - ranges[0].first;
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        if (ranges[k].first != ranges[k].last) return false;
+        if (k > 0 && ranges[k].first - ranges[k - 1].first != step) return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<Charset>> charsetsOf(QuietReader& reader, NxsCharactersBlock& block,
+                                               const std::string& path, std::string& error) {
+    std::vector<Charset> sets;
+    for (unsigned a = 0; a < reader.GetNumAssumptionsBlocks(&block); ++a) {
+        const NxsAssumptionsBlock* assumptions = reader.GetAssumptionsBlock(&block, a);
+        NxsStringVector names;
+        assumptions->GetCharSetNames(names);
+        for (const NxsString& name : names) {
+            const NxsUnsignedSet* columns = assumptions->GetCharSet(name);
+            if (!columns) continue;
+            Charset set{std::string(name), rangesOf(*columns)};
+            if (isStrided(set.ranges)) {
+                error = "ERROR: the charset " + set.name + " of " + path + " takes one column in every " +
+                        std::to_string(set.ranges[1].first - set.ranges[0].first) +
+                        " (codon positions); a gap runs over neighbouring columns, so code genes, "
+                        "not codon positions: give each gene a charset of its own columns";
+                return std::nullopt;
+            }
+            sets.push_back(std::move(set));
+        }
+    }
+    std::stable_sort(sets.begin(), sets.end(), [](const Charset& x, const Charset& y) {
+        return x.ranges.front().first < y.ranges.front().first;
+    });
+    return sets;
+}
+
+// The one DNA, RNA or nucleotide character block of what was read.
+NxsCharactersBlock* onlyBlock(QuietReader& reader, const std::string& path, std::string& error) {
+    std::vector<NxsCharactersBlock*> blocks;
+    for (unsigned t = 0; t < reader.GetNumTaxaBlocks(); ++t) {
+        NxsTaxaBlock* taxa = reader.GetTaxaBlock(t);
+        for (unsigned c = 0; c < reader.GetNumCharactersBlocks(taxa); ++c)
+            blocks.push_back(reader.GetCharactersBlock(taxa, c));
+    }
+    if (blocks.empty()) {
+        error = "ERROR: " + path + " holds no DATA or CHARACTERS block, so no sequences to code";
+        return nullptr;
+    }
+    if (blocks.size() > 1) {
+        error = "ERROR: " + path + " holds " + std::to_string(blocks.size()) +
+                " character blocks; only one matrix per file can be coded: put each in a file of its own";
+        return nullptr;
+    }
+    const auto type = blocks.front()->GetDataType();
+    if (type != NxsCharactersBlock::dna && type != NxsCharactersBlock::rna && type != NxsCharactersBlock::nucleotide) {
+        error = "ERROR: " + path + " holds " + datatypeName(type) + "; only DNA, RNA or nucleotide data can be coded";
+        return nullptr;
+    }
+    return blocks.front();
+}
+
+std::vector<MultiFormatReader::DataFormatType> attempts(NclFormat format) {
+    using F = MultiFormatReader;
+    switch (format) {
+        case NclFormat::Nexus: return {F::NEXUS_FORMAT};
+        case NclFormat::Clustal: return {F::ALN_DNA_FORMAT};
+        case NclFormat::Phylip:
+            return {F::RELAXED_PHYLIP_DNA_FORMAT, F::INTERLEAVED_RELAXED_PHYLIP_DNA_FORMAT, F::PHYLIP_DNA_FORMAT,
+                    F::INTERLEAVED_PHYLIP_DNA_FORMAT};
+    }
+    return {};
+}
+
+std::optional<NclAlignment> readOnce(std::istream& in, const std::string& path, MultiFormatReader::DataFormatType type,
+                                     CellSymbols symbols, Failure& failure) {
+    QuietReader reader;
+    try {
+        reader.ReadStream(in, type, path.c_str());
+        NxsCharactersBlock* block = onlyBlock(reader, path, failure.text);
+        if (!block) return std::nullopt;
+        auto charsets = charsetsOf(reader, *block, path, failure.text);
+        if (!charsets) return std::nullopt;
+        auto dataset = takeMatrix(*block, path, symbols, failure.text);
+        if (!dataset) return std::nullopt;
+        return NclAlignment{std::move(*dataset), std::move(*charsets)};
+    } catch (const NxsException& e) {
+        failure = nclFailure(path, e);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        failure = {"ERROR: " + path + ": " + oneLine(e.what())};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<NclAlignment> readNclAlignment(std::istream& in, const std::string& path, NclFormat format,
+                                             std::string& error, CellSymbols symbols) {
+    const std::istream::pos_type start = in.tellg();
+    std::optional<Failure> first;  // the most common layout's complaint says most
+    for (const auto type : attempts(format)) {
+        in.clear();
+        in.seekg(start);
+        Failure failure;
+        if (auto read = readOnce(in, path, type, symbols, failure)) return read;
+        if (!first) first = failure;
+    }
+    error = first ? first->text : path + ": cannot be read";
+    return std::nullopt;
+}
+
+}  // namespace trevask

@@ -1,0 +1,37 @@
+// NEXUS, PHYLIP and Clustal alignments read through NCL. NCL's own headers stay in
+// ncl_reader.cpp; this is all the rest of the program sees of it.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input/dataset.h"
+#include "input/partitions.h"
+
+namespace trevask {
+
+enum class NclFormat { Nexus, Phylip, Clustal };
+
+// Cells are written back as one byte each: the file's gap symbol becomes `gap`, its
+// missing symbol `missing` (a nucleotide-or-gap character), states and ambiguity sets
+// their upper-case IUPAC letter.
+struct CellSymbols {
+    char gap = '-';
+    char missing = '?';
+};
+
+struct NclAlignment {
+    Dataset dataset;
+    std::vector<Charset> charsets;  // NEXUS SETS or ASSUMPTIONS charsets, by first column
+};
+
+// Reads one alignment from `in`, which holds the file `path` (named in the texts).
+// PHYLIP is tried relaxed and strict, sequential and interleaved. On failure returns
+// nullopt and sets `error`: the file, the line and NCL's message, or what was found
+// instead of one DNA, RNA or nucleotide matrix.
+std::optional<NclAlignment> readNclAlignment(std::istream& in, const std::string& path, NclFormat format,
+                                             std::string& error, CellSymbols symbols = {});
+
+}  // namespace trevask

@@ -1,0 +1,49 @@
+// Character sets of one matrix: read from a RAxML-style partition file or taken from a
+// NEXUS file, checked against the matrix, and cut out of it as datasets of their own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/dataset.h"
+
+namespace trevask {
+
+// Columns `first` to `last`, 1-based and inclusive, as users write them.
+struct ColumnRange {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    bool operator==(const ColumnRange&) const = default;
+};
+
+struct Charset {
+    std::string name;
+    std::vector<ColumnRange> ranges;  // in the order written
+    bool operator==(const Charset&) const = default;
+};
+
+// Parses lines such as "DNA, rbcL = 1-500" or "DNA, ITS = 501-700, 901-1000" (any model
+// name before the comma, which may be left out; blank lines and lines starting with '#'
+// are skipped). A strided range such as "1-500\3" is refused: gaps run over neighbouring
+// columns, so genes can be coded, codon positions cannot. On failure returns nullopt and
+// sets `error` to a text naming `path`, the line and what was expected.
+std::optional<std::vector<Charset>> parsePartitions(std::string_view text, const std::string& path,
+                                                    std::string& error);
+
+// Reads and parses the partition file at `path`.
+std::optional<std::vector<Charset>> readPartitionFile(const std::string& path, std::string& error);
+
+// The columns in no set, as warnings to show, when the sets fit a matrix of `length`
+// columns; nullopt and `error` set when a set reaches past the end, is empty, or two
+// sets share a column (the text names both).
+std::optional<std::vector<std::string>> checkCharsets(const std::vector<Charset>& charsets, std::int64_t length,
+                                                      const std::string& path, std::string& error);
+
+// The dataset made of the set's columns of `whole`, in the order of its ranges; its
+// path is "PATH:NAME", which names it in the output.
+Dataset cutCharset(const Dataset& whole, const Charset& charset);
+
+}  // namespace trevask

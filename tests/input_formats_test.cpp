@@ -1,0 +1,219 @@
+// Format detection and the NEXUS, PHYLIP and Clustal readers: each fixture reads as
+// its FASTA twin, the NEXUS features come through, and bad input is refused clearly.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/format.h"
+#include "support/files.h"
+
+namespace trevask {
+namespace {
+
+TEST(FormatDetection, TellsTheFormatFromTheContent) {
+    struct Row {
+        const char* what;
+        std::string bytes;
+        InputFormat expected;
+    };
+    const std::vector<Row> rows = {
+        {"NEXUS", "#NEXUS\nbegin data;", InputFormat::Nexus},
+        {"NEXUS after a byte-order mark and blank lines", "\xEF\xBB\xBF \n\n  #nexus\n", InputFormat::Nexus},
+        {"NEXUS that holds a '>' token", "#NEXUS\n[ >a ]\n", InputFormat::Nexus},
+        {"FASTA", ">a\nACGT\n", InputFormat::Fasta},
+        {"FASTA with a Clustal title", "CLUSTAL W (1.83) multiple alignment\n>a\nACGT\n", InputFormat::Fasta},
+        {"FASTA with a PHYLIP-like title", "12 300\n\n>a\nACGT\n", InputFormat::Fasta},
+        {"FASTA whose first name comes late", "3 4\na ACGT\nb ACGT\n>c\n", InputFormat::Fasta},
+        {"PHYLIP", "3 4\na ACGT\n", InputFormat::Phylip},
+        {"PHYLIP after blank lines, CR LF", "\r\n  \r\n 3   4 \r\na ACGT\r\n", InputFormat::Phylip},
+        {"Clustal", "CLUSTAL W (1.83) multiple sequence alignment\n\na ACGT\n", InputFormat::Clustal},
+        {"three numbers are no PHYLIP header", "3 4 5\na ACGT\n", InputFormat::Detect},
+        {"a '>' inside a token is no name", "ACGT x>y\n", InputFormat::Detect},
+        {"a '>' after a lone CR joins the token before", "ACGT\r>y\n", InputFormat::Detect},
+        {"a '>' after a Ctrl-Z is not read", "ACGT\n\x1A>y\n", InputFormat::Detect},
+        {"empty", "", InputFormat::Detect},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(detectFormat(row.bytes), row.expected);
+        // Fed a byte at a time, the same answer.
+        FormatSniffer sniffer;
+        for (const char c : row.bytes) sniffer.feed(std::string_view(&c, 1));
+        EXPECT_EQ(sniffer.result(), row.expected);
+    }
+}
+
+TEST(FormatDetection, NamesOfTheForcedFormats) {
+    EXPECT_EQ(formatFromName("fasta"), InputFormat::Fasta);
+    EXPECT_EQ(formatFromName("NEXUS"), InputFormat::Nexus);
+    EXPECT_EQ(formatFromName("phylip"), InputFormat::Phylip);
+    EXPECT_EQ(formatFromName("clustal"), InputFormat::Clustal);
+    EXPECT_EQ(formatFromName("fast"), std::nullopt);
+    EXPECT_EQ(formatFromName("nexml"), std::nullopt);
+}
+
+Dataset parsed(const std::string& bytes, InputFormat format = InputFormat::Detect) {
+    auto file = parseInput(bytes, "in.aln", format);
+    EXPECT_TRUE(file.ok()) << (file ? "" : file.error().text);
+    return file ? file->dataset : Dataset{};
+}
+
+// The FASTA twin of every fixture below.
+const std::string Twin = ">Homo_sapiens\nACGT-ACG?T\n>Pan\nACGTNAC--T\n>Gorilla\nRCGTAACG-T\n";
+
+TEST(AlignmentReaders, EachFormatReadsAsItsFastaTwin) {
+    const Dataset twin = parseDataset(Twin, "in.aln");
+    const std::vector<std::pair<const char*, std::string>> rows = {
+        {"NEXUS DATA block", "#NEXUS\nbegin data;\n dimensions ntax=3 nchar=10;\n format datatype=dna gap=- missing=?;\n"
+                             " matrix\n Homo_sapiens ACGT-ACG?T\n Pan ACGTNAC--T\n Gorilla RCGTAACG-T\n ;\nend;\n"},
+        {"NEXUS TAXA and CHARACTERS blocks",
+         "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=3; TAXLABELS Homo_sapiens Pan Gorilla; END;\n"
+         "BEGIN CHARACTERS; DIMENSIONS NCHAR=10; FORMAT DATATYPE=NUCLEOTIDE GAP=-;\n"
+         "MATRIX\nHomo_sapiens acgt-acg?t\nPan ACGTNAC--T\nGorilla RCGTAACG-T\n;\nEND;\n"},
+        {"sequential relaxed PHYLIP", "3 10\nHomo_sapiens ACGT-ACG?T\nPan ACGTNAC--T\nGorilla RCGTAACG-T\n"},
+        {"sequential PHYLIP, sequences over several lines",
+         "3 10\nHomo_sapiens ACGT-\nACG?T\nPan ACGTN\nAC--T\nGorilla RCGTA ACG-T\n"},
+        {"interleaved relaxed PHYLIP", " 3 10\nHomo_sapiens ACGT-\nPan ACGTN\nGorilla RCGTA\n\nACG?T\nAC--T\nACG-T\n"},
+        {"strict PHYLIP, ten-character names",
+         "3 10\nHomo_sapieACGT-ACG?T\nPan       ACGTNAC--T\nGorilla   RCGTAACG-T\n"},
+        {"Clustal", "CLUSTAL W (1.83) multiple sequence alignment\n\n\nHomo_sapiens ACGT-A\nPan          ACGTNA\n"
+                    "Gorilla      RCGTAA\n             **** *\n\nHomo_sapiens CG?T\nPan          C--T\n"
+                    "Gorilla      CG-T\n"},
+    };
+    for (const auto& [what, bytes] : rows) {
+        SCOPED_TRACE(what);
+        const Dataset d = parsed(bytes);
+        EXPECT_EQ(d.sequences, twin.sequences);
+        EXPECT_EQ(d.taxonCount, 3);
+        EXPECT_EQ(d.length, 10);
+        EXPECT_EQ(d.path, "in.aln");
+        if (std::string(what).find("strict") == std::string::npos) {
+            EXPECT_EQ(d.names, twin.names);
+        } else {
+            EXPECT_EQ(d.names, (std::vector<std::string>{"Homo_sapie", "Pan", "Gorilla"}));
+        }
+    }
+}
+
+TEST(AlignmentReaders, NexusMatchcharCommentsQuotedNamesAndCustomSymbols) {
+    const std::string nexus =
+        "#NEXUS\n[ a comment before the blocks ]\n"
+        "BEGIN TAXA;\n  DIMENSIONS NTAX=3;\n"
+        "  TAXLABELS Homo_sapiens 'Pan troglodytes' [a comment in a command] Gorilla;\nEND;\n"
+        "BEGIN CHARACTERS;\n  DIMENSIONS NCHAR=12;\n"
+        "  FORMAT DATATYPE=DNA GAP=~ MISSING=X MATCHCHAR=. INTERLEAVE;\n  MATRIX\n"
+        "  Homo_sapiens      ACGTAC\n  'Pan troglodytes' ..~~..\n  Gorilla           .X.T(CT)N [comment]\n\n"
+        "  Homo_sapiens      GGCC~~\n  'Pan troglodytes' ....AA\n  Gorilla           X...~~\n  ;\nEND;\n";
+    const Dataset d = parsed(nexus);
+    // Underscores stay underscores; a quoted blank becomes one, so the name stays one token.
+    EXPECT_EQ(d.names, (std::vector<std::string>{"Homo_sapiens", "Pan_troglodytes", "Gorilla"}));
+    // The gap symbol is written as '-', the missing symbol as '?', matches as the first
+    // taxon's state, a polymorphism as its IUPAC letter.
+    EXPECT_EQ(d.sequences, (std::vector<std::string>{"ACGTACGGCC--", "AC--ACGGCCAA", "A?GTYN?GCC--"}));
+}
+
+TEST(AlignmentReaders, ForcedFormatOverridesTheContent) {
+    // A FASTA file forced as FASTA reads as before, even without a name.
+    EXPECT_EQ(parsed("3 4\na ACGT\n", InputFormat::Fasta).taxonCount, 0);
+    // A PHYLIP title before FASTA names, forced as PHYLIP, goes to the PHYLIP reader.
+    EXPECT_EQ(parsed("2 4\n>a ACGT\n>b ACGT\n", InputFormat::Phylip).names,
+              (std::vector<std::string>{">a", ">b"}));
+    // FASTA forced as NEXUS is refused by NCL.
+    const auto file = parseInput(">a\nACGT\n", "in.aln", InputFormat::Nexus);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().kind, ReadFailure::Kind::Malformed);
+    EXPECT_NE(file.error().text.find("in.aln holds no DATA or CHARACTERS block"), std::string::npos) << file.error().text;
+}
+
+TEST(AlignmentReaders, RefusesWithTheFileTheLineAndWhatWasFound) {
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> says;
+    };
+    const std::vector<Row> rows = {
+        {"no known format", "ACGT ACGT\n", {"in.aln: line 1:", "expected taxon names starting with '>'"}},
+        {"protein data", "#NEXUS\nbegin data; dimensions ntax=2 nchar=3; format datatype=protein;\nmatrix a ACD b EFG;\nend;\n",
+         {"in.aln holds protein data", "only DNA, RNA or nucleotide"}},
+        {"standard data", "#NEXUS\nbegin data; dimensions ntax=2 nchar=3; format datatype=standard;\nmatrix a 010 b 110;\nend;\n",
+         {"standard (morphological) data"}},
+        {"two character blocks",
+         "#NEXUS\nbegin taxa; dimensions ntax=2; taxlabels a b; end;\n"
+         "begin characters; dimensions nchar=2; format datatype=dna; matrix a AC b GT; end;\n"
+         "begin characters; dimensions nchar=2; format datatype=dna; matrix a AC b GT; end;\n",
+         {"holds 2 character blocks"}},
+        {"no character block", "#NEXUS\nbegin trees; tree t = (a,b); end;\n", {"holds no DATA or CHARACTERS block"}},
+        {"NEXUS with a short row", "#NEXUS\nbegin data; dimensions ntax=2 nchar=3; format datatype=dna;\nmatrix\na AC\nb GTT;\nend;\n",
+         {"in.aln: line 5:", "taxon 2"}},
+        {"NEXUS gap not declared", "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format datatype=dna;\nmatrix\na A-\nb GT;\nend;\n",
+         {"in.aln: line 4:", "Invalid state"}},
+        {"NEXUS that ends inside the matrix", "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format datatype=dna;\nmatrix\na AC\n",
+         {"in.aln: line "}},
+        {"PHYLIP with a taxon missing", "3 8\nHomo ACGT-ACG\nPan ACGT?ACN\n", {"in.aln: line 4:", "only found data for 2"}},
+        {"PHYLIP with a foreign letter", "2 4\nHomo ACGT\nPan ACEG\n", {"in.aln: line 3:", "\"E\""}},
+        {"PHYLIP header larger than the file", "2 900000000\na AC\nb GT\n",
+         {"promises 2 taxa of 900000000 characters"}},
+        {"NEXUS dimensions larger than the file",
+         "#NEXUS\nbegin data; dimensions ntax=2000000 nchar=900000000; format datatype=dna; matrix a AC b GT; end;\n",
+         {"promises 2000000 taxa of 900000000 characters"}},
+        {"Clustal without sequences", "CLUSTAL W\n\n", {"in.aln"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto file = parseInput(row.bytes, "in.aln", InputFormat::Detect);
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error().kind, ReadFailure::Kind::Malformed);
+        for (const std::string& part : row.says)
+            EXPECT_NE(file.error().text.find(part), std::string::npos) << file.error().text;
+    }
+}
+
+TEST(AlignmentReaders, NexusCharsetsComeWithTheMatrixInColumnOrder) {
+    const std::string nexus =
+        "#NEXUS\nbegin data; dimensions ntax=2 nchar=10; format datatype=dna gap=-;\n"
+        "matrix a ACGTACGTAC b ACGTACGT-C;\nend;\n"
+        "begin sets;\n charset second = 5-8;\n charset first = 1-4;\n charset third = 9 10;\nend;\n";
+    const auto file = parseInput(nexus, "in.nex", InputFormat::Detect);
+    ASSERT_TRUE(file) << file.error().text;
+    EXPECT_EQ(file->charsets, (std::vector<Charset>{{"first", {{1, 4}}}, {"second", {{5, 8}}}, {"third", {{9, 10}}}}));
+}
+
+TEST(AlignmentReaders, NexusCodonPositionCharsetIsRefused) {
+    const std::string nexus =
+        "#NEXUS\nbegin data; dimensions ntax=2 nchar=9; format datatype=dna;\nmatrix a ACGACGACG b GTTACGACG;\nend;\n"
+        "begin assumptions; charset pos1 = 1-9\\3; end;\n";
+    const auto file = parseInput(nexus, "in.nex", InputFormat::Detect);
+    ASSERT_FALSE(file);
+    const std::string& text = file.error().text;
+    EXPECT_NE(text.find("charset pos1 of in.nex takes one column in every 3 (codon positions)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("code genes, not codon positions"), std::string::npos);
+}
+
+TEST(AlignmentReaders, FilesAreReadByTheirContent) {
+    testing::TempDir dir;
+    const std::string nexus = dir.write("a.dat", "\xEF\xBB\xBF#NEXUS\nbegin data; dimensions ntax=2 nchar=3; format datatype=dna gap=-;\n"
+                                                 "matrix a AC- b GTT;\nend;\n");
+    const std::string fasta = dir.write("b.dat", "title line\n>a\nAC-\n>b\nGTT\n");
+    const std::string unknown = dir.write("c.dat", "AC- GTT\n");
+    for (const std::string& path : {nexus, fasta}) {
+        SCOPED_TRACE(path);
+        const auto file = readInputFile(path, {});
+        ASSERT_TRUE(file) << file.error().text;
+        EXPECT_EQ(file->dataset.path, path);
+        EXPECT_EQ(file->dataset.sequences, (std::vector<std::string>{"AC-", "GTT"}));
+    }
+    const auto refused = readInputFile(unknown, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ReadFailure::Kind::Malformed);
+    EXPECT_NE(refused.error().text.find(unknown + ": line 1:"), std::string::npos);
+    for (const std::string& path : {dir.file("missing.nex"), dir.path().string()}) {
+        const auto missing = readInputFile(path, {});
+        ASSERT_FALSE(missing);
+        EXPECT_EQ(missing.error().kind, ReadFailure::Kind::CannotOpen);
+    }
+}
+
+}  // namespace
+}  // namespace trevask

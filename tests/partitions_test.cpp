@@ -1,0 +1,82 @@
+// Partition files, the checks of a matrix's character sets and cutting them out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/partitions.h"
+
+namespace trevask {
+namespace {
+
+TEST(PartitionFile, ReadsNamesAndListsOfRanges) {
+    const std::string text =
+        "# genes of the matrix\n"
+        "DNA, rbcL = 1-500\n"
+        "\n"
+        "GTR+G, ITS=501-600,  801-900 , 1000\r\n"
+        "  matK = 601-800\n";
+    std::string error;
+    const auto sets = parsePartitions(text, "genes.txt", error);
+    ASSERT_TRUE(sets) << error;
+    EXPECT_EQ(*sets, (std::vector<Charset>{{"rbcL", {{1, 500}}},
+                                           {"ITS", {{501, 600}, {801, 900}, {1000, 1000}}},
+                                           {"matK", {{601, 800}}}}));
+}
+
+TEST(PartitionFile, RefusesWithTheLineAndTheReason) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"DNA, gene1 = 1-500\nDNA, codon1 = 1-500\\3\n",
+         "genes.txt: line 2: the strided range 1-500\\3 selects codon positions; a gap runs over neighbouring "
+         "columns, so code genes, not codon positions"},
+        {"DNA, gene1 1-500\n", "genes.txt: line 1: expected a line such as 'DNA, gene1 = 1-500'"},
+        {"DNA, = 1-500\n", "genes.txt: line 1: expected one name before '='"},
+        {"DNA, two names = 1-500\n", "genes.txt: line 1: expected one name before '='"},
+        {"DNA, gene1 = 1-x\n", "genes.txt: line 1: expected a column range such as 1-500 or a column such as 7, found '1-x'"},
+        {"DNA, gene1 = 0-5\n", "found '0-5'"},
+        {"DNA, gene1 = 9-5\n", "genes.txt: line 1: the range 9-5 ends before it starts"},
+        {"DNA, gene1 = \n", "genes.txt: line 1: expected column ranges after '=' for gene1"},
+        {"DNA, a = 1-5\nDNA, a = 6-9\n", "genes.txt: line 2: the partition a is already defined on line 1"},
+        {"\n# nothing\n", "genes.txt: holds no partition"},
+    };
+    for (const auto& [text, message] : rows) {
+        SCOPED_TRACE(text);
+        std::string error;
+        EXPECT_FALSE(parsePartitions(text, "genes.txt", error));
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+    }
+}
+
+TEST(CharsetCheck, WarnsAboutLeftOutColumnsAndRefusesOverlapsAndOverruns) {
+    std::string error;
+    const auto warnings = checkCharsets({{"a", {{1, 3}}}, {"b", {{6, 7}, {9, 9}}}}, 10, "m.nex", error);
+    ASSERT_TRUE(warnings) << error;
+    EXPECT_EQ(*warnings,
+              (std::vector<std::string>{"warning: columns 4-5, 8, 10 of m.nex are in no charset and are left out"}));
+    EXPECT_EQ(checkCharsets({{"a", {{1, 10}}}}, 10, "m.nex", error)->size(), 0U);
+
+    EXPECT_FALSE(checkCharsets({{"a", {{1, 5}}}, {"b", {{6, 7}}}, {"c", {{7, 10}}}}, 10, "m.nex", error));
+    EXPECT_EQ(error, "ERROR: the charsets b and c of m.nex overlap at column 7; a column can belong to one dataset only");
+    EXPECT_FALSE(checkCharsets({{"a", {{1, 11}}}}, 10, "m.nex", error));
+    EXPECT_EQ(error, "ERROR: the charset a reaches column 11, but m.nex has 10 columns");
+    EXPECT_FALSE(checkCharsets({{"a", {}}}, 10, "m.nex", error));
+    EXPECT_EQ(error, "ERROR: the charset a of m.nex holds no column");
+}
+
+TEST(CharsetCut, TakesTheRangesInTheirOrderAndNamesThePart) {
+    Dataset whole;
+    whole.path = "m.nex";
+    whole.names = {"a", "b"};
+    whole.sequences = {"0123456789", "abcdefghij"};
+    whole.taxonCount = 2;
+    whole.length = 10;
+    const Dataset part = cutCharset(whole, {"ITS", {{8, 9}, {2, 3}}});
+    EXPECT_EQ(part.path, "m.nex:ITS");
+    EXPECT_EQ(part.names, whole.names);
+    EXPECT_EQ(part.sequences, (std::vector<std::string>{"7812", "hibc"}));
+    EXPECT_EQ(part.taxonCount, 2);
+    EXPECT_EQ(part.length, 4);
+}
+
+}  // namespace
+}  // namespace trevask
