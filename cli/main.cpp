@@ -1,4 +1,5 @@
 // trevask-cli: codes the gaps of aligned datasets into one NEXUS file, for pipelines.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -25,8 +26,34 @@ struct Arguments {
     bool noGaps = false;
     unsigned threads = 0;
     std::string output;
+    std::vector<std::string> also;  // words of --also, split at commas
     std::vector<std::string> datasets;
 };
+
+constexpr const char* AlsoWords = "mrbayes, raxml-ng, iqtree, table, all";
+
+// The files that the words of --also choose, or the first word that is none of them.
+std::optional<std::string> chooseAlso(const std::vector<std::string>& words, trevask::AlsoWrite& also) {
+    for (const std::string& word : words) {
+        const bool all = word == "all";
+        if (!all && word != "mrbayes" && word != "raxml-ng" && word != "iqtree" && word != "table") return word;
+        also.mrbayes = also.mrbayes || all || word == "mrbayes";
+        also.raxmlNg = also.raxmlNg || all || word == "raxml-ng";
+        also.iqtree = also.iqtree || all || word == "iqtree";
+        also.table = also.table || all || word == "table";
+    }
+    return std::nullopt;
+}
+
+// A device or pipe is written in place, once, at the end, and a name under /dev or /proc
+// (/dev/stdout, /proc/self/fd/1) stands for one even while it leads to a file: the
+// files named after it would have no place.
+bool isStreamed(const std::string& path) {
+    for (const char* system : {"/dev/", "/proc/"})
+        if (path.rfind(system, 0) == 0) return true;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
 
 // A symbol option must be one byte that can stand in the output text.
 std::string checkSymbol(const std::string& text) {
@@ -41,6 +68,12 @@ void addOptions(CLI::App& app, Arguments& a) {
     app.add_option("--absent", a.absent, "Symbol for a gap that a taxon does not have")->check(checkSymbol);
     app.add_option("--unknown", a.unknown, "Symbol for a gap state that cannot be told")->check(checkSymbol);
     app.add_option("--outgroup", a.settings.outgroupCount, "Name the first N taxa as outgroup in a PAUP block");
+    app.add_option("--also", a.also,
+                   "Also write files for other programs, named from OUTPUT without its .nex: a comma-separated "
+                   "list of mrbayes (STEM.mb.nex), raxml-ng (STEM.phy, STEM.raxml.part), iqtree (STEM.dna.phy, "
+                   "STEM.bin.phy, STEM.iqtree.nex), table (STEM.gaps.tsv), or all")
+        ->delimiter(',')
+        ->allow_extra_args(false);
     app.add_option("--threads", a.threads, "Threads for reading large datasets and for the gap scan (default: all cores)")->check(CLI::PositiveNumber);
     app.add_option("-o,--output", a.output, "The NEXUS file to write")->required()->check([](const std::string& path) {
         return path.empty() ? std::string("must not be empty") : std::string();
@@ -94,6 +127,17 @@ int run(Arguments& a) {
         std::cerr << "trevask-cli: SOURCE_DATE_EPOCH must be a whole number of seconds\n";
         return ExitUsage;
     }
+    trevask::AlsoWrite also;
+    if (auto unknown = chooseAlso(a.also, also)) {
+        std::cerr << "trevask-cli: --also: '" << *unknown << "' is no output; choose from " << AlsoWords
+                  << " (comma-separated)\nRun with --help for usage.\n";
+        return ExitUsage;
+    }
+    if (also.any() && isStreamed(a.output)) {
+        std::cerr << "trevask-cli: --also needs OUTPUT to be a file, since the other files are named after it: "
+                  << a.output << " is a device or pipe\nRun with --help for usage.\n";
+        return ExitUsage;
+    }
     trevask::RunSettings& s = a.settings;
     s.codeGaps = !a.noGaps;
     s.presentSymbol = a.present.front();
@@ -106,11 +150,13 @@ int run(Arguments& a) {
     options.clock = *clock;
     options.threads = a.threads;
     options.replaceOnSuccess = true;
+    options.also = also;
     if (::isatty(STDERR_FILENO)) options.progress = std::ref(progress);
     trevask::removeTemporaryFilesOnStopSignals();  // a run stopped by Ctrl-C or a closed terminal
 
     const trevask::RunOutcome outcome = trevask::CodingRun(s, options).run(a.datasets, a.output);
     progress.clear();
+    for (const std::string& note : outcome.notes) std::cerr << "trevask-cli: " << note << '\n';
     if (!outcome.ok()) {
         std::cerr << "trevask-cli: " << outcome.fullText() << '\n';
         return ExitFailed;

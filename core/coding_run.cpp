@@ -5,9 +5,11 @@
 
 #include "core/coder.h"
 #include "input/dataset.h"
+#include "nexus/nexus_file.h"
 #include "nexus/paup_writer.h"
 #include "platform/file_io.h"
 #include "platform/output_target.h"
+#include "writers/reader_outputs.h"
 
 namespace trevask {
 
@@ -53,7 +55,10 @@ public:
     RunOutcome execute(const std::string& outputPath);
 
 private:
+    std::optional<Refusal> openReaderOutputs(const OutputTarget& target);
     std::optional<Refusal> codeDataset(std::size_t j, CodingWriter& writer);
+    std::optional<Refusal> finishReaderOutputs();
+    std::tm headerTime();
     void report(std::int64_t scanned, std::int64_t total) const;
 
     const RunSettings& settings_;
@@ -62,6 +67,8 @@ private:
     Coder coder_;
     std::string output_;
     std::size_t current_ = 0;  // the dataset being worked on
+    std::optional<std::tm> time_;  // taken once, so that every file shows the same
+    std::unique_ptr<ReaderOutputs> readers_;  // the files for other programs, when asked for
 };
 
 RunOutcome Run::execute(const std::string& outputPath) {
@@ -74,21 +81,52 @@ RunOutcome Run::execute(const std::string& outputPath) {
     OutputTarget& target = *located.value();
     if (Status opened = target.open(); !opened) return failure(cannotWrite(outputPath, opened.error()));
 
-    PaupFileWriter paup(target, paupOptionsOf(settings_), options_.clock ? options_.clock : std::function<std::tm()>(localClock),
-                        inputScale(paths_));
+    if (auto refused = openReaderOutputs(target)) return failure(std::move(*refused));
+
+    PaupFileWriter paup(target, paupOptionsOf(settings_), [this] { return headerTime(); }, inputScale(paths_));
     for (current_ = 0; current_ < paths_.size(); ++current_)
         if (auto refused = codeDataset(current_, paup)) return failure(std::move(*refused));
     if (Status finished = paup.finish(coder_.run()); !finished)
         return failure(paup.failedReadingBack() ? cannotReadBack(outputPath, finished.error())
                                                 : cannotWrite(outputPath, finished.error()));
+    if (auto refused = finishReaderOutputs()) return failure(std::move(*refused));
     if (Status committed = target.commit(); !committed) return failure(cannotWrite(outputPath, committed.error()));
+    if (readers_)
+        if (Status committed = readers_->commit(); !committed)
+            return failure(cannotWrite(readers_->failedPath(), committed.error()));
 
     const CodedRun& run = coder_.run();
     RunOutcome outcome;
     outcome.outputPath = outputPath;
     outcome.summary = {run.taxonCount, run.charCount(), static_cast<std::int64_t>(run.datasets.size()),
                        run.gapCount(), run.informativeCount()};
+    if (readers_) outcome.notes = readers_->notes();
     return outcome;
+}
+
+// The files for other programs are named after the output, so it must be a file; they
+// are all opened before the first dataset is read.
+std::optional<Refusal> Run::openReaderOutputs(const OutputTarget& target) {
+    if (!options_.also.any()) return std::nullopt;
+    if (target.streamed()) return readerOutputsNeedAFile(output_);
+    const std::string version = settings_.version;
+    readers_ = std::make_unique<ReaderOutputs>(ReaderOutputsOptions{
+        options_.also, options_.threads, [this, version] { return headerComment(version, headerTime()); }});
+    if (auto failed = readers_->open(output_, paths_))
+        return failed->refusal.empty() ? cannotWrite(failed->path, failed->error) : Refusal{failed->refusal, {}};
+    return std::nullopt;
+}
+
+std::optional<Refusal> Run::finishReaderOutputs() {
+    if (!readers_) return std::nullopt;
+    if (Status finished = readers_->finish(coder_.run()); !finished)
+        return cannotWrite(readers_->failedPath(), finished.error());
+    return std::nullopt;
+}
+
+std::tm Run::headerTime() {
+    if (!time_) time_ = options_.clock ? options_.clock() : localClock();
+    return *time_;
 }
 
 std::optional<Refusal> Run::codeDataset(std::size_t j, CodingWriter& writer) {
@@ -97,8 +135,13 @@ std::optional<Refusal> Run::codeDataset(std::size_t j, CodingWriter& writer) {
     if (!dataset) return cannotReadDataset(paths_[j], j, dataset.error());
     Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset.value()));
     if (!coding) return coding.error();
+    if (readers_)
+        if (auto refused = readers_->check(coder_.run(), coding.value())) return Refusal{std::move(*refused), {}};
     if (Status written = writer.addDataset(coder_.run(), coding.value()); !written)
         return cannotWrite(output_, written.error());
+    if (readers_)
+        if (Status kept = readers_->addDataset(coder_.run(), coding.value()); !kept)
+            return cannotWrite(readers_->failedPath(), kept.error());
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/refusal.h"
 #include "core/settings.h"
+#include "writers/also_write.h"
 
 namespace trevask {
 
@@ -27,6 +28,9 @@ struct RunOutcome {
     std::string subject;  // the file the failure is about, when the message does not name it
     std::string outputPath;  // the file written, when Done
     RunSummary summary;      // valid when Done
+    // Lines for the user beside the outcome: taxa renamed in the files for other programs,
+    // gap characters left out of the IQ-TREE files.
+    std::vector<std::string> notes;
 
     bool ok() const { return status == Status::Done; }
     // message, then ": " and subject when there is one.
@@ -38,17 +42,6 @@ struct RunProgress {
     std::int64_t datasetCount = 0;
     std::int64_t columnsScanned = 0;  // of the current dataset
     std::int64_t columnsTotal = 0;
-};
-
-// The files written beside the output for other programs, named from the output's
-// path without its ".nex". None by default: the output alone is written.
-struct AlsoWrite {
-    bool mrbayes = false;  // STEM.mb.nex
-    bool raxmlNg = false;  // STEM.phy and STEM.raxml.part
-    bool iqtree = false;   // STEM.dna.phy, STEM.bin.phy and STEM.iqtree.nex
-    bool table = false;    // STEM.gaps.tsv
-
-    bool any() const { return mrbayes || raxmlNg || iqtree || table; }
 };
 
 struct RunOptions {

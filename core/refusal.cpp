@@ -34,6 +34,12 @@ Refusal cannotWrite(const std::string& output, Error error) {
     return {"cannot write the output file " + output + ": " + systemReason(error), {}};
 }
 
+Refusal readerOutputsNeedAFile(const std::string& output) {
+    return {"the files for other programs are named after the output file, which must be a file: " + output +
+                " is a device or pipe",
+            {}};
+}
+
 Refusal cannotReadBack(const std::string& output, Error error) {
     return {"cannot read back the output file " + output + ": " + systemReason(error), {}};
 }

@@ -25,13 +25,16 @@ std::string_view matrixText(std::string_view firstPass, bool codeGaps) {
     return bracket == std::string_view::npos ? firstPass.substr(0, 0) : firstPass.substr(0, bracket + 1);
 }
 
+std::string headerComment(const std::string& version, const std::tm& time) {
+    return "[File written by program Trevask " + version + " -- Time: " + localTimeText(time) + "]";
+}
+
 std::string nexusHead(const CodedRun& run, const PaupOptions& options, const std::tm& time) {
     return nexusHead(run.taxonCount, run.charCount(), options, time);
 }
 
 std::string nexusHead(std::int64_t taxonCount, std::int64_t charCount, const PaupOptions& options, const std::tm& time) {
-    std::string text = "#NEXUS\n[File written by program Trevask " + options.version + " -- Time: " +
-                       localTimeText(time) + "]\n\nBEGIN DATA;\n";
+    std::string text = "#NEXUS\n" + headerComment(options.version, time) + "\n\nBEGIN DATA;\n";
     text += "\tDIMENSIONS NTAX=" + std::to_string(taxonCount) + "  NCHAR=" + std::to_string(charCount) + ";\n";
     text += std::string("\tFORMAT MISSING=") + missingSymbol(options.symbols) + " DATATYPE=DNA GAP=- INTERLEAVE";
     if (options.symbols.absent == '0') text += " SYMBOLS=\"0 1\"";

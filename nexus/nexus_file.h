@@ -22,6 +22,10 @@ struct PaupOptions {
 // "Mon Mar 01 09:05:07 2010": weekday, month, zero-padded day, time, year; 24 characters.
 std::string localTimeText(const std::tm& time);
 
+// "[File written by program Trevask v1.2 -- Time: ...]": the file's second line, which the
+// files for other programs repeat.
+std::string headerComment(const std::string& version, const std::tm& time);
+
 // MISSING= symbol of the FORMAT line: '?' for an unknown symbol '-', else the unknown symbol.
 char missingSymbol(const StateSymbols& symbols);
 

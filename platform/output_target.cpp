@@ -143,6 +143,11 @@ Status OutputTarget::finishBeside(std::string_view head, std::size_t room, std::
     return finished.close();
 }
 
+Status OutputTarget::commitAsWritten() {
+    if (way_ == Way::Replace && !streamed_ && finalPath_.empty()) finalPath_ = std::exchange(firstPath_, {});
+    return commit();
+}
+
 Status OutputTarget::commit() {
     if (Status closed = file_.close(); !closed) return closed;
     if (finalPath_.empty()) return {};

@@ -51,6 +51,8 @@ public:
 
     // Makes the output final: closes it in place, or renames the finished file over the output.
     Status commit();
+    // Beside, for a file written whole through sink(): closes it and renames it over the output.
+    Status commitAsWritten();
 
 private:
     OutputTarget(std::string path, Way way) : path_(std::move(path)), way_(way) {}

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-floors=(platform input gaps nexus core)
+floors=(platform input gaps nexus writers core)
 declare -A level
 for i in "${!floors[@]}"; do level[${floors[$i]}]=$i; done
 

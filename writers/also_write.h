@@ -1,0 +1,18 @@
+// Which files are written beside the output for other programs.
+#pragma once
+
+namespace trevask {
+
+// The files are named from STEM, the output's path without a final ".nex". None by
+// default: the output alone is written.
+struct AlsoWrite {
+    bool mrbayes = false;  // STEM.mb.nex
+    bool raxmlNg = false;  // STEM.phy and STEM.raxml.part
+    bool iqtree = false;   // STEM.dna.phy, STEM.bin.phy and STEM.iqtree.nex
+    bool table = false;    // STEM.gaps.tsv
+
+    bool any() const { return mrbayes || raxmlNg || iqtree || table; }
+    bool anyDna() const { return mrbayes || raxmlNg || iqtree; }
+};
+
+}  // namespace trevask

@@ -1,0 +1,43 @@
+// The files for IQ-TREE 2: the DNA and the gap characters in PHYLIP files of their own
+// (it refuses them mixed in one), and a NEXUS sets block that partitions them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "nexus/coding_writer.h"
+#include "platform/output_target.h"
+#include "writers/reader_layout.h"
+#include "writers/reader_matrix.h"
+
+namespace trevask {
+
+// The partition file naming `base`.dna.phy and, when `withGaps`, `base`.bin.phy.
+std::string iqtreeSets(const ReaderLayout& layout, std::string_view base, bool withGaps);
+
+// Writes STEM.dna.phy, STEM.bin.phy and STEM.iqtree.nex at the end of the run, from the
+// shared matrix. The gap characters are left out when there are none, and when no taxon
+// is absent for any gap: IQ-TREE fails on a partition that shows one state only.
+class IqtreeWriter final : public CodingWriter {
+public:
+    IqtreeWriter(OutputTarget& dna, OutputTarget& bin, OutputTarget& sets, const ReaderMatrix& matrix,
+                 std::string base)
+        : dna_(dna), bin_(bin), sets_(sets), matrix_(matrix), base_(std::move(base)) {}
+    Status addDataset(const CodedRun&, const DatasetCoding&) override { return {}; }
+    Status finish(const CodedRun& run) override;
+
+    // Known after finish(): whether STEM.bin.phy was written.
+    bool wroteGaps() const { return withGaps_; }
+    // Whether gap characters were left out for showing one state only.
+    bool leftOutOneState() const { return matrix_.layout().gapCharCount() > 0 && !withGaps_; }
+
+private:
+    OutputTarget& dna_;
+    OutputTarget& bin_;
+    OutputTarget& sets_;
+    const ReaderMatrix& matrix_;
+    std::string base_;
+    bool withGaps_ = false;
+};
+
+}  // namespace trevask

@@ -1,0 +1,96 @@
+#include "writers/mrbayes_file.h"
+
+namespace trevask {
+namespace {
+
+bool hasGaps(const ReaderLayout& layout, std::size_t k) { return layout.gapCount(k) > 0; }
+
+// The subsets of the MrBayes partition: one per dataset, and the gaps when there are any.
+std::size_t subsetCount(const ReaderLayout& layout) {
+    return layout.datasetCount() + (layout.gapCharCount() > 0 ? 1 : 0);
+}
+
+std::string mrbayesPartition(const ReaderLayout& layout) {
+    const std::size_t subsets = subsetCount(layout);
+    if (subsets < 2) return "\tlset nst=6 rates=gamma;\n";
+    std::string text = "\tpartition trevask = " + std::to_string(subsets) + ":";
+    for (std::size_t k = 0; k < layout.datasetCount(); ++k) text += (k ? ", " : " ") + regionName(k) + "_nuc";
+    if (layout.gapCharCount() > 0) text += ", gaps";
+    text += ";\n\tset partition = trevask;\n\tlset applyto=(";
+    for (std::size_t k = 0; k < layout.datasetCount(); ++k) text += (k ? "," : "") + std::to_string(k + 1);
+    return text + ") nst=6 rates=gamma;\n";
+}
+
+}  // namespace
+
+std::string commentPath(std::string_view path) {
+    std::string text(path);
+    for (char& c : text) {
+        if (c == '[') c = '(';
+        if (c == ']') c = ')';
+    }
+    return text;
+}
+
+std::string mrbayesHead(const ReaderLayout& layout, std::size_t taxonCount, std::string_view headerLine) {
+    const std::int64_t n = layout.dnaCount();
+    const bool gaps = layout.gapCharCount() > 0;
+    std::string text = "#NEXUS\n" + std::string(headerLine) + "\n";
+    text += "[Reader-ready file for MrBayes 3.2: DNA characters 1-" + std::to_string(n);
+    text += gaps ? ", gap characters " + rangeText(layout.allGapColumns()) + " (1 present, 0 absent, ? unknown)]\n\n"
+                 : ", no gap characters]\n\n";
+    for (std::size_t k = 0; k < layout.datasetCount(); ++k) {
+        text += "[" + regionName(k) + ": " + commentPath(layout.path(k)) + "; DNA " + rangeText(layout.dna(k));
+        text += hasGaps(layout, k) ? ", gap characters " + rangeText(layout.gapColumns(k)) + "]\n"
+                                   : ", no gap characters]\n";
+    }
+    text += "\nBEGIN DATA;\n\tDIMENSIONS NTAX=" + std::to_string(taxonCount) + " NCHAR=" +
+            std::to_string(layout.charCount()) + ";\n\tFORMAT DATATYPE=";
+    text += gaps ? "MIXED(DNA:1-" + std::to_string(n) + ",RESTRICTION:" + rangeText(layout.allGapColumns()) + ")"
+                 : std::string("DNA");
+    return text + " MISSING=? GAP=- INTERLEAVE;\nMATRIX\n";
+}
+
+std::string mrbayesDnaTitle(const ReaderLayout& layout, std::size_t k) {
+    return (k ? "\n[" : "[") + regionName(k) + " DNA " + rangeText(layout.dna(k)) + "]\n";
+}
+
+std::string mrbayesGapTitle(const ReaderLayout& layout, std::size_t k) {
+    return "\n[" + regionName(k) + " gaps " + rangeText(layout.gapColumns(k)) + "]\n";
+}
+
+std::string mrbayesTail(const ReaderLayout& layout) {
+    std::string text = ";\nEND;\n\nBEGIN MRBAYES;\n";
+    for (std::size_t k = 0; k < layout.datasetCount(); ++k)
+        text += "\tcharset " + regionName(k) + "_nuc = " + rangeText(layout.dna(k)) + ";\n";
+    for (std::size_t k = 0; k < layout.datasetCount(); ++k)
+        if (hasGaps(layout, k)) text += "\tcharset " + regionName(k) + "_gaps = " + rangeText(layout.gapColumns(k)) + ";\n";
+    if (layout.gapCharCount() > 0) text += "\tcharset gaps = " + rangeText(layout.allGapColumns()) + ";\n";
+    text += mrbayesPartition(layout);
+    const std::size_t subsets = subsetCount(layout);
+    if (layout.gapCharCount() > 0)
+        text += "\tlset applyto=(" + std::to_string(subsets) + ") rates=gamma coding=noabsencesites;\n";
+    if (subsets > 1) text += "\tprset applyto=(all) ratepr=variable;\n\tunlink statefreq=(all) revmat=(all) shape=(all);\n";
+    return text + "END;\n";
+}
+
+Status MrBayesWriter::finish(const CodedRun&) {
+    const ReaderLayout& layout = matrix_.layout();
+    OutputFile& out = target_.sink();
+    out.write(mrbayesHead(layout, matrix_.taxonCount(), headerLine_()));
+    matrix_.copyDnaPages(out);
+    for (std::size_t k = 0; k < layout.datasetCount(); ++k) {
+        if (!hasGaps(layout, k)) continue;
+        out.write(mrbayesGapTitle(layout, k));
+        const GapMatrix& matrix = matrix_.gapMatrices()[k];
+        for (std::size_t i = 0; i < matrix_.taxonCount(); ++i) {
+            out.write(rowLabel(matrix_.names(), i));
+            out.write(matrix.rows[i]);
+            out.write("\n");
+        }
+    }
+    out.write(mrbayesTail(layout));
+    return out.close();
+}
+
+}  // namespace trevask

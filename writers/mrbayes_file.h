@@ -1,0 +1,44 @@
+// The file for MrBayes 3.2: one NEXUS file, DNA then gap characters as restriction
+// data, with a MRBAYES block that partitions them by dataset.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <functional>
+
+#include "nexus/coding_writer.h"
+#include "platform/output_target.h"
+#include "writers/reader_layout.h"
+#include "writers/reader_matrix.h"
+
+namespace trevask {
+
+// The path as a NEXUS comment can hold it: '[' and ']' become '(' and ')'.
+std::string commentPath(std::string_view path);
+
+// Everything before the first page ("MATRIX" line included). `headerLine` is the header
+// comment of the PAUP file, without its line end.
+std::string mrbayesHead(const ReaderLayout& layout, std::size_t taxonCount, std::string_view headerLine);
+// The title line of dataset k's DNA page, after an empty line for every page but the first.
+std::string mrbayesDnaTitle(const ReaderLayout& layout, std::size_t k);
+// The title line of dataset k's gap page, always after an empty line (DNA pages come first).
+std::string mrbayesGapTitle(const ReaderLayout& layout, std::size_t k);
+// From the end of the matrix to the end of the file: the MRBAYES block.
+std::string mrbayesTail(const ReaderLayout& layout);
+
+// Writes STEM.mb.nex at the end of the run, from the shared matrix. `headerLine` gives
+// the header comment, the same as the PAUP file's.
+class MrBayesWriter final : public CodingWriter {
+public:
+    MrBayesWriter(OutputTarget& target, const ReaderMatrix& matrix, std::function<std::string()> headerLine)
+        : target_(target), matrix_(matrix), headerLine_(std::move(headerLine)) {}
+    Status addDataset(const CodedRun&, const DatasetCoding&) override { return {}; }
+    Status finish(const CodedRun& run) override;
+
+private:
+    OutputTarget& target_;
+    const ReaderMatrix& matrix_;
+    std::function<std::string()> headerLine_;
+};
+
+}  // namespace trevask

@@ -1,0 +1,48 @@
+// What the files for MrBayes, RAxML-NG and IQ-TREE can hold: the names they are given
+// for the taxa, the DNA symbols all of them read, and the IQ-TREE file names.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trevask {
+
+// The name as written for those programs: every byte outside A-Z a-z 0-9 _ . becomes
+// '_', since each of them stops a name at some other character.
+std::string readerName(std::string_view name);
+
+// The written names and the width of the row labels (longest name + 3).
+struct ReaderNames {
+    std::vector<std::string> names;
+    std::size_t labelWidth = 0;
+    std::vector<std::string> renames;  // one line per renamed taxon, "OLD -> NEW"
+};
+
+// A row label: the written name of `taxon` padded with blanks to the label width.
+std::string rowLabel(const ReaderNames& names, std::size_t taxon);
+
+// The longest written name MrBayes 3.2 reads.
+inline constexpr std::size_t MrBayesNameLimit = 99;
+
+// Renames the taxa of `datasetPath` into `out`, or says why they cannot be written: an
+// empty name, two taxa written alike and, when `forMrBayes`, a name over the limit.
+std::optional<std::string> makeReaderNames(const std::vector<std::string>& names, const std::string& datasetPath,
+                                           bool forMrBayes, ReaderNames& out);
+
+// Whether all three programs read `c` as a DNA character: A C G T U R Y K M S W B D H V N
+// in either case, '?' and '-'.
+bool isReaderDna(char c);
+
+// The first character of the sequences that some program refuses, as a refusal naming
+// the dataset, the taxon (by `names`, the run's) and the column; nullopt when all are read.
+std::optional<std::string> dnaProblem(const std::string& datasetPath, const std::vector<std::string>& sequences,
+                                      const std::vector<std::string>& names, unsigned threads);
+
+// Why IQ-TREE's partition file cannot name files called `base` + ".dna.phy" (it
+// holds ':', ';' or ','), or nullopt.
+std::optional<std::string> iqtreeBaseProblem(const std::string& base);
+
+}  // namespace trevask

@@ -1,0 +1,76 @@
+#include "writers/reader_matrix.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/scratch_file.h"
+#include "writers/mrbayes_file.h"
+
+namespace trevask {
+
+Status ReaderMatrix::open(const std::string& folder) {
+    if (!options_.keepDna) return {};
+    Result<FileDescriptor> scratch = createScratchFile(folder);
+    if (!scratch) return scratch.error();
+    pages_.adopt(std::move(scratch.value()));
+    return {};
+}
+
+std::optional<std::string> ReaderMatrix::check(const CodedRun& run, const DatasetCoding& coding) {
+    const Dataset& dataset = coding.dataset;
+    taxonCount_ = static_cast<std::size_t>(run.taxonCount);
+    if (!options_.keepDna) return std::nullopt;  // the gap table keeps the names as given
+    if (run.datasets.size() == 1)
+        if (auto refused = makeReaderNames(run.names, dataset.path, options_.forMrBayes, names_)) return refused;
+    if (dataset.taxonCount == 0 || dataset.length == 0)
+        return "cannot write the files for MrBayes, RAxML-NG or IQ-TREE: " + dataset.path +
+               (dataset.taxonCount == 0 ? " holds no taxa" : " holds no characters");
+    return dnaProblem(dataset.path, dataset.sequences, run.names, options_.threads);
+}
+
+Status ReaderMatrix::addDataset(const CodedRun& run, const DatasetCoding& coding) {
+    const CodedDataset& coded = run.datasets.back();
+    layout_.addDataset(coded.path, coded.length, static_cast<std::int64_t>(coding.gaps.size()));
+    if (options_.keepDna) writePage(layout_.datasetCount() - 1, coding.dataset);
+    matrices_.push_back(coding.gaps.empty() ? GapMatrix{} : coding.matrix);
+    if (options_.keepRecords) records_.push_back(coding.gaps);
+    for (const std::string& row : coding.matrix.rows)
+        anyAbsent_ = anyAbsent_ || std::memchr(row.data(), AbsentState, row.size()) != nullptr;
+    return pages_.error();
+}
+
+void ReaderMatrix::writePage(std::size_t k, const Dataset& dataset) {
+    const std::string title = mrbayesDnaTitle(layout_, k);
+    pages_.write(title);
+    pagesSize_ += static_cast<std::int64_t>(title.size());
+    rowsStart_.push_back(pagesSize_);
+    for (std::size_t i = 0; i < taxonCount_; ++i) {
+        const std::string label = rowLabel(names_, i);
+        pages_.write(label);
+        pages_.write(dataset.sequences[i]);
+        pages_.write("\n");
+        pagesSize_ += static_cast<std::int64_t>(label.size() + dataset.sequences[i].size() + 1);
+    }
+}
+
+Status ReaderMatrix::finish(const CodedRun&) { return options_.keepDna ? pages_.flush() : Status{}; }
+
+void ReaderMatrix::copyDnaPages(OutputFile& out) const {
+    out.copyFrom(pages_.descriptor(), 0, static_cast<std::size_t>(pagesSize_));
+}
+
+void ReaderMatrix::copyDna(OutputFile& out, std::size_t taxon) const {
+    for (std::size_t k = 0; k < layout_.datasetCount(); ++k) {
+        const auto length = static_cast<std::size_t>(layout_.length(k));
+        const std::size_t row = names_.labelWidth + length + 1;
+        out.copyFrom(pages_.descriptor(), static_cast<std::size_t>(rowsStart_[k]) + taxon * row + names_.labelWidth,
+                     length);
+    }
+}
+
+void ReaderMatrix::writeGapStates(TextSink& out, std::size_t taxon) const {
+    for (const GapMatrix& matrix : matrices_)
+        if (taxon < matrix.rows.size()) out.write(matrix.rows[taxon]);
+}
+
+}  // namespace trevask

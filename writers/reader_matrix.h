@@ -1,0 +1,73 @@
+// What the files for other programs share, gathered dataset by dataset: the written
+// names, the column layout, every dataset's gap states and, in a scratch file, every
+// dataset's DNA laid out as the MrBayes file's pages. The PHYLIP rows, which run across
+// all datasets, are copied out of those pages at the end, so that no dataset's
+// sequences are held after its turn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gaps/coding.h"
+#include "nexus/coding_writer.h"
+#include "platform/file_io.h"
+#include "writers/reader_checks.h"
+#include "writers/reader_layout.h"
+
+namespace trevask {
+
+struct ReaderMatrixOptions {
+    bool keepDna = false;      // some output holds the DNA
+    bool forMrBayes = false;   // names must fit MrBayes
+    bool keepRecords = false;  // the gap table needs the gap records
+    unsigned threads = 0;      // for the DNA check; 0: one per core
+};
+
+class ReaderMatrix final : public CodingWriter {
+public:
+    explicit ReaderMatrix(ReaderMatrixOptions options) : options_(options) {}
+
+    // Creates the scratch file for the DNA pages in `folder`, when DNA is kept.
+    Status open(const std::string& folder);
+
+    // Why the dataset that `run` has just recorded cannot be written for the other
+    // programs (its names, the first time, and its DNA characters), or nullopt.
+    std::optional<std::string> check(const CodedRun& run, const DatasetCoding& coding);
+
+    Status addDataset(const CodedRun& run, const DatasetCoding& coding) override;
+    Status finish(const CodedRun& run) override;
+
+    const ReaderLayout& layout() const { return layout_; }
+    const ReaderNames& names() const { return names_; }
+    std::size_t taxonCount() const { return taxonCount_; }
+    const std::vector<GapMatrix>& gapMatrices() const { return matrices_; }
+    const std::vector<std::vector<GapRecord>>& gapRecords() const { return records_; }
+    // Whether some taxon is coded absent for some gap.
+    bool anyAbsent() const { return anyAbsent_; }
+
+    // Appends every DNA page, titles and rows, as the MrBayes file holds them.
+    void copyDnaPages(OutputFile& out) const;
+    // Appends taxon `taxon`'s DNA of every dataset, in list order.
+    void copyDna(OutputFile& out, std::size_t taxon) const;
+    // Appends taxon `taxon`'s gap states of every dataset, in list order.
+    void writeGapStates(TextSink& out, std::size_t taxon) const;
+
+private:
+    void writePage(std::size_t k, const Dataset& dataset);
+
+    ReaderMatrixOptions options_;
+    ReaderNames names_;
+    ReaderLayout layout_;
+    std::size_t taxonCount_ = 0;
+    OutputFile pages_;
+    std::int64_t pagesSize_ = 0;
+    std::vector<std::int64_t> rowsStart_;  // where each page's first row starts
+    std::vector<GapMatrix> matrices_;
+    std::vector<std::vector<GapRecord>> records_;
+    bool anyAbsent_ = false;
+};
+
+}  // namespace trevask

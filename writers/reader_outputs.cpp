@@ -1,0 +1,153 @@
+#include "writers/reader_outputs.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "writers/gap_table.h"
+#include "writers/iqtree_files.h"
+#include "writers/mrbayes_file.h"
+#include "writers/raxml_files.h"
+
+namespace trevask {
+namespace {
+
+const char* const MrBayesSuffix = ".mb.nex";
+const char* const RaxmlRowsSuffix = ".phy";
+const char* const RaxmlPartSuffix = ".raxml.part";
+const char* const IqtreeDnaSuffix = ".dna.phy";
+const char* const IqtreeBinSuffix = ".bin.phy";
+const char* const IqtreeSetsSuffix = ".iqtree.nex";
+const char* const TableSuffix = ".gaps.tsv";
+
+std::vector<const char*> suffixesOf(const AlsoWrite& also) {
+    std::vector<const char*> suffixes;
+    if (also.mrbayes) suffixes.push_back(MrBayesSuffix);
+    if (also.raxmlNg) suffixes.insert(suffixes.end(), {RaxmlRowsSuffix, RaxmlPartSuffix});
+    if (also.iqtree) suffixes.insert(suffixes.end(), {IqtreeDnaSuffix, IqtreeBinSuffix, IqtreeSetsSuffix});
+    if (also.table) suffixes.push_back(TableSuffix);
+    return suffixes;
+}
+
+std::string baseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+struct ReaderOutputs::File {
+    std::string suffix;
+    std::string path;
+    std::unique_ptr<OutputTarget> target;
+    bool keep = true;  // put in place by commit()
+};
+
+std::string readerStem(const std::string& outputPath) {
+    const std::string nex = ".nex";
+    const bool ends = outputPath.size() > nex.size() && outputPath.compare(outputPath.size() - nex.size(), nex.size(), nex) == 0;
+    return ends ? outputPath.substr(0, outputPath.size() - nex.size()) : outputPath;
+}
+
+std::vector<std::string> readerPaths(const std::string& outputPath, const AlsoWrite& also) {
+    std::vector<std::string> paths;
+    for (const char* suffix : suffixesOf(also)) paths.push_back(readerStem(outputPath) + suffix);
+    return paths;
+}
+
+ReaderOutputs::ReaderOutputs(ReaderOutputsOptions options)
+    : options_(std::move(options)),
+      matrix_(ReaderMatrixOptions{options_.also.anyDna(), options_.also.mrbayes, options_.also.table, options_.threads}) {}
+
+ReaderOutputs::~ReaderOutputs() = default;
+
+std::optional<ReaderFailure> ReaderOutputs::open(const std::string& outputPath, const std::vector<std::string>& datasets) {
+    stem_ = readerStem(outputPath);
+    if (options_.also.iqtree)
+        if (auto refused = iqtreeBaseProblem(baseName(stem_))) return ReaderFailure{*refused, {}, {}};
+    for (const char* suffix : suffixesOf(options_.also)) {
+        const std::string path = stem_ + suffix;
+        for (const std::string& dataset : datasets)
+            if (sameFile(dataset, path))
+                return ReaderFailure{"the file " + path + " is one of the listed datasets, which it would overwrite",
+                                     {}, {}};
+        Result<std::unique_ptr<OutputTarget>> located = OutputTarget::locate(path, OutputTarget::Way::Replace);
+        if (!located) return ReaderFailure{{}, path, located.error()};
+        if (located.value()->streamed())
+            return ReaderFailure{"the file " + path + " is a device or pipe; the files for other programs must be files",
+                                 {}, {}};
+        if (Status opened = located.value()->open(); !opened) return ReaderFailure{{}, path, opened.error()};
+        files_.push_back(File{suffix, path, std::move(located.value())});
+    }
+    const std::filesystem::path folder = std::filesystem::path(stem_).parent_path();
+    if (Status opened = matrix_.open(folder.empty() ? "." : folder.string()); !opened)
+        return ReaderFailure{{}, stem_ + suffixesOf(options_.also).front(), opened.error()};
+
+    const AlsoWrite& also = options_.also;
+    if (also.mrbayes) writers_.push_back(std::make_unique<MrBayesWriter>(target(MrBayesSuffix), matrix_, options_.headerLine));
+    if (also.raxmlNg)
+        writers_.push_back(std::make_unique<RaxmlWriter>(target(RaxmlRowsSuffix), target(RaxmlPartSuffix), matrix_));
+    if (also.iqtree) {
+        auto iqtree = std::make_unique<IqtreeWriter>(target(IqtreeDnaSuffix), target(IqtreeBinSuffix),
+                                                     target(IqtreeSetsSuffix), matrix_, baseName(stem_));
+        iqtree_ = iqtree.get();
+        writers_.push_back(std::move(iqtree));
+    }
+    if (also.table) writers_.push_back(std::make_unique<GapTableWriter>(target(TableSuffix), matrix_));
+    return std::nullopt;
+}
+
+OutputTarget& ReaderOutputs::target(const std::string& suffix) {
+    for (File& file : files_)
+        if (file.suffix == suffix) return *file.target;
+    return *files_.front().target;  // not reached: every writer's files are opened first
+}
+
+std::optional<std::string> ReaderOutputs::check(const CodedRun& run, const DatasetCoding& coding) {
+    return matrix_.check(run, coding);
+}
+
+Status ReaderOutputs::addDataset(const CodedRun& run, const DatasetCoding& coding) {
+    return failedOn({}, matrix_.addDataset(run, coding));
+}
+
+Status ReaderOutputs::finish(const CodedRun& run) {
+    if (Status flushed = matrix_.finish(run); !flushed) return failedOn({}, flushed);
+    for (const auto& writer : writers_)
+        if (Status written = writer->finish(run); !written) return failedOn({}, written);
+    if (iqtree_ != nullptr && !iqtree_->wroteGaps()) {
+        for (File& file : files_) file.keep = file.keep && file.suffix != IqtreeBinSuffix;
+        leftOutGaps_ = iqtree_->leftOutOneState();
+    }
+    return {};
+}
+
+Status ReaderOutputs::commit() {
+    for (File& file : files_) {
+        if (!file.keep) continue;
+        if (Status committed = file.target->commitAsWritten(); !committed) return failedOn(file.suffix, committed);
+    }
+    return {};
+}
+
+// Notes the file that a failure is about: the one named, or the first that failed.
+Status ReaderOutputs::failedOn(const std::string& suffix, Status status) {
+    if (status) return status;
+    failedPath_ = files_.empty() ? stem_ : files_.front().path;
+    for (const File& file : files_) {
+        if (file.suffix == suffix || (suffix.empty() && file.target->sink().failed())) {
+            failedPath_ = file.path;
+            break;
+        }
+    }
+    return status;
+}
+
+std::vector<std::string> ReaderOutputs::notes() const {
+    std::vector<std::string> notes;
+    if (options_.also.anyDna())
+        for (const std::string& rename : matrix_.names().renames) notes.push_back("taxon renamed in the reader-ready files: " + rename);
+    if (leftOutGaps_)
+        notes.push_back("the IQ-TREE files leave out the gap characters: no taxon is coded absent for any gap, and "
+                        "IQ-TREE cannot analyse a partition that shows one state; " + stem_ + IqtreeBinSuffix +
+                        " is not written");
+    return notes;
+}
+
+}  // namespace trevask

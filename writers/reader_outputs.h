@@ -1,0 +1,76 @@
+// The files for other programs as one writer of the coded model: it opens the chosen
+// files beside the output, checks each dataset before anything of it is written, feeds
+// the shared matrix and writes every file at the end. Nothing is in place before commit().
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "nexus/coding_writer.h"
+#include "platform/output_target.h"
+#include "writers/also_write.h"
+#include "writers/iqtree_files.h"
+#include "writers/reader_matrix.h"
+
+namespace trevask {
+
+// STEM: the output path without a final ".nex".
+std::string readerStem(const std::string& outputPath);
+
+// The paths of the chosen files, in the order they are written.
+std::vector<std::string> readerPaths(const std::string& outputPath, const AlsoWrite& also);
+
+// Why the files cannot be written: a refusal text, or else the system's error for `path`.
+struct ReaderFailure {
+    std::string refusal;
+    std::string path;
+    Error error;
+};
+
+struct ReaderOutputsOptions {
+    AlsoWrite also;
+    unsigned threads = 0;
+    std::function<std::string()> headerLine;  // the PAUP file's header comment
+};
+
+class ReaderOutputs final : public CodingWriter {
+public:
+    explicit ReaderOutputs(ReaderOutputsOptions options);
+    ~ReaderOutputs() override;
+
+    // Opens every chosen file beside `outputPath` under a temporary name. Refused: a file
+    // that is one of `datasets`, an IQ-TREE name that its partition file cannot hold.
+    std::optional<ReaderFailure> open(const std::string& outputPath, const std::vector<std::string>& datasets);
+    // The refusal of the dataset just recorded in `run`, before any writer takes it.
+    std::optional<std::string> check(const CodedRun& run, const DatasetCoding& coding);
+
+    Status addDataset(const CodedRun& run, const DatasetCoding& coding) override;
+    Status finish(const CodedRun& run) override;
+    // Puts every written file in place.
+    Status commit();
+
+    // The file a failed call was about.
+    const std::string& failedPath() const { return failedPath_; }
+    // Lines for the user: renamed taxa, gap characters left out of the IQ-TREE files.
+    std::vector<std::string> notes() const;
+
+private:
+    struct File;
+    OutputTarget& target(const std::string& suffix);
+    Status failedOn(const std::string& suffix, Status status);
+
+    ReaderOutputsOptions options_;
+    std::string stem_;
+    std::vector<File> files_;
+    ReaderMatrix matrix_;
+    std::vector<std::unique_ptr<CodingWriter>> writers_;
+    const IqtreeWriter* iqtree_ = nullptr;  // one of writers_, when chosen
+    std::string failedPath_;
+    bool leftOutGaps_ = false;
+};
+
+}  // namespace trevask
