@@ -20,6 +20,8 @@ import subprocess
 import sys
 import tempfile
 
+import ready
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SKIP = 77
@@ -141,7 +143,8 @@ def make(cli, gen, out):
             with open(os.path.join(out, recipe[1] + ".nex"), "rb") as f:
                 text = f.read().decode("latin-1")
             write(target, globals()[recipe[2]](text).encode("latin-1"), "wb")
-    print("readers: wrote %d case files in %s" % (len(CASES), out))
+    ready.make(cli, gen, out)
+    print("readers: wrote %d case files and %d cases of files for other programs in %s" % (len(CASES), len(ready.CASES), out))
 
 
 # ---------------------------------------------------------------- what a file states
@@ -295,10 +298,14 @@ def outcome(reader, path):
 
 
 def check(directory, case, reader, expect):
-    if not READERS[reader][2]():
-        print("readers: SKIP: %s is not installed" % READERS[reader][1])
+    known = ready.READERS if reader in ready.READERS else READERS
+    if not known[reader][2]():
+        print("readers: SKIP: %s is not installed" % known[reader][1])
         return SKIP
-    got, detail = outcome(reader, os.path.join(directory, case + ".nex"))
+    if reader in ready.READERS:
+        got, detail = ready.outcome(reader, os.path.join(directory, case))
+    else:
+        got, detail = outcome(reader, os.path.join(directory, case + ".nex"))
     print("readers: %s on %s: %s (%s); expected: %s" % (reader, case, got, detail, expect))
     return 0 if got == expect else 1
 
@@ -327,6 +334,20 @@ def table(directory, expected_path):
             deviations += bool(mark)
             cells.append(got + mark)
         print("| %s: %s | %s |" % (case, what, " | ".join(cells)))
+    print()
+    print("The files for other programs (--also all), read as the PAUP file states them:")
+    readers = [r for r in ready.READERS if ready.READERS[r][2]()]
+    print("| case | " + " | ".join(readers) + " |")
+    print("|---|" + "---|" * len(readers))
+    for case, (what, _, _) in ready.CASES.items():
+        cells = []
+        for reader in readers:
+            got, detail = ready.outcome(reader, os.path.join(directory, case))
+            want = expected.get((case, reader))
+            mark = "" if want in (None, got) else " (expected %s)" % want
+            deviations += bool(mark)
+            cells.append(got + mark)
+        print("| %s: %s | %s |" % (case, what, " | ".join(cells)))
     return 1 if deviations else 0
 
 
@@ -342,6 +363,11 @@ def main():
         return 0
     if a.command == "check":
         return check(a.dir, a.case, a.reader, a.expect)
+    if a.command == "why" and a.case in ready.CASES:
+        for reader in ready.READERS:
+            if ready.READERS[reader][2]():
+                print(reader, *ready.outcome(reader, os.path.join(a.dir, a.case)))
+        return 0
     if a.command == "why":
         for reader in READERS:
             if READERS[reader][2]():
