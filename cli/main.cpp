@@ -3,16 +3,25 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <iostream>
+#include <limits>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/coding_run.h"
 #include "core/settings.h"
+#include "platform/file_io.h"
+#include "platform/process.h"
+#include "platform/short_text.h"
 #include "platform/signals.h"
 
 namespace {
@@ -20,11 +29,14 @@ namespace {
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
+// The latest time the header can show: its year has four digits.
+constexpr long long LatestEpoch = 253402300799;  // 9999-12-31 23:59:59 UTC
+
 struct Arguments {
     trevask::RunSettings settings;
     std::string present = "C", absent = "A", unknown = "-";
     bool noGaps = false;
-    unsigned threads = 0;
+    std::string outgroup = "0", threads = "0";
     std::string output;
     std::vector<std::string> also;  // words of --also, split at commas
     std::vector<std::string> datasets;
@@ -55,44 +67,72 @@ bool isStreamed(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
+// A whole number in decimal digits, or nullopt; a value above `most` is `most` + 1.
+std::optional<unsigned long long> wholeNumber(std::string_view text, unsigned long long most) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    unsigned long long value = 0;
+    for (const char c : text) {
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > most) return most + 1;
+    }
+    return value;
+}
+
 // A symbol option must be one byte that can stand in the output text.
 std::string checkSymbol(const std::string& text) {
     if (text.size() != 1) return "must be exactly one character";
     return trevask::symbolProblem(text).value_or("");
 }
 
+std::string checkThreads(const std::string& text) {
+    const auto value = wholeNumber(text, std::numeric_limits<unsigned>::max());
+    return value && *value > 0 ? "" : "must be a whole number of 1 or more";
+}
+
+std::string checkOutgroup(const std::string& text) {
+    const auto most = static_cast<unsigned long long>(std::numeric_limits<std::int32_t>::max());
+    const auto value = wholeNumber(text, most);
+    return value && *value <= most ? "" : "must be a whole number from 0 to " + std::to_string(most);
+}
+
+// The checks of CLI11 print their own long texts; these say what is wanted in a few words.
 void addOptions(CLI::App& app, Arguments& a) {
     app.set_version_flag("--version", "trevask-cli " + a.settings.version);
     app.add_flag("--no-gaps", a.noGaps, "Write the sequences only; code no gaps");
     app.add_option("--present", a.present, "Symbol for a gap that a taxon has")->check(checkSymbol);
     app.add_option("--absent", a.absent, "Symbol for a gap that a taxon does not have")->check(checkSymbol);
     app.add_option("--unknown", a.unknown, "Symbol for a gap state that cannot be told")->check(checkSymbol);
-    app.add_option("--outgroup", a.settings.outgroupCount, "Name the first N taxa as outgroup in a PAUP block");
+    app.add_option("--outgroup", a.outgroup, "Name the first N taxa as outgroup in a PAUP block")->check(checkOutgroup);
     app.add_option("--also", a.also,
                    "Also write files for other programs, named from OUTPUT without its .nex: a comma-separated "
                    "list of mrbayes (STEM.mb.nex), raxml-ng (STEM.phy, STEM.raxml.part), iqtree (STEM.dna.phy, "
                    "STEM.bin.phy, STEM.iqtree.nex), table (STEM.gaps.tsv), or all")
         ->delimiter(',')
         ->allow_extra_args(false);
-    app.add_option("--threads", a.threads, "Threads for reading large datasets and for the gap scan (default: all cores)")->check(CLI::PositiveNumber);
-    app.add_option("-o,--output", a.output, "The NEXUS file to write")->required()->check([](const std::string& path) {
-        return path.empty() ? std::string("must not be empty") : std::string();
-    });
+    app.add_option("--threads", a.threads, "Threads for reading large datasets and for the gap scan (default: all cores; at most four per core)")->check(checkThreads);
+    app.add_option("-o,--output", a.output, "The NEXUS file to write; - for standard output")->required()->check(
+        [](const std::string& path) { return path.empty() ? std::string("must not be empty") : std::string(); });
     app.add_option("datasets", a.datasets, "Aligned FASTA-like datasets, same taxa in the same order")->required();
+}
+
+// An output option with an empty value, as "--output=$OUT" gives with OUT empty. CLI11
+// would take the next word, a dataset, as the output: it must never be replaced.
+bool emptyOutputSpelled(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--") return false;
+        if (word == "--output=" || word == "-o=") return true;
+    }
+    return false;
 }
 
 // The header time: SOURCE_DATE_EPOCH in UTC when set, else the local clock.
 std::optional<std::function<std::tm()>> headerClock() {
     const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (epoch == nullptr) return std::function<std::tm()>(trevask::localClock);
-    const std::string text(epoch);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    std::time_t seconds{};
-    try {
-        seconds = static_cast<std::time_t>(std::stoll(text));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    const auto value = wholeNumber(epoch, LatestEpoch);
+    if (!value || *value > LatestEpoch) return std::nullopt;
+    const auto seconds = static_cast<std::time_t>(*value);
     return std::function<std::tm()>([seconds] {
         std::tm utc{};
         gmtime_r(&seconds, &utc);
@@ -121,10 +161,42 @@ private:
     bool shown_ = false;
 };
 
-int run(Arguments& a) {
+// Whether the regular file at `path` starts as a dataset does: with '>' after blanks and
+// a byte-order mark. Such an output is most likely a dataset's name that took the place
+// of an output left empty ("-o$OUT a.fas b.fas"), and replacing it would lose it.
+bool holdsADataset(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    std::ifstream file(path, std::ios::binary);
+    std::string start(4096, '\0');
+    file.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(file.gcount()));
+    if (start.starts_with("\xEF\xBB\xBF")) start.erase(0, 3);
+    const std::size_t first = start.find_first_not_of(" \t\r\n\v\f");
+    return first != std::string::npos && start[first] == '>';
+}
+
+// The output path to give the run: standard output for "-".
+std::string outputPath(const std::string& given) { return given == "-" ? "/dev/stdout" : given; }
+
+int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     const auto clock = headerClock();
     if (!clock) {
-        std::cerr << "trevask-cli: SOURCE_DATE_EPOCH must be a whole number of seconds\n";
+        std::cerr << "trevask-cli: SOURCE_DATE_EPOCH must be a whole number of seconds from 0 to " << LatestEpoch
+                  << " (the end of the year 9999)\n";
+        return ExitUsage;
+    }
+    const std::string output = outputPath(a.output);
+    if (const auto fd = trevask::descriptorNamedBy(output); fd && *fd < 3 && closedAtStart[static_cast<std::size_t>(*fd)]) {
+        std::cerr << "trevask-cli: cannot write the output file " << trevask::shortText(output)
+                  << ": the descriptor it names was closed when the program started\n";
+        return ExitFailed;
+    }
+    const bool listed = std::any_of(a.datasets.begin(), a.datasets.end(),
+                                    [&](const std::string& path) { return trevask::sameFile(path, output); });
+    if (!listed && !trevask::descriptorNamedBy(output) && holdsADataset(output)) {
+        std::cerr << "trevask-cli: the output file " << trevask::shortText(output)
+                  << " holds a dataset (it starts with '>'), which it would overwrite; remove it first to replace it\n";
         return ExitUsage;
     }
     trevask::AlsoWrite also;
@@ -133,7 +205,7 @@ int run(Arguments& a) {
                   << " (comma-separated)\nRun with --help for usage.\n";
         return ExitUsage;
     }
-    if (also.any() && isStreamed(a.output)) {
+    if (also.any() && isStreamed(output)) {
         std::cerr << "trevask-cli: --also needs OUTPUT to be a file, since the other files are named after it: "
                   << a.output << " is a device or pipe\nRun with --help for usage.\n";
         return ExitUsage;
@@ -143,18 +215,20 @@ int run(Arguments& a) {
     s.presentSymbol = a.present.front();
     s.absentSymbol = a.absent.front();
     s.unknownSymbol = a.unknown.front();
+    s.outgroupCount = static_cast<std::int32_t>(*wholeNumber(a.outgroup, std::numeric_limits<std::int32_t>::max()));
     s.fileCount = static_cast<std::int32_t>(a.datasets.size());
 
     ProgressLine progress;
     trevask::RunOptions options;
     options.clock = *clock;
-    options.threads = a.threads;
+    options.threads = static_cast<unsigned>(*wholeNumber(a.threads, std::numeric_limits<unsigned>::max()));
     options.replaceOnSuccess = true;
     options.also = also;
     if (::isatty(STDERR_FILENO)) options.progress = std::ref(progress);
-    trevask::removeTemporaryFilesOnStopSignals();  // a run stopped by Ctrl-C or a closed terminal
+    trevask::removeTemporaryFilesOnStopSignals();  // a run stopped by Ctrl-C, a closed terminal or a limit
+    trevask::turnPipeAndSizeSignalsIntoWriteErrors();
 
-    const trevask::RunOutcome outcome = trevask::CodingRun(s, options).run(a.datasets, a.output);
+    const trevask::RunOutcome outcome = trevask::CodingRun(s, options).run(a.datasets, output);
     progress.clear();
     for (const std::string& note : outcome.notes) std::cerr << "trevask-cli: " << note << '\n';
     if (!outcome.ok()) {
@@ -162,8 +236,8 @@ int run(Arguments& a) {
         return ExitFailed;
     }
     const auto& sum = outcome.summary;
-    std::cerr << "trevask-cli: wrote " << a.output << ": " << sum.taxonCount << " taxa, " << sum.charCount
-              << " characters, " << sum.datasetCount << " datasets, " << sum.gapCount << " gaps, "
+    std::cerr << "trevask-cli: wrote " << trevask::shortText(output) << ": " << sum.taxonCount << " taxa, "
+              << sum.charCount << " characters, " << sum.datasetCount << " datasets, " << sum.gapCount << " gaps, "
               << sum.informativeCount << " informative\n";
     return 0;
 }
@@ -171,11 +245,13 @@ int run(Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::array<bool, 3> closedAtStart = trevask::reserveStandardDescriptors();
     CLI::App app{"Codes the gaps of aligned DNA datasets as present/absent/unknown characters and writes one NEXUS file.",
                  "trevask-cli"};
     Arguments arguments;
     addOptions(app, arguments);
     try {
+        if (emptyOutputSpelled(argc, argv)) throw CLI::ValidationError("--output", "must not be empty");
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
@@ -188,7 +264,10 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
     try {
-        return run(arguments);
+        return run(arguments, closedAtStart);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "trevask-cli: out of memory\n";
+        return ExitFailed;
     } catch (const std::exception& e) {
         std::cerr << "trevask-cli: " << e.what() << '\n';
         return ExitFailed;

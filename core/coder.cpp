@@ -13,7 +13,9 @@ Coder::Coder(const RunSettings& settings, unsigned threads, Progress progress)
 }
 
 std::optional<Refusal> Coder::check(const Dataset& dataset) const {
+    if (dataset.taxonCount == 0) return noTaxa(dataset.path);
     if (run_.datasets.empty()) {
+        if (auto twins = sameNames(dataset)) return twins;
         if (settings_.outgroupCount > dataset.taxonCount)
             return outgroupTooLarge(settings_.outgroupCount, dataset.taxonCount, dataset.path);
     } else if (dataset.taxonCount != run_.taxonCount) {

@@ -1,6 +1,7 @@
 #include "core/coding_run.h"
 
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "core/coder.h"
@@ -13,7 +14,10 @@
 
 namespace trevask {
 
-std::string RunOutcome::fullText() const { return subject.empty() ? message : message + ": " + subject; }
+std::string RunOutcome::fullText() const {
+    const std::string text = subject.empty() ? message : message + ": " + subject;
+    return reason.empty() ? text : text + ": " + reason;
+}
 
 std::tm localClock() {
     const std::time_t now = std::time(nullptr);
@@ -29,6 +33,7 @@ RunOutcome failure(Refusal refusal) {
     outcome.status = RunOutcome::Status::Failed;
     outcome.message = std::move(refusal.message);
     outcome.subject = std::move(refusal.subject);
+    outcome.reason = std::move(refusal.reason);
     return outcome;
 }
 
@@ -84,11 +89,20 @@ RunOutcome Run::execute(const std::string& outputPath) {
     if (auto refused = openReaderOutputs(target)) return failure(std::move(*refused));
 
     PaupFileWriter paup(target, paupOptionsOf(settings_), [this] { return headerTime(); }, inputScale(paths_));
-    for (current_ = 0; current_ < paths_.size(); ++current_)
-        if (auto refused = codeDataset(current_, paup)) return failure(std::move(*refused));
-    if (Status finished = paup.finish(coder_.run()); !finished)
-        return failure(paup.failedReadingBack() ? cannotReadBack(outputPath, finished.error())
-                                                : cannotWrite(outputPath, finished.error()));
+    for (current_ = 0; current_ < paths_.size(); ++current_) {
+        try {
+            if (auto refused = codeDataset(current_, paup)) return failure(std::move(*refused));
+        } catch (const std::bad_alloc&) {
+            return failure(outOfMemory(paths_[current_]));
+        }
+    }
+    try {
+        if (Status finished = paup.finish(coder_.run()); !finished)
+            return failure(paup.failedReadingBack() ? cannotReadBack(outputPath, finished.error())
+                                                    : cannotWrite(outputPath, finished.error()));
+    } catch (const std::bad_alloc&) {
+        return failure(outOfMemoryAssembling(outputPath));
+    }
     if (auto refused = finishReaderOutputs()) return failure(std::move(*refused));
     if (Status committed = target.commit(); !committed) return failure(cannotWrite(outputPath, committed.error()));
     if (readers_)
@@ -113,7 +127,7 @@ std::optional<Refusal> Run::openReaderOutputs(const OutputTarget& target) {
     readers_ = std::make_unique<ReaderOutputs>(ReaderOutputsOptions{
         options_.also, options_.threads, [this, version] { return headerComment(version, headerTime()); }});
     if (auto failed = readers_->open(output_, paths_))
-        return failed->refusal.empty() ? cannotWrite(failed->path, failed->error) : Refusal{failed->refusal, {}};
+        return failed->refusal.empty() ? cannotWrite(failed->path, failed->error) : Refusal{failed->refusal, {}, {}};
     return std::nullopt;
 }
 
@@ -136,7 +150,7 @@ std::optional<Refusal> Run::codeDataset(std::size_t j, CodingWriter& writer) {
     Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset.value()));
     if (!coding) return coding.error();
     if (readers_)
-        if (auto refused = readers_->check(coder_.run(), coding.value())) return Refusal{std::move(*refused), {}};
+        if (auto refused = readers_->check(coder_.run(), coding.value())) return Refusal{std::move(*refused), {}, {}};
     if (Status written = writer.addDataset(coder_.run(), coding.value()); !written)
         return cannotWrite(output_, written.error());
     if (readers_)

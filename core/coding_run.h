@@ -26,6 +26,7 @@ struct RunOutcome {
     enum class Status { Done, Cancelled, Failed } status = Status::Done;
     std::string message;  // the failure text (for the message window), empty otherwise
     std::string subject;  // the file the failure is about, when the message does not name it
+    std::string reason;   // the system's reason, where the message keeps to the plain text
     std::string outputPath;  // the file written, when Done
     RunSummary summary;      // valid when Done
     // Lines for the user beside the outcome: taxa renamed in the files for other programs,
@@ -33,7 +34,7 @@ struct RunOutcome {
     std::vector<std::string> notes;
 
     bool ok() const { return status == Status::Done; }
-    // message, then ": " and subject when there is one.
+    // message, then ": " and subject, then ": " and reason, each when there is one.
     std::string fullText() const;
 };
 

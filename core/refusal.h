@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "input/dataset.h"
@@ -14,16 +15,26 @@ namespace trevask {
 inline constexpr const char* FileNotFoundText = "file not found";
 inline constexpr const char* TaxaVaryText = "ERROR: the number of taxa varies among datasets";
 
-// A failure text, and the file it is about when the text does not name it.
+// A failure text, the file it is about when the text does not name it, and the
+// system's reason where the text keeps to the plain words users know. Names and paths
+// are quoted in their short form (shortText).
 struct Refusal {
     std::string message;
     std::string subject;
+    std::string reason;
 };
 
 Refusal noDatasets();
 Refusal outputIsDataset(const std::string& output);
-// Dataset j (0-based) could not be read; `path` may be empty.
+// Dataset j (0-based) could not be read; `path` may be empty. A dataset that is there
+// but cannot be opened keeps the system's reason.
 Refusal cannotReadDataset(const std::string& path, std::size_t j, const ReadFailure& failure);
+Refusal outOfMemory(const std::string& path);
+Refusal outOfMemoryAssembling(const std::string& output);
+// A dataset in which no name token was found.
+Refusal noTaxa(const std::string& path);
+// The first two taxa whose names a NEXUS reader cannot tell apart (ASCII case ignored).
+std::optional<Refusal> sameNames(const Dataset& dataset);
 Refusal taxaVary(const std::string& path);
 Refusal outgroupTooLarge(std::int32_t outgroupCount, std::int32_t taxonCount, const std::string& path);
 // Taxon `taxon` (0-based) of the dataset has `length` characters, the first one `firstLength`.

@@ -37,7 +37,8 @@ StateSymbols stateSymbolsOf(const RunSettings& settings);
 PaupOptions paupOptionsOf(const RunSettings& settings);
 
 // Why `text` cannot serve as a gap-state symbol, or nullopt when its first byte can.
-// Refused: an empty text, a blank, a control character (0x00-0x1F, 0x7F), and a first
+// Refused: an empty text, a blank, a control character (0x00-0x1F, 0x7F), the NEXUS
+// punctuation that would end a command or open a comment or a quote (; [ ] ' "), and a first
 // character that UTF-8 encodes in several bytes (such as "é"), whose first byte alone
 // would be a broken character. A single byte above 0x7F on its own is accepted.
 std::optional<std::string> symbolProblem(std::string_view text);

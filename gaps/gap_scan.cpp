@@ -184,10 +184,13 @@ GapScanResult scanGaps(const Dataset& dataset, const ScanOptions& options) {
     const std::int64_t first = 1, last = dataset.length - 2;  // columns that may start a gap
     if (last < first) return result;
 
-    // Column ranges, several per thread so that uneven ranges even out.
+    // Column ranges, several per thread so that uneven ranges even out, but none so small
+    // that starting a thread for it costs more than it saves.
     const unsigned threads = threadCount(options.threads);
     const std::int64_t columns = last - first + 1;
-    const std::int64_t pieces = threads == 1 ? 1 : std::min<std::int64_t>(columns, threads * 8);
+    const std::int64_t minCells = std::max<std::int64_t>(1, options.minCellsPerPiece);
+    const std::int64_t byWork = std::max<std::int64_t>(1, columns * dataset.taxonCount / minCells);
+    const std::int64_t pieces = threads == 1 ? 1 : std::min({columns, std::int64_t{threads} * 8, byWork});
     std::vector<std::int64_t> bounds;
     for (std::int64_t i = 0; i <= pieces; ++i) bounds.push_back(first + columns * i / pieces);
 

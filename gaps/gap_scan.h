@@ -23,6 +23,9 @@ struct ScanOptions {
     unsigned threads = 1;  // 0 means one per core
     // Called on the calling thread with (columns scanned, columns in all) as the scan advances.
     std::function<void(std::int64_t, std::int64_t)> progress;
+    // A column range gets a thread of its own only when it holds at least this many
+    // cells (taxa x columns): below that, starting the thread costs more than it saves.
+    std::int64_t minCellsPerPiece = std::int64_t{1} << 18;
 };
 
 // Last column of the run of `gapChar` that starts at p + 1, or p when s[p + 1] is no gap.

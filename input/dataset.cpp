@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "platform/file_io.h"
 #include "platform/parallel.h"
@@ -61,7 +62,30 @@ std::size_t longestNameLength(const std::vector<std::string>& names) {
 
 DatasetParser::DatasetParser(std::string path) { dataset_.path = std::move(path); }
 
+// The UTF-8 byte-order mark that Windows editors put at the start of a text file: it
+// is not part of the data (read as a token, it would hide the first name).
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 bool DatasetParser::feed(const char* data, std::size_t size) {
+    while (markMatched_ >= 0 && size > 0) {
+        if (*data == ByteOrderMark[static_cast<std::size_t>(markMatched_)]) {
+            ++data;
+            --size;
+            if (++markMatched_ == static_cast<int>(ByteOrderMark.size())) markMatched_ = -1;
+            continue;
+        }
+        endMark();
+    }
+    return scan(data, size);
+}
+
+// The bytes taken for a mark that did not come whole are data after all.
+void DatasetParser::endMark() {
+    const int matched = std::exchange(markMatched_, -1);
+    if (matched > 0) scan(ByteOrderMark.data(), static_cast<std::size_t>(matched));
+}
+
+bool DatasetParser::scan(const char* data, std::size_t size) {
     const char* p = data;
     const char* const end = data + size;
     while (p < end && !ended_) {
@@ -118,6 +142,7 @@ void DatasetParser::startTaxon() {
 }
 
 Dataset DatasetParser::finish() {
+    endMark();
     endToken();
     dataset_.taxonCount = static_cast<std::int32_t>(dataset_.sequences.size());
     dataset_.length = dataset_.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset_.sequences.front().size());

@@ -35,7 +35,7 @@ struct ReadFailure {
 };
 
 // Incremental tokenizer: feed the file's bytes in any pieces, then finish().
-// Carriage returns are dropped, a Ctrl-Z byte ends the data, tokens are split by
+// A UTF-8 byte-order mark at the start is skipped. Carriage returns are dropped, a Ctrl-Z byte ends the data, tokens are split by
 // blank, tab, LF, VT and FF; a token starting with '>' names a taxon.
 class DatasetParser {
 public:
@@ -46,6 +46,8 @@ public:
     Dataset finish();
 
 private:
+    bool scan(const char* data, std::size_t size);
+    void endMark();
     void endToken();
     void startTaxon();
 
@@ -55,6 +57,7 @@ private:
     bool inName_ = false;    // the current token is a name token
     bool skipping_ = true;   // tokens before the first name are ignored
     bool ended_ = false;     // a Ctrl-Z was seen
+    int markMatched_ = 0;    // bytes of a byte-order mark seen at the start; -1 once past it
 };
 
 // Trailing "x" trim: drops lower-case 'x' from the end while more than 5 characters remain.

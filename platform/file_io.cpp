@@ -112,9 +112,12 @@ void OutputFile::copyFrom(int source, std::size_t offset, std::size_t length) {
         if (n == 0) return fail(Error{ENODATA});
         const Error error = lastError();
         if (error.code == EINTR) continue;
-        if (error.code != EXDEV && error.code != ENOSYS && error.code != EINVAL && error.code != EOPNOTSUPP)
+        // The system cannot copy between these files (EBADF: into one opened for appending):
+        // copy through memory, where a real fault shows again.
+        if (error.code != EXDEV && error.code != ENOSYS && error.code != EINVAL && error.code != EOPNOTSUPP &&
+            error.code != EBADF)
             return fail(error);
-        break;  // this system cannot copy between these files: copy through memory
+        break;
     }
     std::string block(std::min(length, BufferSize), '\0');
     while (length > 0 && !failed()) {
@@ -257,6 +260,27 @@ Result<std::size_t> readSome(int fd, char* into, std::size_t size) {
         const Error error = lastError();
         if (error.code != EINTR) return error;
     }
+}
+
+Status moveWithin(int fd, std::size_t from, std::size_t to, std::size_t length) {
+    if (from == to || length == 0) return {};
+    std::string block;
+    // Moving forward, the end goes first so that no byte is overwritten before it moved.
+    const bool forward = to > from;
+    for (std::size_t moved = 0; moved < length;) {
+        const std::size_t piece = std::min(BufferSize, length - moved);
+        const std::size_t at = forward ? length - moved - piece : moved;
+        block.resize(piece);
+        for (std::size_t got = 0; got < piece;) {
+            const Result<std::size_t> n = readAt(fd, block.data() + got, piece - got, from + at + got);
+            if (!n) return n.error();
+            if (*n == 0) return Error{ENODATA};
+            got += *n;
+        }
+        if (Status written = writeAt(fd, block, to + at); !written) return written;
+        moved += piece;
+    }
+    return {};
 }
 
 Result<std::int64_t> lengthThroughLast(int fd, char mark) {

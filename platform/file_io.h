@@ -114,6 +114,12 @@ Result<std::size_t> readAt(int fd, char* into, std::size_t size, std::size_t off
 // Writes all of `text` at `offset` of the open file.
 Status writeAt(int fd, std::string_view text, std::size_t offset);
 
+// Moves `length` bytes of the open file from offset `from` to offset `to`, the two
+// ranges overlapping or not, through one block of memory: a file is shifted in place
+// without a second copy on disk. A file that ends before `from` + `length` is a
+// failure (ENODATA).
+Status moveWithin(int fd, std::size_t from, std::size_t to, std::size_t length);
+
 // The length of the file's text up to and including its last `mark` byte, 0 when it
 // holds none. A file that ends before its size says is a failure (ENODATA).
 Result<std::int64_t> lengthThroughLast(int fd, char mark);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/temp_files.h"
 
@@ -48,7 +49,8 @@ Result<std::unique_ptr<OutputTarget>> OutputTarget::locate(std::string path, Way
     struct stat output {};
     const bool exists = ::stat(target->path_.c_str(), &output) == 0;
     if (exists && S_ISDIR(output.st_mode)) return Error{EISDIR};
-    target->streamed_ = exists && !S_ISREG(output.st_mode);
+    target->descriptor_ = descriptorNamedBy(target->path_);
+    target->streamed_ = target->descriptor_ || (exists && !S_ISREG(output.st_mode));
     target->targetPath_ = target->streamed_ ? target->path_ : followLinks(target->path_);
     return target;
 }
@@ -130,7 +132,12 @@ Status OutputTarget::finishBeside(std::string_view head, std::size_t room, std::
     Result<FileDescriptor> first = openForReading(firstPath_);
     if (!first) return first.error();
     OutputFile finished;
-    if (streamed_) {
+    if (descriptor_) {
+        // Through the descriptor as it stands: a file opened for appending is appended to.
+        const int copy = ::fcntl(*descriptor_, F_DUPFD_CLOEXEC, 3);
+        if (copy < 0) return lastError();
+        finished.adopt(FileDescriptor(copy));
+    } else if (streamed_) {
         if (Status opened = finished.open(path_); !opened) return opened;
     } else {
         Result<FileDescriptor> fd = createBeside(finalPath_);

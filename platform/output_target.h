@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,9 @@ public:
         Replace,  // a temporary file beside it, renamed over it by commit()
     };
 
-    // Looks at the output path: a folder is refused (EISDIR); a device or pipe is
-    // streamed, i.e. written once, at the end; a link is followed to the file it names.
+    // Looks at the output path: a folder is refused (EISDIR); a device, a pipe or a path
+    // that names one of the process's open descriptors is streamed, i.e. written once, at
+    // the end (through that descriptor as it stands); a link is followed to the file it names.
     static Result<std::unique_ptr<OutputTarget>> locate(std::string path, Way way);
     ~OutputTarget();
     OutputTarget(const OutputTarget&) = delete;
@@ -62,7 +64,8 @@ private:
 
     std::string path_;
     Way way_;
-    bool streamed_ = false;   // a device or pipe
+    bool streamed_ = false;   // a device, a pipe or an open descriptor
+    std::optional<int> descriptor_;  // the open descriptor of this process that the path names
     std::string targetPath_;  // the output with its links followed: what the rename replaces
     std::string firstPath_;   // the first pass beside the output, until finished
     std::string finalPath_;   // the finished file beside the output, until renamed

@@ -7,7 +7,10 @@
 namespace trevask {
 namespace {
 
-constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a program by default and that it can catch, but for the core
+// dumps of a crash and those turned into write errors below.
+constexpr int StopSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM,
+                               SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 
 extern "C" void stopOnSignal(int signal) {
     removeTemporaryFiles();
@@ -30,7 +33,16 @@ void removeTemporaryFilesOnStopSignals() {
     struct sigaction action {};
     action.sa_handler = stopOnSignal;
     sigemptyset(&action.sa_mask);
-    for (int signal : StopSignals) ::sigaction(signal, &action, nullptr);
+    for (int signal : StopSignals) {
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void turnPipeAndSizeSignalsIntoWriteErrors() {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace trevask

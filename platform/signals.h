@@ -5,7 +5,8 @@
 
 namespace trevask {
 
-// Holds back SIGINT, SIGTERM and SIGHUP on this thread while it lives, so that a
+// Holds back the stop signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1,
+// SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU) on this thread while it lives, so that a
 // temporary file can be created and noted for removal with no stop in between.
 class StopSignalsHeld {
 public:
@@ -18,8 +19,14 @@ private:
     sigset_t before_{};
 };
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the noted temporary files, then end the
-// program as the signal would have ended it.
+// Makes the stop signals remove the noted temporary files, then end the program as the
+// signal would have ended it. A signal that the program was started with set to be
+// ignored (nohup, a background job) stays ignored.
 void removeTemporaryFilesOnStopSignals();
+
+// Ignores SIGPIPE and SIGXFSZ, so that a closed pipe and an exceeded file-size limit
+// make the write fail (EPIPE, EFBIG), to be reported and cleaned up after, instead of
+// ending the program with nothing said.
+void turnPipeAndSizeSignalsIntoWriteErrors();
 
 }  // namespace trevask

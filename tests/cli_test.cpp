@@ -77,6 +77,14 @@ TEST_F(Cli, UsageErrorsExitTwoAndWriteNothing) {
     EXPECT_NE(bad.err.find("SOURCE_DATE_EPOCH"), std::string::npos);
 }
 
+// The header's year has four digits: the last second of 9999 is the latest time it shows
+// (one second more is a usage error).
+TEST_F(Cli, SourceDateEpochUpToTheEndOfTheYear9999) {
+    const CliResult r = cli(dir, {"-o", "out.nex", "gene1.fas"}, "SOURCE_DATE_EPOCH=253402300799");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(readFile(dir.file("out.nex")).find("-- Time: Fri Dec 31 23:59:59 9999]\n"), std::string::npos);
+}
+
 TEST_F(Cli, HelpAndVersion) {
     const CliResult help = cli(dir, {"--help"});
     EXPECT_EQ(help.exitCode, 0);

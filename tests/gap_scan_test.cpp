@@ -24,7 +24,7 @@ Dataset datasetOf(const std::vector<std::string>& sequences) {
 }
 
 GapScanResult scan(const Dataset& d, unsigned threads = 1, const RunSettings& settings = {}) {
-    return scanGaps(d, ScanOptions{gapClassesOf(settings), stateSymbolsOf(settings), threads, {}});
+    return scanGaps(d, ScanOptions{gapClassesOf(settings), stateSymbolsOf(settings), threads, {}, 1});
 }
 
 // The rows as the PAUP file shows them, with the default symbols in place of the states.
@@ -245,7 +245,7 @@ TEST(GapScan, ReportsProgressOnTheCallingThread) {
                                 EXPECT_GE(done, last);
                                 last = done;
                                 total = all;
-                            }});
+                            }, 1});
     EXPECT_GT(total, 0);
     EXPECT_EQ(last, total);  // the last report says the scan is done
 }

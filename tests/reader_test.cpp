@@ -39,6 +39,12 @@ const std::vector<ReaderCase>& readerCases() {
         {"NUL is an ordinary byte", std::string(">a\nA\0C\n", 7), {"a"}, {std::string("A\0C", 3)}, 3},
         {"tab and form feed separate tokens", ">a\tAC\fGT\vTT\n", {"a"}, {"ACGTTT"}, 6},
         {"empty sequence between names", ">a\n>b\nAC\n", {"a", "b"}, {"", "AC"}, 0},
+        {"byte-order mark skipped", "\xEF\xBB\xBF>a\r\nACGT\r\n", {"a"}, {"ACGT"}, 4},
+        {"only one mark, only at the start", "\xEF\xBB\xBF\xEF\xBB\xBF>a\nAC\n>b\n\xEF\xBB\xBF\n",
+         {"b"}, {"\xEF\xBB\xBF"}, 3},
+        {"part of a mark is data", "\xEF\xBB>a\nAC\n>b\nGT\n", {"b"}, {"GT"}, 2},
+        {"part of a mark, then the end", "\xEF\xBB", {}, {}, 0},
+        {"mark then a name at once", "\xEF\xBB\xBF>\xEF\xBB\xBF\nA\n", {"\xEF\xBB\xBF"}, {"A"}, 1},
     };
     return cases;
 }
@@ -70,7 +76,7 @@ TEST(DatasetReader, TrimsTrailingLowerCaseXDownToFiveCharacters) {
 
 // Tokens and line ends split across the reader's blocks must read the same.
 TEST(DatasetReader, FeedingInPiecesGivesTheSameDataset) {
-    const std::string input = "title\r\n>alpha one\r\nAC GT\r\n>betaxxxx\nTT\rTT\n>g\nNN?\?--\x1Aignored";
+    const std::string input = "\xEF\xBB\xBFtitle\r\n>alpha one\r\nAC GT\r\n>betaxxxx\nTT\rTT\n>g\nNN?\?--\x1Aignored";
     const Dataset whole = parseDataset(input, "f");
     for (std::size_t piece : {1u, 2u, 3u, 7u}) {
         SCOPED_TRACE(piece);

@@ -57,6 +57,7 @@ trevask::ScanOptions optionsFor(const Shape& shape, unsigned threads) {
     trevask::ScanOptions options;
     if (shape.numericSymbols) options.symbols = {'1', '0', '?'};
     options.threads = threads;
+    options.minCellsPerPiece = 1;  // split even these small shapes
     return options;
 }
 
@@ -107,7 +108,8 @@ TEST_P(ParallelScan, EveryThreadCountGivesTheSingleThreadedResult) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const trevask::Dataset d = generate(GetParam(), seed);
         const auto single = trevask::scanGaps(d, optionsFor(GetParam(), 1));
-        for (const unsigned threads : {2u, 3u, 7u, 16u, 0u}) {
+        // Far more threads than cores (2^29 once divided by zero) are capped.
+        for (const unsigned threads : {2u, 3u, 7u, 16u, 0u, 1u << 29, ~0u}) {
             SCOPED_TRACE("threads " + std::to_string(threads));
             expectSameScan(single, trevask::scanGaps(d, optionsFor(GetParam(), threads)));
         }

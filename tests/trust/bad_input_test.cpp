@@ -88,6 +88,14 @@ Scenario outputIsDataset(const TempDir& dir, const std::function<std::string(con
     return s;
 }
 
+std::string noTaxa(const std::string& path) { return "ERROR: no taxa were found in " + path + ": no name starts with '>'"; }
+
+std::string sameName(const std::string& path, int first, const std::string& firstName, int second,
+                     const std::string& secondName) {
+    return "ERROR: two taxa of " + path + " have the same name, which NEXUS readers refuse: taxon " +
+           std::to_string(first) + " (" + firstName + ") and taxon " + std::to_string(second) + " (" + secondName + ")";
+}
+
 std::string oneLineOf100MB() {
     const std::size_t length = 50'000'000;
     std::string sequence(length, 'A');
@@ -100,13 +108,53 @@ std::string oneLineOf100MB() {
 
 const std::vector<Case>& catalogue() {
     static const std::vector<Case> cases{
-        {"EmptyFileIsADatasetWithoutTaxa",
-         [](const TempDir& d) { return success({d.write("empty.fas", "")}, 0, 0); }},
-        {"EmptyFileAfterADatasetChangesTheTaxonCount",
+        {"EmptyFileHasNoTaxa",
+         [](const TempDir& d) { return failure({d.write("empty.fas", "")}, noTaxa(d.file("empty.fas")), 0); }},
+        {"WhiteSpaceOnlyHasNoTaxa",
+         [](const TempDir& d) { return failure({d.write("blank.fas", " \r\n\t\n\f")}, noTaxa(d.file("blank.fas")), 0); }},
+        {"NexusFileAsDatasetHasNoTaxa",
+         [](const TempDir& d) {
+             const std::string nexus = d.write("data.nex", "#NEXUS\nBEGIN DATA;\nMATRIX\nAlpha ACGT\n;\nEND;\n");
+             return failure({d.write("gene1.fas", Gene1), nexus}, noTaxa(nexus), 1);
+         }},
+        {"PhylipFileAsDatasetHasNoTaxa",
+         [](const TempDir& d) {
+             const std::string phylip = d.write("data.phy", "4 8\nAlpha AC---TGA\nBeta ACG--TGA\n");
+             return failure({phylip}, noTaxa(phylip), 0);
+         }},
+        {"SystemFileWithoutANameHasNoTaxa",
+         [](const TempDir& d) { return failure({d.write("gene1.fas", Gene1), "/proc/cpuinfo"}, noTaxa("/proc/cpuinfo"), 1); }},
+        {"EmptyFileAfterADatasetHasNoTaxa",
          [](const TempDir& d) {
              const std::string empty = d.write("empty.fas", "");
-             return failure({d.write("gene1.fas", Gene1), empty},
-                            std::string(TaxaVaryText) + ": " + empty, 1);
+             return failure({d.write("gene1.fas", Gene1), empty}, noTaxa(empty), 1);
+         }},
+        {"ByteOrderMarkIsSkipped",
+         [](const TempDir& d) {
+             Scenario s = success({d.write("bom.fas", "\xEF\xBB\xBF" + Gene1), d.write("gene2.fas", Gene2)}, 4, 24);
+             s.contains = {"\nAlpha   ACGT--ACGTAC\n"};
+             return s;
+         }},
+        {"TwoTaxaWithTheSameName",
+         [](const TempDir& d) {
+             const std::string twins = d.write("twins.fas", ">Alpha\nAC--GT\n>Beta\nACGTGT\n>Gamma\nACGTGT\n>Beta\nACGTGT\n");
+             return failure({twins, d.write("gene1.fas", Gene1)}, sameName(twins, 2, "Beta", 4, "Beta"), 0);
+         }},
+        {"TwoTaxaWhoseNamesDifferOnlyInCase",
+         [](const TempDir& d) {
+             // NEXUS readers match taxon names without regard to case.
+             const std::string twins = d.write("twins.fas", ">Alpha\nAC--GT\n>ALPHA\nACGTGT\n");
+             return failure({twins}, sameName(twins, 1, "Alpha", 2, "ALPHA"), 0);
+         }},
+        {"TwoNamesAlikeAfterTheTrailingXTrim",
+         [](const TempDir& d) {
+             const std::string twins = d.write("twins.fas", ">Felixx\nAC--GT\n>Felix\nACGTGT\n");
+             return failure({twins}, sameName(twins, 1, "Felix", 2, "Felix"), 0);
+         }},
+        {"SameNamesInALaterDatasetAreNotUsed",
+         [](const TempDir& d) {
+             const std::string later = d.write("later.fas", ">x\nAC---TGA\n>x\nACG--TGA\n>x\nACGT?TGA\n>x\nACGTATGA\n");
+             return success({d.write("gene1.fas", Gene1), later}, 4, 24);
          }},
         {"BinaryBytesAreCharacters",
          [](const TempDir& d) {
@@ -123,13 +171,37 @@ const std::vector<Case>& catalogue() {
                  const auto byte = static_cast<char>((i * 131 + i / 256) & 0xFF);
                  if (byte != '>' && byte != '\x1A') blob += byte;
              }
-             return success({d.write("blob.bin", blob)}, 0, 0);
+             return failure({d.write("blob.bin", blob)}, noTaxa(d.file("blob.bin")), 0);
          }},
+        // A dataset that is there but cannot be opened: the system's reason follows the path.
         {"FolderIsNotFound",
          [](const TempDir& d) {
              fs::create_directory(d.file("folder.fas"));
              return failure({d.write("gene1.fas", Gene1), d.file("folder.fas")},
-                            std::string(FileNotFoundText) + ": " + d.file("folder.fas"), 1);
+                            std::string(FileNotFoundText) + ": " + d.file("folder.fas") + ": Is a directory", 1);
+         }},
+        {"DatasetBehindALinkLoop",
+         [](const TempDir& d) {
+             fs::create_symlink("loop2.fas", d.file("loop1.fas"));
+             fs::create_symlink("loop1.fas", d.file("loop2.fas"));
+             return failure({d.write("gene1.fas", Gene1), d.file("loop1.fas")},
+                            std::string(FileNotFoundText) + ": " + d.file("loop1.fas") +
+                                ": Too many levels of symbolic links",
+                            1);
+         }},
+        {"DatasetPathTooLongIsQuotedShort",
+         [](const TempDir& d) {
+             const std::string path = d.file(std::string(300, 'n') + ".fas");
+             return failure({d.write("gene1.fas", Gene1), path},
+                            std::string(FileNotFoundText) + ": " + path.substr(0, 100) + "... (" +
+                                std::to_string(path.size()) + " bytes): File name too long",
+                            1);
+         }},
+        {"DatasetBelowAFile",
+         [](const TempDir& d) {
+             const std::string path = d.write("gene1.fas", Gene1) + "/gene2.fas";
+             return failure({d.file("gene1.fas"), path},
+                            std::string(FileNotFoundText) + ": " + path + ": Not a directory", 1);
          }},
         {"PathWithBlanksAndBrackets",
          [](const TempDir& d) {
@@ -163,7 +235,8 @@ const std::vector<Case>& catalogue() {
          [](const TempDir& d) {
              const std::string locked = d.write("locked.fas", Gene2);
              fs::permissions(locked, fs::perms::none);
-             return failure({d.write("gene1.fas", Gene1), locked}, std::string(FileNotFoundText) + ": " + locked, 1);
+             return failure({d.write("gene1.fas", Gene1), locked},
+                            std::string(FileNotFoundText) + ": " + locked + ": Permission denied", 1);
          },
          {}, Ways::All, true},
         {"DatasetThatFailsToRead",
@@ -192,6 +265,14 @@ const std::vector<Case>& catalogue() {
              return failure({bad, d.write("gene1.fas", Gene1)},
                             "ERROR: the sequences of " + bad +
                                 " are not all of the same length: taxon 2 (b) has 8 characters, the first taxon 4",
+                            0);
+         }},
+        {"LongTaxonNameIsQuotedShort",
+         [](const TempDir& d) {
+             const std::string name(10'000, 'N');
+             const std::string bad = d.write("bad.fas", ">Alpha\nAC--GT\n>" + name + "\nACGT\n");
+             return failure({bad}, "ERROR: the sequences of " + bad + " are not all of the same length: taxon 2 (" +
+                                       name.substr(0, 100) + "... (10000 bytes)) has 4 characters, the first taxon 6",
                             0);
          }},
         {"SingleLineOf100MB",

@@ -57,13 +57,13 @@ bool stopRun(const std::string& output, const std::string& dataset, int signal, 
 }
 
 // Stopped while it writes (Ctrl-C in a terminal, a job killed by its scheduler, a closed
-// terminal), trevask-cli removes its hidden temporary file (.out.nex.XXXXXX, as large
+// terminal, a timer or a user signal), trevask-cli removes its hidden temporary file (.out.nex.XXXXXX, as large
 // as the output) from the output's folder and leaves the output untouched.
 TEST(InterruptedRun, ASignalLeavesNoTemporaryFile) {
     TempDir dir;
     const std::string dataset = dir.write("long.fas", longDataset());
     const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1}) {
         SCOPED_TRACE(::strsignal(signal));
         const FolderSnapshot before = snapshotFolder(dir.path().string());
         bool stopped = false;
@@ -75,6 +75,24 @@ TEST(InterruptedRun, ASignalLeavesNoTemporaryFile) {
         EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
         removeTemporaryFiles(dir.path());
     }
+}
+
+// A signal that the caller set to be ignored stays ignored: a run started with nohup,
+// or under "trap '' HUP", lives through the hang-up of its terminal and ends well.
+TEST(InterruptedRun, AHangUpIgnoredAtStartStaysIgnored) {
+    TempDir dir;
+    const std::string dataset = dir.write("long.fas", longDataset());
+    const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
+    const pid_t child = startProgram("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" \"$@\"", TREVASK_CLI, "-o", output, dataset});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (temporaryFileSize(dir.path()) < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ::kill(child, SIGHUP);
+    const int status = waitForProgram(child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(output).find("[earlier]"), std::string::npos);
+    EXPECT_EQ(temporaryFileSize(dir.path()), -1);
 }
 
 // The first child of process `parent`, or -1.

@@ -133,8 +133,10 @@ TEST(SpecialInput, APipeAsDatasetIsReadToItsEnd) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::thread writer([&] {
         const int fd = ::open(pipe.c_str(), O_WRONLY);
-        for (int i = 0; i < 200 && fd >= 0; ++i)  // more than one pipe buffer, in many writes
-            if (::write(fd, Gene1.data(), Gene1.size()) < 0) break;
+        for (int i = 0; i < 800 && fd >= 0; ++i) {  // more than one pipe buffer, in many writes
+            const std::string record = ">t" + std::to_string(i) + "\nACGT--ACGTAC\n";
+            if (::write(fd, record.data(), record.size()) < 0) break;
+        }
         ::close(fd);
     });
     const ProcessResult result = runProgram(TREVASK_CLI, {"-o", dir.file("out.nex"), pipe});
@@ -144,7 +146,7 @@ TEST(SpecialInput, APipeAsDatasetIsReadToItsEnd) {
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     const NexusCounts counts = nexusCounts(readFile(dir.file("out.nex")));
     EXPECT_EQ(counts.taxa, 800);
-    EXPECT_EQ(counts.characters, 14);
+    EXPECT_EQ(counts.characters, 13);
 }
 
 // The in-place way (the desktop program's) creates the output before it reads the
@@ -184,11 +186,13 @@ TEST(SpecialOutput, AnExistingOutputKeepsItsPermissions) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
-// Usage errors exit 2 before any file is opened.
+// Usage errors exit 2 before any file is opened, with a short message: no dataset is
+// ever taken for the output, whatever spelling left the output empty.
 struct UsageCase {
     const char* name;
-    std::vector<std::string> arguments;  // "OUT" and "DATA" stand for the two files
+    std::vector<std::string> arguments;  // "OUT", "DATA" and "DATA2" stand for the files
     std::vector<std::string> environment;
+    std::string message;  // the first line of the message, when it matters
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
@@ -199,30 +203,67 @@ TEST_P(UsageError, ExitsTwoAndTouchesNothing) {
     TempDir dir;
     const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
     const std::string dataset = dir.write("gene1.fas", Gene1);
+    const std::string dataset2 = dir.write("gene2.fas", Gene1);
     std::vector<std::string> arguments;
     for (const auto& argument : GetParam().arguments)
-        arguments.push_back(argument == "OUT" ? output : argument == "DATA" ? dataset : argument);
+        arguments.push_back(argument == "OUT"     ? output
+                            : argument == "DATA"  ? dataset
+                            : argument == "DATA2" ? dataset2
+                                                  : argument);
     const FolderSnapshot before = snapshotFolder(dir.path().string());
     const ProcessResult result = runProgram(TREVASK_CLI, arguments, std::nullopt, GetParam().environment);
     EXPECT_EQ(result.exitCode, 2) << result.standardError;
     EXPECT_EQ(result.standardError.rfind("trevask-cli: ", 0), 0u) << result.standardError;
+    EXPECT_LT(result.standardError.size(), 300u) << result.standardError;
+    std::string message = GetParam().message;
+    for (const auto& [mark, path] : {std::pair{"DATA", dataset}})
+        if (const auto at = message.find(mark); at != std::string::npos) message.replace(at, 4, path);
+    if (!message.empty()) {
+        EXPECT_EQ(result.standardError.substr(0, result.standardError.find('\n')), message);
+    }
     EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, UsageError,
-    ::testing::Values(UsageCase{"NoOutput", {"DATA"}, {}}, UsageCase{"NoDataset", {"-o", "OUT"}, {}},
-                      UsageCase{"EmptySymbol", {"--present", "", "-o", "OUT", "DATA"}, {}},
-                      UsageCase{"TwoCharacterSymbol", {"--absent", "AB", "-o", "OUT", "DATA"}, {}},
-                      UsageCase{"TwoByteUtf8Symbol", {"--present", "\xc3\xa9", "-o", "OUT", "DATA"}, {}},
-                      UsageCase{"BlankSymbol", {"--unknown", " ", "-o", "OUT", "DATA"}, {}},
-                      UsageCase{"TabSymbol", {"--unknown", "\t", "-o", "OUT", "DATA"}, {}},
-                      UsageCase{"DeleteSymbol", {"--present", "\x7f", "-o", "OUT", "DATA"}, {}},
-                      UsageCase{"NonNumericOutgroup", {"--outgroup", "two", "-o", "OUT", "DATA"}, {}},
-                      UsageCase{"ZeroThreads", {"--threads", "0", "-o", "OUT", "DATA"}, {}},
-                      UsageCase{"MalformedSourceDateEpoch", {"-o", "OUT", "DATA"}, {"SOURCE_DATE_EPOCH=12x"}},
+    ::testing::Values(UsageCase{"NoOutput", {"DATA"}, {}, ""}, UsageCase{"NoDataset", {"-o", "OUT"}, {}, ""},
+                      UsageCase{"EmptySymbol", {"--present", "", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"TwoCharacterSymbol", {"--absent", "AB", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"TwoByteUtf8Symbol", {"--present", "\xc3\xa9", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"BlankSymbol", {"--unknown", " ", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"TabSymbol", {"--unknown", "\t", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"DeleteSymbol", {"--present", "\x7f", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"NonNumericOutgroup", {"--outgroup", "two", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"ZeroThreads", {"--threads", "0", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"NegativeThreads", {"--threads", "-1", "-o", "OUT", "DATA"}, {},
+                                "trevask-cli: --threads: must be a whole number of 1 or more"},
+                      UsageCase{"NonNumericThreads", {"--threads", "2x", "-o", "OUT", "DATA"}, {},
+                                "trevask-cli: --threads: must be a whole number of 1 or more"},
+                      UsageCase{"NegativeOutgroup", {"--outgroup", "-1", "-o", "OUT", "DATA"}, {},
+                                "trevask-cli: --outgroup: must be a whole number from 0 to 2147483647"},
+                      UsageCase{"OutgroupBeyondItsType", {"--outgroup", "99999999999", "-o", "OUT", "DATA"}, {},
+                                "trevask-cli: --outgroup: must be a whole number from 0 to 2147483647"},
+                      UsageCase{"EmptyOutputAfterAnEqualsSign", {"--output=", "DATA", "DATA2"}, {},
+                                "trevask-cli: --output: must not be empty"},
+                      UsageCase{"EmptyShortOutputAfterAnEqualsSign", {"-o=", "DATA", "DATA2"}, {},
+                                "trevask-cli: --output: must not be empty"},
+                      UsageCase{"EmptyOutputAsItsOwnWord", {"--output", "", "DATA", "DATA2"}, {}, ""},
+                      UsageCase{"EmptyShortOutputAsItsOwnWord", {"-o", "", "DATA", "DATA2"}, {}, ""},
+                      UsageCase{"EmptyOutputGluedToTheOption", {"-o", "DATA", "DATA2"}, {},
+                                "trevask-cli: the output file DATA holds a dataset (it starts with '>'), which it "
+                                "would overwrite; remove it first to replace it"},
+                      UsageCase{"SemicolonSymbol", {"--present", ";", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"BracketSymbol", {"--absent", "[", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"ClosingBracketSymbol", {"--absent", "]", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"QuoteSymbol", {"--unknown", "'", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"DoubleQuoteSymbol", {"--unknown", "\"", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"MalformedSourceDateEpoch", {"-o", "OUT", "DATA"}, {"SOURCE_DATE_EPOCH=12x"}, ""},
                       UsageCase{"OverlongSourceDateEpoch", {"-o", "OUT", "DATA"},
-                                {"SOURCE_DATE_EPOCH=99999999999999999999999"}}),
+                                {"SOURCE_DATE_EPOCH=99999999999999999999999"}, ""},
+                      UsageCase{"SourceDateEpochPastTheYear9999", {"-o", "OUT", "DATA"},
+                                {"SOURCE_DATE_EPOCH=253402300800"},
+                                "trevask-cli: SOURCE_DATE_EPOCH must be a whole number of seconds from 0 to "
+                                "253402300799 (the end of the year 9999)"}),
     [](const ::testing::TestParamInfo<UsageCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -66,12 +66,21 @@ int waitFor(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Links are never followed, not even to see whether they name a folder: a link loop
+// is an entry like any other.
+void snapshotInto(const fs::path& folder, const std::string& root, FolderSnapshot& snapshot) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        snapshot[entry.path().lexically_relative(root).string()] = stateOf(entry.path());
+        if (fs::symlink_status(entry.path()).type() == fs::file_type::directory)
+            snapshotInto(entry.path(), root, snapshot);
+    }
+}
+
 }  // namespace
 
 FolderSnapshot snapshotFolder(const std::string& root) {
     FolderSnapshot snapshot;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-        snapshot[fs::relative(it->path(), root).string()] = stateOf(it->path());
+    snapshotInto(root, root, snapshot);
     return snapshot;
 }
 
@@ -105,6 +114,7 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        ::close_range(3, ~0U, 0);  // the program starts with the standard descriptors alone
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
@@ -126,6 +136,7 @@ pid_t startProgram(const std::string& program, const std::vector<std::string>& a
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        ::close_range(3, ~0U, 0);  // the program starts with the standard descriptors alone
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

@@ -38,7 +38,8 @@ struct ProcessResult {
 };
 
 // Runs `program` with `arguments` (no shell), SOURCE_DATE_EPOCH fixed unless
-// `environment` ("NAME=value" entries) says otherwise, stdout discarded.
+// `environment` ("NAME=value" entries) says otherwise, stdout discarded and no
+// descriptor open above 2.
 // With `asUser`, the child takes that uid and gid first.
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          std::optional<uid_t> asUser = std::nullopt,

@@ -70,7 +70,9 @@ TEST_F(SettingsWindow, ASymbolThatCannotStandInTheOutputStopsAtItsStep) {
         const char* text;
     };
     const Case cases[] = {{"empty present", 0, ""}, {"blank absent", 1, " x"}, {"tab unknown", 2, "\t"},
-                          {"control char", 1, "\x01"}, {"delete char", 2, "\x7f"}};
+                          {"control char", 1, "\x01"}, {"delete char", 2, "\x7f"},
+                          {"semicolon present", 0, ";"}, {"bracket absent", 1, "[x"}, {"quote unknown", 2, "'"},
+                          {"double quote absent", 1, "\""}, {"closing bracket unknown", 2, "]"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings = trevask::RunSettings{};
