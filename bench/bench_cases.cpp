@@ -13,6 +13,7 @@
 #include "bench/measure.h"
 #include "core/coding_run.h"
 #include "core/settings.h"
+#include "writers/reader_outputs.h"
 
 namespace trevask::bench {
 
@@ -53,6 +54,13 @@ CaseShape line(const char* kind, std::int32_t taxa, std::int64_t columns, Layout
     return c;
 }
 
+// The same case, also writing the files for every other program.
+CaseShape withAlso(CaseShape c) {
+    c.alsoAll = true;
+    c.kind = c.kind.empty() ? "also all" : c.kind + " also all";
+    return c;
+}
+
 }  // namespace
 
 CasePlan fullPlan() {
@@ -71,8 +79,10 @@ CasePlan fullPlan() {
                   line("dense line", 2, 100'000'000, Layout::DenseGaps),
                   line("one gap", 2, 100'000'000, Layout::OneLongGap),
                   sized(100'000, 2'000, 1, "many taxa"),
-                  sized(4, 50'000'000, 1, "few taxa")};
+                  sized(4, 50'000'000, 1, "few taxa"),
+                  withAlso(sized(2'000, 100'000))};
     plan.growth = {{4, 6}, {5, 7}};  // four times the columns; four times the taxa
+    plan.also = {{6, 15}};
     return plan;
 }
 
@@ -87,8 +97,10 @@ CasePlan quickPlan() {
                   line("dense line", 2, 200'000, Layout::DenseGaps),
                   line("one gap", 2, 200'000, Layout::OneLongGap),
                   sized(5'000, 100, 1, "many taxa"),
-                  sized(3, 200'000, 1, "few taxa")};
+                  sized(3, 200'000, 1, "few taxa"),
+                  withAlso(sized(200, 20'000))};
     plan.growth = {{2, 3}, {2, 4}};
+    plan.also = {{3, 10}};
     return plan;
 }
 
@@ -164,7 +176,7 @@ private:
 // The coding run as the command-line program makes it, or in place as the desktop
 // program does; its report is "gaps read scan".
 ChildResult codingRun(const std::vector<std::string>& paths, const std::string& output, const BenchOptions& bench,
-                      unsigned threads) {
+                      unsigned threads, bool alsoAll) {
     return runInChild([&] {
         RunSettings settings;
         settings.fileCount = static_cast<std::int32_t>(paths.size());
@@ -173,6 +185,7 @@ ChildResult codingRun(const std::vector<std::string>& paths, const std::string& 
         options.threads = threads;
         options.replaceOnSuccess = !bench.inPlace;
         options.progress = [phases](const RunProgress& p) { (*phases)(p); };
+        options.also = alsoAll ? AlsoWrite{true, true, true, true} : AlsoWrite{};
         const RunOutcome outcome = CodingRun(settings, options).run(paths, output);
         if (!outcome.ok()) throw std::runtime_error(outcome.fullText());
         return std::to_string(outcome.summary.gapCount) + " " + phases->text();
@@ -210,15 +223,30 @@ std::vector<std::int64_t> gapsPerDataset(const std::string& output, std::int64_t
 // Every timing starts from the same state: no earlier output to replace and no dirty
 // pages, since dropping or truncating a file waits for its pages under writeback.
 void settle(const std::string& staleOutput) {
-    if (!staleOutput.empty()) std::filesystem::remove(staleOutput);
+    if (!staleOutput.empty()) {
+        std::filesystem::remove(staleOutput);
+        for (const std::string& path : readerPaths(staleOutput, AlsoWrite{true, true, true, true}))
+            std::filesystem::remove(path);
+    }
     ::sync();
+}
+
+// The bytes of the files for other programs that the run left beside `output`.
+std::int64_t readerBytes(const std::string& output) {
+    std::int64_t bytes = 0;
+    std::error_code absent;
+    for (const std::string& path : readerPaths(output, AlsoWrite{true, true, true, true})) {
+        const auto size = std::filesystem::file_size(path, absent);
+        if (!absent) bytes += static_cast<std::int64_t>(size);
+    }
+    return bytes;
 }
 
 // One repeat of the coding run on `threads` threads, kept in `into` when it is the best so far.
 bool measureRun(CaseFigures& f, RunFigures& into, bool first, const std::vector<std::string>& paths,
                 const std::string& output, const BenchOptions& options, unsigned threads) {
     settle(output);
-    const ChildResult run = codingRun(paths, output, options, threads);
+    const ChildResult run = codingRun(paths, output, options, threads, f.shape.alsoAll);
     if (!run.ok) {
         f.failure = run.report;
         return false;
@@ -242,12 +270,14 @@ void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const st
         if (!measureRun(f, f.all, r == 0, paths, output, options, options.threads)) return;
         if (singleToo && !measureRun(f, f.single, r == 0, paths, output, options, 1)) return;
         f.outputBytes = static_cast<std::int64_t>(std::filesystem::file_size(output));
+        f.readerBytes = readerBytes(output);
         settle("");
         // The floor is the denominator of a ratio: a slow sample would flatter the run.
-        double floor = ioFloorSeconds(paths, f.outputBytes, stem + ".floor");
+        const std::int64_t written = f.outputBytes + f.readerBytes;
+        double floor = ioFloorSeconds(paths, written, stem + ".floor");
         for (int again = 1; again < 3; ++again) {
             settle("");
-            floor = std::min(floor, ioFloorSeconds(paths, f.outputBytes, stem + ".floor"));
+            floor = std::min(floor, ioFloorSeconds(paths, written, stem + ".floor"));
         }
         f.floorSeconds = r == 0 ? floor : std::min(f.floorSeconds, floor);
     }
@@ -255,10 +285,11 @@ void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const st
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(paths[k]));
         f.largestNeed = std::max(f.largestNeed, bytes + (f.shape.taxa + 16) * gaps[k]);
+        if (f.shape.alsoAll) f.heldGapCells += static_cast<std::int64_t>(f.shape.taxa) * gaps[k];
     }
     if (!singleToo) f.single = f.all;
     f.ok = true;
-    std::filesystem::remove(output);
+    settle(output);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct CaseShape {
     std::int32_t indelsPerKilo = 12;
     bool longIndels = true;
     std::int32_t lineWidth = 60;  // 0: one line per sequence
+    bool alsoAll = false;  // also write the files for other programs (--also all)
     std::int64_t cells() const { return static_cast<std::int64_t>(taxa) * columns * datasets; }
     std::string label() const;  // e.g. "4 x 500 x 25000" or "dense line 2 x 100000000"
 };
@@ -28,9 +29,16 @@ struct GrowthPair {
     std::size_t larger = 0;
 };
 
+// A case run with --also all, judged against the same case without.
+struct AlsoPair {
+    std::size_t plain = 0;
+    std::size_t also = 0;
+};
+
 struct CasePlan {
     std::vector<CaseShape> cases;
     std::vector<GrowthPair> growth;
+    std::vector<AlsoPair> also;
 };
 
 CasePlan fullPlan();
@@ -62,6 +70,8 @@ struct CaseFigures {
     std::int64_t gaps = 0;          // over all datasets of the case
     std::int64_t inputBytes = 0;    // over all datasets
     std::int64_t outputBytes = 0;
+    std::int64_t readerBytes = 0;   // the files for other programs, with --also all
+    std::int64_t heldGapCells = 0;  // with --also all: taxa x all gaps, the gap states kept to the end
     std::int64_t largestNeed = 0;   // max over datasets of its bytes + taxa x its gaps + 16 x its gaps
     double generateSeconds = 0;
     double floorSeconds = 0;        // plain I/O on the same files, best of three per repeat

@@ -26,7 +26,7 @@ double nsPerCell(const CaseFigures& f, const RunFigures& run) {
 }  // namespace
 
 std::int64_t memoryBound(const CaseFigures& f, bool inPlace) {
-    return f.largestNeed + (inPlace ? f.outputBytes : 0) + MemorySlack;
+    return f.largestNeed + f.heldGapCells + (inPlace ? f.outputBytes : 0) + MemorySlack;
 }
 
 void printHeader(const BenchOptions& options, unsigned cores, std::int64_t parentPeakBytes) {
@@ -120,10 +120,22 @@ void growthTarget(const CaseFigures& a, const CaseFigures& b) {
                 static_cast<double>(b.inputBytes) / static_cast<double>(a.inputBytes), workRatio, timeRatio, limit);
 }
 
+// Writing the files for every other program beside the output costs at most 2.5 times
+// the run without them (their PHYLIP files repeat the sequences).
+void alsoTarget(const CaseFigures& plain, const CaseFigures& also) {
+    if (!plain.ok || !also.ok) return void(std::printf("FAIL  %s: a run failed\n", also.shape.label().c_str()));
+    const double ratio = also.all.seconds / plain.all.seconds;
+    std::printf("%s  %-26s within 2.5x the run without: %.3f s / %.3f s = %.2fx, %.1f MB more written\n",
+                verdict(ratio <= 2.5), also.shape.label().c_str(), also.all.seconds, plain.all.seconds, ratio,
+                mega(also.readerBytes));
+}
+
 void memoryTarget(const CaseFigures& f, bool inPlace) {
     const std::int64_t bound = memoryBound(f, inPlace);
-    std::printf("%s  memory %-26s peak %8.1f MB <= dataset+matrix+16/gap %8.1f%s + %.1f = %8.1f MB\n",
-                verdict(peak(f) <= bound), f.shape.label().c_str(), mega(peak(f)), mega(f.largestNeed),
+    char held[64] = "";
+    if (f.heldGapCells) std::snprintf(held, sizeof held, " + gap matrices %.1f", mega(f.heldGapCells));
+    std::printf("%s  memory %-26s peak %8.1f MB <= dataset+matrix+16/gap %8.1f%s%s + %.1f = %8.1f MB\n",
+                verdict(peak(f) <= bound), f.shape.label().c_str(), mega(peak(f)), mega(f.largestNeed), held,
                 inPlace ? (" + output " + std::to_string(mega(f.outputBytes))).c_str() : "", mega(MemorySlack),
                 mega(bound));
 }
@@ -142,6 +154,7 @@ void printTargets(const CasePlan& plan, const std::vector<CaseFigures>& figures,
         threadTarget(f);
     }
     for (const GrowthPair& pair : plan.growth) growthTarget(figures[pair.smaller], figures[pair.larger]);
+    for (const AlsoPair& pair : plan.also) alsoTarget(figures[pair.plain], figures[pair.also]);
     for (const CaseFigures& f : figures)
         if (f.ok) memoryTarget(f, inPlace);
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "core/coder.h"
@@ -151,11 +152,16 @@ std::optional<Refusal> Run::codeDataset(std::size_t j, CodingWriter& writer) {
     if (!coding) return coding.error();
     if (readers_)
         if (auto refused = readers_->check(coder_.run(), coding.value())) return Refusal{std::move(*refused), {}, {}};
-    if (Status written = writer.addDataset(coder_.run(), coding.value()); !written)
-        return cannotWrite(output_, written.error());
-    if (readers_)
-        if (Status kept = readers_->addDataset(coder_.run(), coding.value()); !kept)
-            return cannotWrite(readers_->failedPath(), kept.error());
+    // The files for other programs take the dataset on a thread of their own while the
+    // output takes it here: they share nothing but the dataset, which both only read.
+    Status written, kept;
+    {
+        std::jthread side;
+        if (readers_) side = std::jthread([&] { kept = readers_->addDataset(coder_.run(), coding.value()); });
+        written = writer.addDataset(coder_.run(), coding.value());
+    }
+    if (!written) return cannotWrite(output_, written.error());
+    if (!kept) return cannotWrite(readers_->failedPath(), kept.error());
     return std::nullopt;
 }
 

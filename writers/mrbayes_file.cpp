@@ -77,7 +77,7 @@ std::string mrbayesTail(const ReaderLayout& layout) {
 Status MrBayesWriter::finish(const CodedRun&) {
     const ReaderLayout& layout = matrix_.layout();
     OutputFile& out = target_.sink();
-    out.write(mrbayesHead(layout, matrix_.taxonCount(), headerLine_()));
+    out.write(mrbayesHead(layout, matrix_.taxonCount(), headerLine_));
     matrix_.copyDnaPages(out);
     for (std::size_t k = 0; k < layout.datasetCount(); ++k) {
         if (!hasGaps(layout, k)) continue;

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <ctime>
-#include <functional>
 
 #include "nexus/coding_writer.h"
 #include "platform/output_target.h"
@@ -26,19 +24,19 @@ std::string mrbayesGapTitle(const ReaderLayout& layout, std::size_t k);
 // From the end of the matrix to the end of the file: the MRBAYES block.
 std::string mrbayesTail(const ReaderLayout& layout);
 
-// Writes STEM.mb.nex at the end of the run, from the shared matrix. `headerLine` gives
-// the header comment, the same as the PAUP file's.
+// Writes STEM.mb.nex at the end of the run, from the shared matrix. `headerLine` holds
+// the header comment, the same as the PAUP file's, by the time finish() is called.
 class MrBayesWriter final : public CodingWriter {
 public:
-    MrBayesWriter(OutputTarget& target, const ReaderMatrix& matrix, std::function<std::string()> headerLine)
-        : target_(target), matrix_(matrix), headerLine_(std::move(headerLine)) {}
+    MrBayesWriter(OutputTarget& target, const ReaderMatrix& matrix, const std::string& headerLine)
+        : target_(target), matrix_(matrix), headerLine_(headerLine) {}
     Status addDataset(const CodedRun&, const DatasetCoding&) override { return {}; }
     Status finish(const CodedRun& run) override;
 
 private:
     OutputTarget& target_;
     const ReaderMatrix& matrix_;
-    std::function<std::string()> headerLine_;
+    const std::string& headerLine_;
 };
 
 }  // namespace trevask

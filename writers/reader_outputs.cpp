@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/parallel.h"
 #include "writers/gap_table.h"
 #include "writers/iqtree_files.h"
 #include "writers/mrbayes_file.h"
@@ -80,7 +81,7 @@ std::optional<ReaderFailure> ReaderOutputs::open(const std::string& outputPath, 
         return ReaderFailure{{}, stem_ + suffixesOf(options_.also).front(), opened.error()};
 
     const AlsoWrite& also = options_.also;
-    if (also.mrbayes) writers_.push_back(std::make_unique<MrBayesWriter>(target(MrBayesSuffix), matrix_, options_.headerLine));
+    if (also.mrbayes) writers_.push_back(std::make_unique<MrBayesWriter>(target(MrBayesSuffix), matrix_, headerLine_));
     if (also.raxmlNg)
         writers_.push_back(std::make_unique<RaxmlWriter>(target(RaxmlRowsSuffix), target(RaxmlPartSuffix), matrix_));
     if (also.iqtree) {
@@ -107,10 +108,17 @@ Status ReaderOutputs::addDataset(const CodedRun& run, const DatasetCoding& codin
     return failedOn({}, matrix_.addDataset(run, coding));
 }
 
+// The files are written side by side, each on a thread of its own: they only read the
+// shared matrix, and copying the sequences into several files at once takes little
+// longer than into one.
 Status ReaderOutputs::finish(const CodedRun& run) {
     if (Status flushed = matrix_.finish(run); !flushed) return failedOn({}, flushed);
-    for (const auto& writer : writers_)
-        if (Status written = writer->finish(run); !written) return failedOn({}, written);
+    headerLine_ = options_.headerLine ? options_.headerLine() : std::string();
+    std::vector<Status> written(writers_.size());
+    runParallel(writers_.size(), static_cast<unsigned>(writers_.size()),
+                [&](std::size_t w) { written[w] = writers_[w]->finish(run); }, [] {});
+    for (const Status& status : written)
+        if (!status) return failedOn({}, status);
     if (iqtree_ != nullptr && !iqtree_->wroteGaps()) {
         for (File& file : files_) file.keep = file.keep && file.suffix != IqtreeBinSuffix;
         leftOutGaps_ = iqtree_->leftOutOneState();

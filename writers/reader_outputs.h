@@ -69,6 +69,7 @@ private:
     ReaderMatrix matrix_;
     std::vector<std::unique_ptr<CodingWriter>> writers_;
     const IqtreeWriter* iqtree_ = nullptr;  // one of writers_, when chosen
+    std::string headerLine_;  // taken once, before the files are written
     std::string failedPath_;
     bool leftOutGaps_ = false;
 };
