@@ -126,6 +126,7 @@ TEST_F(CliAlso, UsageErrorsWriteNothing) {
         {"--also", "all", "-o", "/dev/stdout", "ex_locus_1.fas"},
         {"--also", "table", "-o", "/dev/null", "ex_locus_1.fas"},
         {"--also", "iqtree", "-o", "pipe", "ex_locus_1.fas"},
+        {"--also", "table", "-o", "-", "ex_locus_1.fas"},
     };
     ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     const std::size_t before = entries();
