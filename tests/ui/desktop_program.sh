@@ -1,21 +1,32 @@
 #!/bin/bash
-# Drives the real desktop program under a private Xvfb with xdotool: two datasets
-# typed into the list, "&Make" through the save dialog, the file and the preview
-# checked; "&Add file" through the open dialog; the settings window with the error
-# box of a bad outgroup size; a failing run that shows "file not found"; "E&xit".
-# Every wait is bounded and ends on an event, never on a fixed delay. Screenshots
-# of the windows go to ARTIFACT_DIR. Exits 77 (skipped) when a tool is missing.
+# Drives the real desktop program under a private Xvfb with xdotool, through GTK's
+# file chooser (what users get, the default) or FLTK's own:
+# - two datasets typed into the list; "&Make" through the save dialog, where a bare
+#   typed name saves into the first dataset's folder; the file and the preview checked;
+# - saving over an existing file asks first: declined keeps the file, accepted replaces it;
+# - "&Add file" through the open dialog: typing goes on at the end of the list, and
+#   the next open dialog starts in the folder of the file chosen;
+# - a file whose rows are over 20,000 columns long: its characters at column 20,000
+#   show in the preview (pixels of a screenshot);
+# - the settings window, Enter on its focused "Done", the error box of a bad outgroup;
+# - a long refusal shows its start in the message window, Enter on "OK" hides it;
+# - "E&xit".
+# Every wait is bounded and ends on an event, except the short pauses GTK's chooser
+# needs. Screenshots go to ARTIFACT_DIR. Exits 77 (skipped) when a tool is missing.
 #
-# Usage: desktop_program.sh TREVASK CLIPBOARD_TEXT ARTIFACT_DIR
+# Usage: desktop_program.sh TREVASK CLIPBOARD_TEXT X_FOCUS ARTIFACT_DIR [gtk|fltk]
 set -euo pipefail
 
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
 program=$1
 clipboard=$2
-artifacts=$3
+x_focus=$3
+artifacts=$4
+chooser=${5:-gtk}
+case "$chooser" in gtk | fltk) ;; *) echo "unknown chooser: $chooser" >&2; exit 2 ;; esac
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 work=$(mktemp -d "${TMPDIR:-/tmp}/trevask-desktop.XXXXXX")
@@ -69,15 +80,71 @@ expect_text() {
 # The menu bar, left of where the settings window may cover the main window.
 menu() { xdotool mousemove --window "$main" 120 10 key alt+f "$@"; }
 shot() { import -window "$1" "$artifacts/$2.png"; }
-# choose_file WHAT NAME: types a bare NAME into FLTK's chooser, which opens in the
-# working folder (a typed full path is garbled by its name completion).
-choose_file() {
-    wait_until "$bound" "the $1 dialog" visible_window --name '^Choose File$'
-    xdotool mousemove --window "$(visible_window --name '^Choose File$')" 240 100
-    xdotool type --delay 60 "$2"
-    xdotool key Return
-    wait_until "$bound" "the $1 dialog to close" no_visible_window --name '^Choose File$'
+# The dialogs of the chosen file chooser. FLTK's is titled "Choose File"; GTK's
+# carries the program's name. A typed full path is garbled by FLTK's name completion,
+# and GTK completes folder names in the background: both are given bare names, or a
+# folder name and a pause before the "/".
+if [ "$chooser" = fltk ]; then dialog_title='^Choose File$'; else dialog_title='^trevask$'; fi
+# open_dialog WHAT: waits for the dialog and puts the pointer (and so the keys) on it.
+open_dialog() {
+    wait_until "$bound" "the $1 dialog" visible_window --name "$dialog_title"
+    dialog=$(visible_window --name "$dialog_title")
+    if [ "$chooser" = gtk ]; then
+        sleep 1.5  # GTK's chooser drops keys that come while it fills its list
+        if [ "$1" = save ]; then
+            xdotool mousemove --window "$dialog" 400 23 click 1  # the Name field
+        else
+            xdotool mousemove --window "$dialog" 400 400 click 1  # the file list
+        fi
+    else
+        xdotool mousemove --window "$dialog" 240 100
+    fi
 }
+slow_type() {
+    local i
+    for ((i = 0; i < ${#1}; i++)); do
+        xdotool type "${1:i:1}"
+        sleep 0.1
+    done
+}
+close_dialog() { wait_until "$bound" "the $1 dialog to close" no_visible_window --name "$dialog_title"; }
+# choose_file WHAT [FOLDER/]NAME: in the dialog's start folder, or in its subfolder FOLDER.
+choose_file() {
+    open_dialog "$1"
+    local folder="" name=$2
+    [[ "$2" == */* ]] && folder=${2%%/*} && name=${2#*/}
+    if [ -n "$folder" ] && [ "$chooser" = gtk ]; then
+        slow_type "$folder"  # the list's type-ahead finds the folder; Return opens it
+        xdotool key Return
+        sleep 1
+    elif [ -n "$folder" ]; then
+        xdotool type --delay 60 "$folder"
+        sleep 0.4
+        xdotool type "/"
+        sleep 0.4
+    fi
+    if [ "$chooser" = gtk ]; then slow_type "$name"; else xdotool type --delay 60 "$name"; fi
+    sleep 0.3
+    xdotool key Return
+}
+# save_over NAME keep|replace: saves under the name of an existing file and answers
+# the question whether to replace it.
+save_over() {
+    choose_file save "$1"
+    if [ "$chooser" = gtk ]; then
+        sleep 1.5  # GTK's question is a window of the dialog without a name of its own
+        if [ "$2" = keep ]; then xdotool key Escape; sleep 1; xdotool key Escape; else xdotool key alt+r; fi
+    else
+        wait_until "$bound" "the question whether to replace" visible_window --name '^Trevask$'
+        xdotool mousemove --window "$(visible_window --name '^Trevask$')" 10 10
+        if [ "$2" = keep ]; then xdotool key Escape; else xdotool key Return; fi
+    fi
+    close_dialog save
+}
+# darkest PNG X Y W H: the darkest grey (0 black .. 1 white) in that part of PNG.
+darkest() { convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:minima]' info:; }
+has_ink() { awk -v v="$(darkest "$@")" 'BEGIN { exit !(v < 0.5) }'; }
+same_pixels() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 # Types $1 into the outgroup edit and presses "Done".
 set_outgroup() {
     xdotool mousemove --window "$settings" 140 370 click 1
@@ -104,14 +171,21 @@ for attempt in 1 2 3; do
     [ "$attempt" -lt 3 ] || fail "no usable Xvfb display: $(tail -3 "$work/xvfb.log")"
 done
 
-# Its own HOME: FLTK writes its preferences there, and they switch GTK's chooser off.
+# Its own HOME: FLTK and GTK write their preferences there; FLTK's switch GTK's
+# chooser off.
 export HOME="$work/home"
 mkdir -p "$HOME/.fltk/fltk.org"
-printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
-    >"$HOME/.fltk/fltk.org/fltk.prefs"
+if [ "$chooser" = fltk ]; then
+    printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
+        >"$HOME/.fltk/fltk.org/fltk.prefs"
+fi
 
-printf '>alpha AC--GTA\n>beta ACTTGTA\n>gamma A---GTA\n>delta ACTTG-A\n' >"$work/gene1.fas"
-printf '>alpha AAC-T\n>beta AACGT\n>gamma A-CGT\n>delta AA--T\n' >"$work/gene2.fas"
+mkdir -p "$work/data"
+printf '>alpha AC--GTA\n>beta ACTTGTA\n>gamma A---GTA\n>delta ACTTG-A\n' >"$work/data/gene1.fas"
+printf '>alpha AAC-T\n>beta AACGT\n>gamma A-CGT\n>delta AA--T\n' >"$work/data/gene2.fas"
+# Rows of 20,050 columns: with the view scrolled to their end, column 20,000 is in view.
+long_row=$(printf 'ACGT%.0s' $(seq 5012))AC
+for taxon in alpha beta gamma delta; do printf '>%s %s\n' "$taxon" "$long_row"; done >"$work/data/long.fas"
 
 cd "$work"
 "$program" &
@@ -120,34 +194,91 @@ wait_until "$bound" "the main window" visible_window --name '^Trevask v1.2$'
 main=$(visible_window --name '^Trevask v1.2$')
 shot "$main" main-window-empty
 
-# Two paths typed into the list (client point 100,80 lies in it).
+# Two paths typed into the list (client point 100,80 lies in it), relative to the
+# working folder; the datasets lie in its subfolder data/.
 xdotool mousemove --window "$main" 100 80 click 1
-xdotool type --delay 10 "$work/gene1.fas"
+xdotool type --delay 10 "data/gene1.fas"
 xdotool key Return
-xdotool type --delay 10 "$work/gene2.fas"
+xdotool type --delay 10 "data/gene2.fas"
 expect_text "the counter to show 2" "2" "$main" 140 54
 xdotool key End  # drops the selection, for the screenshot
 
+# A bare name saves into the first dataset's folder.
 menu Right m
 choose_file save out.nex
-wait_until "$bound" "the output file" test -s out.nex
-head -1 out.nex | grep -qx '#NEXUS' || fail "out.nex does not start with #NEXUS"
-[ "$(grep -c '^\[Datafile: ' out.nex)" -eq 2 ] || fail "out.nex does not hold two dataset blocks"
-wait_until "$bound" "the preview to show out.nex" text_at_is "$main" 400 400 out.nex
+close_dialog save
+out=data/out.nex
+wait_until "$bound" "the output file in the datasets' folder" test -s "$out"
+[ ! -e out.nex ] || fail "out.nex was saved in the working folder"
+head -1 "$out" | grep -qx '#NEXUS' || fail "$out does not start with #NEXUS"
+[ "$(grep -c '^\[Datafile: ' "$out")" -eq 2 ] || fail "$out does not hold two dataset blocks"
+wait_until "$bound" "the preview to show $out" text_at_is "$main" 400 400 "$out"
 # A click drops the selection; the next answer from the clipboard shows it was handled.
 xdotool click 1
-wait_until "$bound" "the click in the preview" clipboard_is out.nex
+wait_until "$bound" "the click in the preview" clipboard_is "$out"
 shot "$main" main-window
 
-# "&Add file" through the open dialog: the path goes to the end of the list,
-# which then has the keyboard focus (ctrl+a ctrl+c reach it without a click).
+# Saving over it asks first: declined, the file stays as it was; accepted, it is replaced.
+echo "kept" >"$out"
+menu Right m
+save_over out.nex keep
+sleep 0.5
+[ "$(cat "$out")" = kept ] || fail "the declined save replaced $out"
+menu Right m
+save_over out.nex replace
+wait_until "$bound" "the accepted save to replace $out" grep -qx '#NEXUS' "$out"
+
+# "&Add file" through the open dialog: the path goes to the end of the list, which
+# then has the keyboard focus, and typing goes on after it.
+menu a
+choose_file open data/gene2.fas
+close_dialog open
+xdotool mousemove --window "$main" 120 10  # keys go to the window under the pointer
+xdotool type --delay 10 "typed.fas"
+printf 'data/gene1.fas\ndata/gene2.fas\n%s\ntyped.fas' "$work/data/gene2.fas" >"$work/list"
+wait_until "$bound" "the added path and the typing after it" focused_text_is "$work/list"
+# The next open dialog starts in the folder of that file: a bare name finds it there.
+xdotool key ctrl+End
 menu a
 choose_file open gene1.fas
-printf '%s\n%s\n%s\n' "$work/gene1.fas" "$work/gene2.fas" "$work/gene1.fas" >"$work/list"
-xdotool mousemove --window "$main" 120 10  # keys go to the window under the pointer
-wait_until "$bound" "the added path in the focused list" focused_text_is "$work/list"
+close_dialog open
+printf '\n%s\n' "$work/data/gene1.fas" >>"$work/list"
+xdotool mousemove --window "$main" 120 10
+wait_until "$bound" "the path added from the folder of the last one" focused_text_is "$work/list"
 
-# The settings window; a bad outgroup size raises the error box and keeps it open.
+# Rows longer than 16-bit drawing coordinates reach: the view scrolled to their end
+# shows columns 19,943 to 20,058. There the short header lines are blank and the
+# rows are not.
+menu c
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool type --delay 10 "data/long.fas"
+menu Right m
+choose_file save long.nex
+close_dialog save
+wait_until "$bound" "the preview to show long.nex" text_at_is "$main" 400 400 data/long.nex
+xdotool click 1  # drops the selection, whose colour would count as ink
+wait_until "$bound" "the click in the preview" clipboard_is data/long.nex
+header_band="8 224 800 106"  # lines 1 to 8: "#NEXUS" to "MATRIX"
+rows_band="8 350 800 54"     # lines 10 to 13: the four sequence rows
+shot "$main" long-rows-left
+has_ink "$artifacts/long-rows-left.png" $header_band || fail "the preview shows no header"
+xdotool key End
+sleep 0.3
+shot "$main" long-rows-column-20000
+has_ink "$artifacts/long-rows-column-20000.png" $rows_band || fail "the rows are blank at column 20,000"
+! has_ink "$artifacts/long-rows-column-20000.png" $header_band || fail "the preview did not scroll to column 20,000"
+
+# The settings window opens with "Done" focused: Enter closes it.
+menu Right p
+wait_until "$bound" "the settings window" visible_window --name '^Trevask settings$'
+settings=$(visible_window --name '^Trevask settings$')
+# Without a window manager nothing gives a new window the X focus, and FLTK hands its
+# own focus to the window that has it: the script does what a window manager does.
+xdotool mousemove --window "$settings" 200 20
+"$x_focus" "$settings" || fail "the settings window cannot take the focus"
+xdotool key Return
+wait_until "$bound" "Enter to press Done" no_visible_window --name '^Trevask settings$'
+# A bad outgroup size raises the error box and keeps the window open.
 menu Right p
 wait_until "$bound" "the settings window" visible_window --name '^Trevask settings$'
 settings=$(visible_window --name '^Trevask settings$')
@@ -162,21 +293,40 @@ visible_window --name '^Trevask settings$' >/dev/null || fail "the settings wind
 set_outgroup 0
 wait_until "$bound" "the settings window to close" no_visible_window --name '^Trevask settings$'
 
-# A failing run: the only listed file does not exist.
+# A long refusal: the window shows its start, then the rest when scrolled. Two texts
+# that differ only at their ends look the same at first.
+refuse() {
+    printf '>alpha AC--GTA\n>beta %s\n' "$1" >"$work/data/uneven.fas"
+    menu Right m
+    choose_file save "$2"
+    close_dialog save
+    wait_until "$bound" "the message window" visible_window --classname '^trevask-message$'
+    message=$(visible_window --classname '^trevask-message$')
+    printf 'ERROR: the sequences of data/uneven.fas are not all of the same length: taxon 2 (beta) has %s characters, the first taxon 7' \
+        "${#1}" >"$work/expected"
+    sleep 0.3
+    shot "$message" "$3"
+}
 menu c
 xdotool mousemove --window "$main" 100 80 click 1
-xdotool type --delay 10 "missing.fas"
-menu Right m
-choose_file save failed.nex
-wait_until "$bound" "the message window" visible_window --classname '^trevask-message$'
-message=$(visible_window --classname '^trevask-message$')
-expect_text "the message text" "file not found" "$message" 100 24
+xdotool type --delay 10 "data/uneven.fas"
+refuse ACG failed.nex message-window
+[ -f data/failed.nex ] && [ ! -s data/failed.nex ] || fail "data/failed.nex is not an empty file"
+refuse ACGT failed2.nex message-window-again  # while the first is still shown
+line="16 16 425 21"
+has_ink "$artifacts/message-window.png" $line || fail "the message line is blank"
+convert "$artifacts/message-window.png" -crop 425x21+16+16 +repage "$work/first.png"
+convert "$artifacts/message-window-again.png" -crop 425x21+16+16 +repage "$work/second.png"
+same_pixels "$work/first.png" "$work/second.png" || fail "the message window does not show the start of its text"
+wait_until "$bound" "the whole message text" text_at_is "$message" 100 24 "$work/expected"
 xdotool key End
 wait_until "$bound" "the End key in the message" clipboard_is "$work/expected"
-shot "$message" message-window
-[ -f failed.nex ] && [ ! -s failed.nex ] || fail "failed.nex is not an empty file"
-xdotool mousemove --window "$message" 408 68 click 1
-wait_until "$bound" "the message window to close" no_visible_window --classname '^trevask-message$'
+shot "$message" message-window-end
+convert "$artifacts/message-window-end.png" -crop 425x21+16+16 +repage "$work/end.png"
+! same_pixels "$work/first.png" "$work/end.png" || fail "the message text does not scroll to its end"
+# "OK" comes first in the window's tab order; Enter on it hides the window.
+xdotool key Tab Return
+wait_until "$bound" "Enter to press OK" no_visible_window --classname '^trevask-message$'
 
 # "E&xit" with the settings window open ends the program all the same.
 menu Right p
