@@ -106,6 +106,37 @@ NclFormat nclFormat(InputFormat format) {
                                            : NclFormat::Clustal;
 }
 
+// NCL takes a byte 0xFF (the value of EOF as a signed char) for the end of its input
+// and misreads what follows, and its PHYLIP and Clustal readers index tables with other
+// bytes above 0x7F (sizes of terabytes follow), so such data never reach it. No UTF-8
+// text holds 0xFF; PHYLIP and Clustal files are ASCII.
+class ByteScan {
+public:
+    explicit ByteScan(InputFormat format) : asciiOnly_(format != InputFormat::Nexus) {}
+
+    // Returns false once a refused byte is found.
+    bool feed(std::string_view bytes) {
+        const auto refused = [this](char c) { return c == '\xFF' || (asciiOnly_ && static_cast<unsigned char>(c) > 0x7F); };
+        const auto at = std::find_if(bytes.begin(), bytes.end(), refused);
+        lines_ += static_cast<std::size_t>(std::count(bytes.begin(), at, '\n'));
+        if (at != bytes.end()) found_ = static_cast<unsigned char>(*at);
+        return found_ == 0;
+    }
+    std::optional<std::string> refusal(const std::string& path) const {
+        if (found_ == 0) return std::nullopt;
+        static constexpr char Hex[] = "0123456789ABCDEF";
+        const std::string byte = std::string("0x") + Hex[found_ >> 4] + Hex[found_ & 15];
+        return "ERROR: " + path + ": line " + std::to_string(lines_ + 1) + ": the byte " + byte +
+               (found_ == 0xFF ? " is no text character; expected a text file"
+                               : " is not ASCII; PHYLIP and Clustal files are read as ASCII text");
+    }
+
+private:
+    bool asciiOnly_;
+    std::size_t lines_ = 0;
+    unsigned found_ = 0;
+};
+
 ReadFailure malformed(std::string text) { return ReadFailure{ReadFailure::Kind::Malformed, Error{}, std::move(text)}; }
 
 Result<InputFile, ReadFailure> readThroughNcl(std::istream& in, const std::string& path, InputFormat format,
@@ -196,6 +227,9 @@ Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::str
     if (format == InputFormat::Detect) format = detectFormat(bytes);
     if (format == InputFormat::Detect) return malformed(unknownFormatText(path));
     if (format == InputFormat::Fasta) return InputFile{parseDataset(bytes, path), {}};
+    ByteScan scan(format);
+    scan.feed(bytes);
+    if (auto refused = scan.refusal(path)) return malformed(*refused);
     std::istringstream in{std::string(bytes)};
     return readThroughNcl(in, path, format, bytes.substr(0, HeadSize), bytes.size());
 }
@@ -224,6 +258,16 @@ namespace {
 
 // A pipe or device, read once from its start: FASTA-like data as they come, other
 // formats whole, since what the detection has read of them cannot be read again.
+Status scanFile(int fd, ByteScan& scan) {
+    const auto block = std::make_unique<char[]>(HeadSize);
+    for (std::size_t offset = 0;;) {
+        const Result<std::size_t> n = readAt(fd, block.get(), HeadSize, offset);
+        if (!n) return n.error();
+        if (*n == 0 || !scan.feed(std::string_view(block.get(), *n))) return {};
+        offset += *n;
+    }
+}
+
 Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, InputFormat format) {
     std::string text;
     FormatSniffer sniffer;
@@ -272,6 +316,11 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
             if (const Status read = sniff(file->get(), sniffer, head); !read)
                 return ReadFailure{Kind::ReadError, read.error(), {}};
             if (format == InputFormat::Detect) format = sniffer.result();
+        }
+        if (format != InputFormat::Fasta && format != InputFormat::Detect) {
+            ByteScan scan(format);
+            if (const Status read = scanFile(file->get(), scan); !read) return ReadFailure{Kind::ReadError, read.error(), {}};
+            if (auto refused = scan.refusal(path)) return malformed(*refused);
         }
         size = static_cast<std::uint64_t>(info.st_size);
     }

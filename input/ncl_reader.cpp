@@ -7,6 +7,13 @@
 #include <array>
 #include <new>
 
+// NCL ends the program when one of its own checks fails, on some malformed files. This
+// definition takes the place of its handler (the library calls it through its exported
+// name) and makes the failure an error of the read, which refuses the file.
+void ncl_assertion_failed(char const* expr, char const*, char const*, long) {
+    throw NxsException(std::string("NCL could not make sense of the file (its check ") + expr + " failed)");
+}
+
 namespace trevask {
 namespace {
 
@@ -219,8 +226,8 @@ std::optional<NclAlignment> readOnce(std::istream& in, const std::string& path, 
         return NclAlignment{std::move(*dataset), std::move(*charsets)};
     } catch (const NxsException& e) {
         failure = nclFailure(path, e);
-    } catch (const std::bad_alloc&) {
-        throw;
+    } catch (const std::bad_alloc&) {  // NCL sizes some tables after what it misread
+        failure = {"ERROR: " + path + ": NCL ran out of memory reading it; is it an alignment in the format detected?"};
     } catch (const std::exception& e) {
         failure = {"ERROR: " + path + ": " + oneLine(e.what())};
     }

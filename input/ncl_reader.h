@@ -27,7 +27,9 @@ struct NclAlignment {
     std::vector<Charset> charsets;  // NEXUS SETS or ASSUMPTIONS charsets, by first column
 };
 
-// Reads one alignment from `in`, which holds the file `path` (named in the texts).
+// Reads one alignment from `in`, which holds the file `path` (named in the texts). NCL
+// takes a byte 0xFF for the end of its input and misreads what follows: the caller
+// refuses such data first.
 // PHYLIP is tried relaxed and strict, sequential and interleaved. On failure returns
 // nullopt and sets `error`: the file, the line and NCL's message, or what was found
 // instead of one DNA, RNA or nucleotide matrix.

@@ -150,7 +150,12 @@ std::optional<std::vector<std::string>> checkCharsets(const std::vector<Charset>
                 return std::nullopt;
             }
             for (auto c = static_cast<std::size_t>(r.first - 1); c < static_cast<std::size_t>(r.last); ++c) {
-                if (owner[c] != None && owner[c] != k) {
+                if (owner[c] == k) {
+                    error = "ERROR: the charset " + set.name + " of " + path + " holds column " + std::to_string(c + 1) +
+                            " twice";
+                    return std::nullopt;
+                }
+                if (owner[c] != None) {
                     error = "ERROR: the charsets " + charsets[owner[c]].name + " and " + set.name + " of " + path +
                             " overlap at column " + std::to_string(c + 1) +
                             "; a column can belong to one dataset only";

@@ -16,14 +16,14 @@ namespace trevask {
 struct ColumnRange {
     std::int64_t first = 0;
     std::int64_t last = 0;
-    bool operator==(const ColumnRange&) const = default;
 };
+inline bool operator==(const ColumnRange& a, const ColumnRange& b) { return a.first == b.first && a.last == b.last; }
 
 struct Charset {
     std::string name;
     std::vector<ColumnRange> ranges;  // in the order written
-    bool operator==(const Charset&) const = default;
 };
+inline bool operator==(const Charset& a, const Charset& b) { return a.name == b.name && a.ranges == b.ranges; }
 
 // Parses lines such as "DNA, rbcL = 1-500" or "DNA, ITS = 501-700, 901-1000" (any model
 // name before the comma, which may be left out; blank lines and lines starting with '#'

@@ -158,6 +158,9 @@ TEST(AlignmentReaders, RefusesWithTheFileTheLineAndWhatWasFound) {
          "#NEXUS\nbegin data; dimensions ntax=2000000 nchar=900000000; format datatype=dna; matrix a AC b GT; end;\n",
          {"promises 2000000 taxa of 900000000 characters"}},
         {"Clustal without sequences", "CLUSTAL W\n\n", {"in.aln"}},
+        {"a byte 0xFF, which NCL takes for the end", "CLUSTAL W\n\nHomo ACGT\nPan  AC\xFF\xFF\n",
+         {"in.aln: line 4: the byte 0xFF is no text character"}},
+        {"a byte above 0x7F in PHYLIP", "2 4\nHomo ACGT\nPan  AC\xB2T\n", {"in.aln: line 3: the byte 0xB2 is not ASCII"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -57,6 +57,8 @@ TEST(CharsetCheck, WarnsAboutLeftOutColumnsAndRefusesOverlapsAndOverruns) {
 
     EXPECT_FALSE(checkCharsets({{"a", {{1, 5}}}, {"b", {{6, 7}}}, {"c", {{7, 10}}}}, 10, "m.nex", error));
     EXPECT_EQ(error, "ERROR: the charsets b and c of m.nex overlap at column 7; a column can belong to one dataset only");
+    EXPECT_FALSE(checkCharsets({{"a", {{1, 5}, {5, 6}}}}, 10, "m.nex", error));
+    EXPECT_EQ(error, "ERROR: the charset a of m.nex holds column 5 twice");
     EXPECT_FALSE(checkCharsets({{"a", {{1, 11}}}}, 10, "m.nex", error));
     EXPECT_EQ(error, "ERROR: the charset a reaches column 11, but m.nex has 10 columns");
     EXPECT_FALSE(checkCharsets({{"a", {}}}, 10, "m.nex", error));
