@@ -128,7 +128,7 @@ std::optional<Refusal> Run::openReaderOutputs(const OutputTarget& target) {
     readers_ = std::make_unique<ReaderOutputs>(ReaderOutputsOptions{
         options_.also, options_.threads, [this, version] { return headerComment(version, headerTime()); }});
     if (auto failed = readers_->open(output_, paths_))
-        return failed->refusal.empty() ? cannotWrite(failed->path, failed->error) : Refusal{failed->refusal, {}, {}};
+        return failed->problem ? readerRefusal(*failed->problem, {}) : cannotWrite(failed->path, failed->error);
     return std::nullopt;
 }
 
@@ -151,7 +151,7 @@ std::optional<Refusal> Run::codeDataset(std::size_t j, CodingWriter& writer) {
     Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset.value()));
     if (!coding) return coding.error();
     if (readers_)
-        if (auto refused = readers_->check(coder_.run(), coding.value())) return Refusal{std::move(*refused), {}, {}};
+        if (auto refused = readers_->check(coder_.run(), coding.value())) return readerRefusal(*refused, coder_.run().names);
     // The files for other programs take the dataset on a thread of their own while the
     // output takes it here: they share nothing but the dataset, which both only read.
     Status written, kept;

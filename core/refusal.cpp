@@ -1,5 +1,7 @@
 #include "core/refusal.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -94,6 +96,58 @@ Refusal readerOutputsNeedAFile(const std::string& output) {
     return {"the files for other programs are named after the output file, which must be a file: " +
                 shortText(output) + " is a device or pipe",
             {}, {}};
+}
+
+namespace {
+
+// The byte as a message shows it: quoted when printable, else its code.
+std::string shownByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F) return std::string("'") + c + "'";
+    char code[16];
+    std::snprintf(code, sizeof code, "byte 0x%02X", byte);
+    return code;
+}
+
+std::string readerTaxon(std::size_t i, const std::vector<std::string>& names) {
+    return "taxon " + std::to_string(i + 1) + (i < names.size() ? " (" + shortText(names[i]) + ")" : "");
+}
+
+}  // namespace
+
+Refusal readerRefusal(const ReaderProblem& p, const std::vector<std::string>& names) {
+    using Kind = ReaderProblem::Kind;
+    const std::string path = shortText(p.path);
+    const std::string lead = "cannot write the files for MrBayes, RAxML-NG and IQ-TREE: ";
+    switch (p.kind) {
+        case Kind::EmptyName:
+            return {lead + "taxon " + std::to_string(p.taxon + 1) + " of " + path + " has an empty name", {}, {}};
+        case Kind::NamesAlike:
+            return {lead + readerTaxon(p.other, names) + " and " + readerTaxon(p.taxon, names) + " of " + path +
+                        " would both be written as " + shortText(p.written),
+                    {}, {}};
+        case Kind::NameTooLong:
+            return {"cannot write the MrBayes file: " + readerTaxon(p.taxon, names) + " of " + path + " has " +
+                        std::to_string(p.written.size()) + " characters; MrBayes reads names of at most " +
+                        std::to_string(MrBayesNameLimit),
+                    {}, {}};
+        case Kind::RefusedDna:
+            return {lead + path + ", " + readerTaxon(p.taxon, names) + ", column " + std::to_string(p.column + 1) +
+                        " holds " + shownByte(p.byte) +
+                        ", which not all of them read as DNA (they read A C G T U R Y K M S W B D H V N, ? and -)",
+                    {}, {}};
+        case Kind::NoCharacters:
+            return {lead + path + " holds no characters", {}, {}};
+        case Kind::IqtreeName:
+            return {"cannot write the IQ-TREE files: their name " + path + " holds " + shownByte(p.byte) +
+                        ", which IQ-TREE's partition file cannot name; choose an output name without ':', ';' and ','",
+                    {}, {}};
+        case Kind::IsDataset:
+            return {"the file " + path + " is one of the listed datasets, which it would overwrite", {}, {}};
+        case Kind::StreamedFile:
+            return {"cannot write " + path + ": the files for other programs must be files, not a device or pipe", {}, {}};
+    }
+    return {lead + path, {}, {}};
 }
 
 Refusal cannotReadBack(const std::string& output, Error error) {

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "input/dataset.h"
 #include "platform/error.h"
+#include "writers/reader_checks.h"
 
 namespace trevask {
 
@@ -43,5 +45,7 @@ Refusal cannotWrite(const std::string& output, Error error);
 // The files for other programs were asked for with an output that is a device or pipe.
 Refusal readerOutputsNeedAFile(const std::string& output);
 Refusal cannotReadBack(const std::string& output, Error error);
+// What keeps the files for other programs from being written; `names` are the run's.
+Refusal readerRefusal(const ReaderProblem& problem, const std::vector<std::string>& names);
 
 }  // namespace trevask

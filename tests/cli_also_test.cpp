@@ -154,7 +154,7 @@ TEST_F(CliAlso, WhatTheProgramsCannotReadIsRefusedAndNothingChanges) {
     const std::vector<Case> cases = {
         {{"--also", "raxml-ng", "-o", "r.nex", "ab.fas", "star.fas"}, {"star.fas, taxon 2 (b), column 3 holds '*'"}},
         {{"--also", "iqtree", "-o", "r.nex", "empty_name.fas"}, {"taxon 2 of empty_name.fas has an empty name"}},
-        {{"--also", "mrbayes", "-o", "r.nex", "alike.fas"}, {"taxa 1 (a-b) and 2 (a+b) of alike.fas", "a_b"}},
+        {{"--also", "mrbayes", "-o", "r.nex", "alike.fas"}, {"taxon 1 (a-b) and taxon 2 (a+b) of alike.fas would both be written as a_b"}},
         {{"--also", "all", "-o", "r.nex", "long.fas"}, {"MrBayes", "100 characters"}},
         {{"--also", "iqtree", "-o", "r:2.nex", "ab.fas"}, {"r:2", "':'"}},
         {{"--also", "all", "-o", "r.nex", "ab.fas", "missing.fas"}, {"file not found: missing.fas"}},

@@ -7,6 +7,8 @@
 
 #include "writers/reader_checks.h"
 #include "writers/reader_layout.h"
+#include "platform/text_sink.h"
+#include "writers/gap_table.h"
 #include "writers/iqtree_files.h"
 #include "writers/mrbayes_file.h"
 #include "writers/raxml_files.h"
@@ -107,6 +109,30 @@ TEST(ReaderText, LayoutPutsAllDnaBeforeAllGaps) {
     EXPECT_EQ(rangeText(layout.allGapColumns()), "61-64");
 }
 
+// Past the block of gaps gathered at a time, each line still reads its own gap's states.
+TEST(GapTable, EachLineCountsItsOwnGapsStates) {
+    const std::size_t gaps = 70;
+    GapMatrix matrix{{std::string(gaps, '1'), std::string(gaps, '0'), std::string(gaps, '?')}};
+    matrix.rows[1][66] = '1';
+    matrix.rows[2][66] = '1';
+    matrix.rows[0][3] = '0';
+    std::vector<GapRecord> records(gaps);
+    for (std::size_t g = 0; g < gaps; ++g) records[g] = GapRecord{static_cast<std::int64_t>(g) + 1, static_cast<std::int64_t>(g) + 2, 1, 0, false};
+    records[66].firstTaxon = 1;
+    ReaderLayout layout;
+    layout.addDataset("a.fas", 10, 0);
+    layout.addDataset("tab\there.fas", 100, static_cast<std::int64_t>(gaps));
+    StringSink out;
+    writeGapTableLines(out, layout, 1, 123, records, matrix, {"A", "B", "C"});
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, at; (at = out.text().find('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back(out.text().substr(from, at - from));
+    ASSERT_EQ(lines.size(), gaps);
+    EXPECT_EQ(lines[66], "2\ttab here.fas\t67\t67\t177\t189\t68\t69\t2\t3\t0\t0\tno\tB\tA B C");
+    EXPECT_EQ(lines[3], "2\ttab here.fas\t4\t4\t114\t126\t5\t6\t2\t0\t2\t1\tno\tA\t");
+    EXPECT_EQ(lines[69].substr(lines[69].size() - 12), "1\t1\t1\tno\tA\tA");
+}
+
 TEST(ReaderChecks, NamesBecomeWhatEveryProgramReads) {
     ReaderNames written;
     const std::vector<std::string> names = {"O'Brien_1", "sp.(aff)_2", "Ratus:phalo", "plain_4", "Corzoen+thesi",
@@ -121,49 +147,58 @@ TEST(ReaderChecks, NamesBecomeWhatEveryProgramReads) {
 }
 
 TEST(ReaderChecks, NamesThatCannotBeWrittenAreRefused) {
+    using Kind = ReaderProblem::Kind;
     struct Row {
         std::vector<std::string> names;
         bool forMrBayes;
-        std::vector<std::string> said;  // pieces of the refusal
+        Kind kind;
+        std::size_t taxon, other;
+        std::string written;
     };
     const std::vector<Row> rows = {
-        {{"a", "", "c"}, false, {"taxon 2 of x.fas", "empty name"}},
-        {{"a-b", "c", "a+b"}, false, {"taxa 1 (a-b) and 3 (a+b) of x.fas", "written as a_b"}},
-        {{"a", std::string(100, 'n')}, true, {"MrBayes", "taxon 2 of x.fas", "100 characters", "at most 99"}},
+        {{"a", "", "c"}, false, Kind::EmptyName, 1, 0, ""},
+        {{"a-b", "c", "a+b"}, false, Kind::NamesAlike, 2, 0, "a_b"},
+        {{"a", std::string(100, 'n')}, true, Kind::NameTooLong, 1, 0, std::string(100, 'n')},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.names[1]);
         ReaderNames written;
-        const auto refusal = makeReaderNames(row.names, "x.fas", row.forMrBayes, written);
-        ASSERT_TRUE(refusal);
-        for (const std::string& piece : row.said) EXPECT_NE(refusal->find(piece), std::string::npos) << *refusal;
+        const auto problem = makeReaderNames(row.names, "x.fas", row.forMrBayes, written);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->kind, row.kind);
+        EXPECT_EQ(problem->path, "x.fas");
+        EXPECT_EQ(problem->taxon, row.taxon);
+        EXPECT_EQ(problem->other, row.other);
+        EXPECT_EQ(problem->written, row.written);
     }
     ReaderNames written;
     EXPECT_FALSE(makeReaderNames({"a", std::string(99, 'n')}, "x.fas", true, written));
     EXPECT_FALSE(makeReaderNames({"a", std::string(100, 'n')}, "x.fas", false, written));
 }
 
-TEST(ReaderChecks, DnaOutsideWhatAllProgramsReadIsNamedWithItsPlace) {
-    const std::vector<std::string> names = {"t1", "t2"};
-    EXPECT_FALSE(dnaProblem("a.fas", {"ACGTURYKMSWBDHVN?-", "acgturykmswbdhvn"}, names, 1));
+TEST(ReaderChecks, DnaOutsideWhatAllProgramsReadIsFoundWhereItIs) {
+    EXPECT_FALSE(dnaProblem("a.fas", {"ACGTURYKMSWBDHVN?-", "acgturykmswbdhvn"}, 1));
     for (const char bad : std::string(".XxOo*0~ \x01")) {
         SCOPED_TRACE(std::string(1, bad));
         std::string second(600, 'A');
         second[517] = bad;
-        const auto refusal = dnaProblem("a.fas", {std::string(600, 'C'), second}, names, 4);
-        ASSERT_TRUE(refusal);
-        EXPECT_NE(refusal->find("a.fas, taxon 2 (t2), column 518 holds "), std::string::npos) << *refusal;
+        second[590] = '*';
+        const auto problem = dnaProblem("a.fas", {std::string(600, 'C'), second, "*"}, 4);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->kind, ReaderProblem::Kind::RefusedDna);
+        EXPECT_EQ(problem->taxon, 1u);
+        EXPECT_EQ(problem->column, 517u);
+        EXPECT_EQ(problem->byte, bad);
     }
-    EXPECT_NE(dnaProblem("a.fas", {"AC", "A\x01"}, names, 1)->find("byte 0x01"), std::string::npos);
 }
 
 TEST(ReaderChecks, IqtreeFileNamesMustNotHoldItsSeparators) {
     EXPECT_FALSE(iqtreeBaseProblem("my run [2] 'x'"));
     for (const char* base : {"a:b", "a;b", "a,b"}) {
         SCOPED_TRACE(base);
-        const auto refusal = iqtreeBaseProblem(base);
-        ASSERT_TRUE(refusal);
-        EXPECT_NE(refusal->find(base), std::string::npos);
+        const auto problem = iqtreeBaseProblem(base);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->byte, base[1]);
     }
 }
 

@@ -24,25 +24,44 @@ struct ReaderNames {
 // A row label: the written name of `taxon` padded with blanks to the label width.
 std::string rowLabel(const ReaderNames& names, std::size_t taxon);
 
+// What keeps a run's files for other programs from being written; the run words it.
+struct ReaderProblem {
+    enum class Kind {
+        EmptyName,      // taxon `taxon` of `path` has no name
+        NamesAlike,     // taxa `other` and `taxon` of `path` are both written as `written`
+        NameTooLong,    // taxon `taxon` of `path` is written as `written`, too long for MrBayes
+        RefusedDna,     // taxon `taxon` of `path` holds `byte` in `column`
+        NoCharacters,   // `path` holds no taxa or no columns
+        IqtreeName,     // the IQ-TREE file name `path` holds `byte`
+        IsDataset,      // the file `path` is one of the listed datasets
+        StreamedFile,   // the file `path` is a device or pipe
+    } kind;
+    std::string path;
+    std::size_t taxon = 0;   // 0-based
+    std::size_t other = 0;   // 0-based
+    std::size_t column = 0;  // 0-based
+    char byte = 0;
+    std::string written;
+};
+
 // The longest written name MrBayes 3.2 reads.
 inline constexpr std::size_t MrBayesNameLimit = 99;
 
 // Renames the taxa of `datasetPath` into `out`, or says why they cannot be written: an
 // empty name, two taxa written alike and, when `forMrBayes`, a name over the limit.
-std::optional<std::string> makeReaderNames(const std::vector<std::string>& names, const std::string& datasetPath,
+std::optional<ReaderProblem> makeReaderNames(const std::vector<std::string>& names, const std::string& datasetPath,
                                            bool forMrBayes, ReaderNames& out);
 
 // Whether all three programs read `c` as a DNA character: A C G T U R Y K M S W B D H V N
 // in either case, '?' and '-'.
 bool isReaderDna(char c);
 
-// The first character of the sequences that some program refuses, as a refusal naming
-// the dataset, the taxon (by `names`, the run's) and the column; nullopt when all are read.
-std::optional<std::string> dnaProblem(const std::string& datasetPath, const std::vector<std::string>& sequences,
-                                      const std::vector<std::string>& names, unsigned threads);
+// The first character of the sequences that some program refuses; nullopt when all are read.
+std::optional<ReaderProblem> dnaProblem(const std::string& datasetPath, const std::vector<std::string>& sequences,
+                                        unsigned threads);
 
-// Why IQ-TREE's partition file cannot name files called `base` + ".dna.phy" (it
-// holds ':', ';' or ','), or nullopt.
-std::optional<std::string> iqtreeBaseProblem(const std::string& base);
+// Whether IQ-TREE's partition file cannot name files called `base` + ".dna.phy": it
+// holds ':', ';' or ','.
+std::optional<ReaderProblem> iqtreeBaseProblem(const std::string& base);
 
 }  // namespace trevask

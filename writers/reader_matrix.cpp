@@ -16,16 +16,15 @@ Status ReaderMatrix::open(const std::string& folder) {
     return {};
 }
 
-std::optional<std::string> ReaderMatrix::check(const CodedRun& run, const DatasetCoding& coding) {
+std::optional<ReaderProblem> ReaderMatrix::check(const CodedRun& run, const DatasetCoding& coding) {
     const Dataset& dataset = coding.dataset;
     taxonCount_ = static_cast<std::size_t>(run.taxonCount);
     if (!options_.keepDna) return std::nullopt;  // the gap table keeps the names as given
     if (run.datasets.size() == 1)
         if (auto refused = makeReaderNames(run.names, dataset.path, options_.forMrBayes, names_)) return refused;
     if (dataset.taxonCount == 0 || dataset.length == 0)
-        return "cannot write the files for MrBayes, RAxML-NG or IQ-TREE: " + dataset.path +
-               (dataset.taxonCount == 0 ? " holds no taxa" : " holds no characters");
-    return dnaProblem(dataset.path, dataset.sequences, run.names, options_.threads);
+        return ReaderProblem{ReaderProblem::Kind::NoCharacters, dataset.path, 0, 0, 0, 0, {}};
+    return dnaProblem(dataset.path, dataset.sequences, options_.threads);
 }
 
 Status ReaderMatrix::addDataset(const CodedRun& run, const DatasetCoding& coding) {

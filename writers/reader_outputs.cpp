@@ -61,18 +61,15 @@ ReaderOutputs::~ReaderOutputs() = default;
 std::optional<ReaderFailure> ReaderOutputs::open(const std::string& outputPath, const std::vector<std::string>& datasets) {
     stem_ = readerStem(outputPath);
     if (options_.also.iqtree)
-        if (auto refused = iqtreeBaseProblem(baseName(stem_))) return ReaderFailure{*refused, {}, {}};
+        if (auto refused = iqtreeBaseProblem(baseName(stem_))) return ReaderFailure{refused, {}, {}};
     for (const char* suffix : suffixesOf(options_.also)) {
         const std::string path = stem_ + suffix;
         for (const std::string& dataset : datasets)
-            if (sameFile(dataset, path))
-                return ReaderFailure{"the file " + path + " is one of the listed datasets, which it would overwrite",
-                                     {}, {}};
+            if (sameFile(dataset, path)) return ReaderFailure{ReaderProblem{ReaderProblem::Kind::IsDataset, path, 0, 0, 0, 0, {}}, {}, {}};
         Result<std::unique_ptr<OutputTarget>> located = OutputTarget::locate(path, OutputTarget::Way::Replace);
         if (!located) return ReaderFailure{{}, path, located.error()};
         if (located.value()->streamed())
-            return ReaderFailure{"the file " + path + " is a device or pipe; the files for other programs must be files",
-                                 {}, {}};
+            return ReaderFailure{ReaderProblem{ReaderProblem::Kind::StreamedFile, path, 0, 0, 0, 0, {}}, {}, {}};
         if (Status opened = located.value()->open(); !opened) return ReaderFailure{{}, path, opened.error()};
         files_.push_back(File{suffix, path, std::move(located.value())});
     }
@@ -100,7 +97,7 @@ OutputTarget& ReaderOutputs::target(const std::string& suffix) {
     return *files_.front().target;  // not reached: every writer's files are opened first
 }
 
-std::optional<std::string> ReaderOutputs::check(const CodedRun& run, const DatasetCoding& coding) {
+std::optional<ReaderProblem> ReaderOutputs::check(const CodedRun& run, const DatasetCoding& coding) {
     return matrix_.check(run, coding);
 }
 

@@ -24,9 +24,9 @@ std::string readerStem(const std::string& outputPath);
 // The paths of the chosen files, in the order they are written.
 std::vector<std::string> readerPaths(const std::string& outputPath, const AlsoWrite& also);
 
-// Why the files cannot be written: a refusal text, or else the system's error for `path`.
+// Why the files cannot be written: a problem of the run, or else the system's error for `path`.
 struct ReaderFailure {
-    std::string refusal;
+    std::optional<ReaderProblem> problem;
     std::string path;
     Error error;
 };
@@ -46,7 +46,7 @@ public:
     // that is one of `datasets`, an IQ-TREE name that its partition file cannot hold.
     std::optional<ReaderFailure> open(const std::string& outputPath, const std::vector<std::string>& datasets);
     // The refusal of the dataset just recorded in `run`, before any writer takes it.
-    std::optional<std::string> check(const CodedRun& run, const DatasetCoding& coding);
+    std::optional<ReaderProblem> check(const CodedRun& run, const DatasetCoding& coding);
 
     Status addDataset(const CodedRun& run, const DatasetCoding& coding) override;
     Status finish(const CodedRun& run) override;
