@@ -21,10 +21,12 @@ using namespace trevask::bench;
 struct Request {
     BenchOptions options;
     bool quick = false;
+    std::string only;  // run only the cases whose label holds this text
 };
 
 void addOptions(CLI::App& app, Request& r) {
     app.add_flag("--quick", r.quick, "Small sizes only (a smoke run of a few seconds)");
+    app.add_option("--case", r.only, "Only the cases whose label holds this text, e.g. \"dense line\"");
     app.add_option("--threads", r.options.threads, "Threads for reading and the gap scan, 0 for one per core; every case also runs on one")
         ->check(CLI::Range(0, 4096));
     app.add_option("--dir", r.options.dir, "Where the generated files go (default: a new folder in /tmp, removed after)");
@@ -39,6 +41,22 @@ std::string makeTempDir() {
     std::string pattern = "/tmp/trevask-bench-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder in /tmp");
     return pattern;
+}
+
+// The plan's cases whose label holds `only`, and the growth pairs among them.
+CasePlan selectCases(const CasePlan& plan, const std::string& only) {
+    if (only.empty()) return plan;
+    CasePlan chosen;
+    std::vector<std::size_t> placeOf(plan.cases.size(), plan.cases.size());
+    for (std::size_t i = 0; i < plan.cases.size(); ++i) {
+        if (plan.cases[i].label().find(only) == std::string::npos) continue;
+        placeOf[i] = chosen.cases.size();
+        chosen.cases.push_back(plan.cases[i]);
+    }
+    for (const GrowthPair& pair : plan.growth)
+        if (placeOf[pair.smaller] < chosen.cases.size() && placeOf[pair.larger] < chosen.cases.size())
+            chosen.growth.push_back({placeOf[pair.smaller], placeOf[pair.larger]});
+    return chosen;
 }
 
 bool runPlan(const CasePlan& plan, const BenchOptions& options, const std::string& dir) {
@@ -69,7 +87,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(dir);
         bool ok = false;
         try {
-            ok = runPlan(request.quick ? quickPlan() : fullPlan(), request.options, dir);
+            ok = runPlan(selectCases(request.quick ? quickPlan() : fullPlan(), request.only), request.options, dir);
         } catch (...) {
             if (ownDir) std::filesystem::remove_all(dir);
             throw;
