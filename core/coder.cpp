@@ -14,6 +14,8 @@ Coder::Coder(const RunSettings& settings, unsigned threads, Progress progress)
 
 std::optional<Refusal> Coder::check(const Dataset& dataset) const {
     if (dataset.taxonCount == 0) return noTaxa(dataset.path);
+    if (settings_.codeGaps && (dataset.length > MaxCodedColumns || dataset.taxonCount > MaxCodedTaxa))
+        return tooLargeToCode(dataset);
     if (run_.datasets.empty()) {
         if (auto twins = sameNames(dataset)) return twins;
         if (settings_.outgroupCount > dataset.taxonCount)

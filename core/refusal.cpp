@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "gaps/coding.h"
 #include "platform/short_text.h"
 
 namespace trevask {
@@ -74,6 +75,13 @@ std::optional<Refusal> sameNames(const Dataset& dataset) {
 }
 
 Refusal taxaVary(const std::string& path) { return {TaxaVaryText, shortText(path), {}}; }
+
+Refusal tooLargeToCode(const Dataset& dataset) {
+    return {"ERROR: " + shortText(dataset.path) + " has " + std::to_string(dataset.length) + " columns and " +
+                std::to_string(dataset.taxonCount) + " taxa; gaps can be coded in at most " +
+                std::to_string(MaxCodedColumns) + " columns and " + std::to_string(MaxCodedTaxa) + " taxa",
+            {}, {}};
+}
 
 Refusal outgroupTooLarge(std::int32_t outgroupCount, std::int32_t taxonCount, const std::string& path) {
     return {"ERROR: the outgroup of " + std::to_string(outgroupCount) + " taxa is larger than the number of taxa (" +

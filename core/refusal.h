@@ -38,6 +38,8 @@ Refusal noTaxa(const std::string& path);
 // The first two taxa whose names a NEXUS reader cannot tell apart (ASCII case ignored).
 std::optional<Refusal> sameNames(const Dataset& dataset);
 Refusal taxaVary(const std::string& path);
+// A dataset with more columns or taxa than the gap coding can number.
+Refusal tooLargeToCode(const Dataset& dataset);
 Refusal outgroupTooLarge(std::int32_t outgroupCount, std::int32_t taxonCount, const std::string& path);
 // Taxon `taxon` (0-based) of the dataset has `length` characters, the first one `firstLength`.
 Refusal unequalLengths(const Dataset& dataset, std::size_t taxon);

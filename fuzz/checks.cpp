@@ -153,7 +153,7 @@ GapScanResult referenceScan(const Dataset& dataset, const StateSymbols& symbols)
             std::int64_t e = p;
             while (at(s, e + 1) == '-') ++e;
             if (e > dataset.length - 2 || !holdsExactly(s, p, e) || !seen.insert({p, e}).second) continue;
-            GapRecord gap{p, e, 0, m, false};
+            GapRecord gap{static_cast<std::int32_t>(p), static_cast<std::int32_t>(e), 0, m, false};
             for (std::size_t q = 0; q < dataset.sequences.size(); ++q) {
                 const std::string& t = dataset.sequences[q];
                 const bool present = holdsExactly(t, p, e);

@@ -20,7 +20,7 @@ void checkScanOf(const Dataset& dataset, const RunSettings& settings) {
     checkScan(dataset, symbols, scan);
     if (dataset.length * dataset.taxonCount <= 20000) FUZZ_CHECK(sameScan(scan, referenceScan(dataset, symbols)));
     if (dataset.length >= 16)
-        FUZZ_CHECK(sameScan(scan, scanGaps(dataset, ScanOptions{gapClassesOf(settings), symbols, 3, {}, 1})));
+        FUZZ_CHECK(sameScan(scan, scanGaps(dataset, ScanOptions{gapClassesOf(settings), symbols, 3, {}, 1, 1})));
 }
 
 void expectContains(const std::string& text, const std::string& part) { FUZZ_CHECK(text.find(part) != std::string::npos); }

@@ -17,15 +17,21 @@ inline constexpr char PresentState = '1';
 inline constexpr char AbsentState = '0';
 inline constexpr char UnknownState = '?';
 
-// One coded gap. Columns are 0-based; 1 <= start <= end <= length - 2. The gap's
-// number is its place in the dataset's list plus one.
+// One coded gap, 16 bytes, as a dataset may hold tens of millions of them. Columns are
+// 0-based; 1 <= start <= end <= length - 2. The gap's number is its place in the
+// dataset's list plus one.
 struct GapRecord {
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    std::int32_t count = 0;       // taxa coded present
-    std::int32_t firstTaxon = 0;  // the defining taxon, labelled by the run's names
-    bool informative = false;
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    std::int32_t count = 0;                // taxa coded present
+    std::int32_t firstTaxon : 31 = 0;      // the defining taxon, labelled by the run's names
+    bool informative : 1 = false;
 };
+static_assert(sizeof(GapRecord) == 16);
+
+// The largest dataset whose gaps a GapRecord can hold.
+inline constexpr std::int64_t MaxCodedColumns = 0x7FFFFFFF;
+inline constexpr std::int32_t MaxCodedTaxa = (1 << 30) - 1;
 
 // One row of states per taxon; byte k - 1 of a row is the taxon's state for gap k.
 struct GapMatrix {

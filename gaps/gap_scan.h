@@ -26,6 +26,9 @@ struct ScanOptions {
     // A column range gets a thread of its own only when it holds at least this many
     // cells (taxa x columns): below that, starting the thread costs more than it saves.
     std::int64_t minCellsPerPiece = std::int64_t{1} << 18;
+    // ... and at least this many columns: every range visits every taxon, which costs a
+    // cache miss or two whatever its width.
+    std::int64_t minColumnsPerPiece = 2048;
 };
 
 // Last column of the run of `gapChar` that starts at p + 1, or p when s[p + 1] is no gap.

@@ -11,12 +11,15 @@
 #include <utility>
 
 #include "platform/file_io.h"
+#include "platform/memory.h"
 #include "platform/parallel.h"
 
 namespace trevask {
 namespace {
 
 constexpr char CtrlZ = '\x1A';
+// A sequence given this much room or more is asked for in huge pages: fewer faults.
+constexpr std::size_t LargeRoom = std::size_t{4} << 20;
 constexpr std::size_t ReadBlock = std::size_t{1} << 20;
 
 // Bytes that end a token span: white space, the dropped CR, and Ctrl-Z.
@@ -60,7 +63,7 @@ std::size_t longestNameLength(const std::vector<std::string>& names) {
     return width;
 }
 
-DatasetParser::DatasetParser(std::string path) { dataset_.path = std::move(path); }
+DatasetParser::DatasetParser(std::string path, std::size_t bytes) : bytes_(bytes) { dataset_.path = std::move(path); }
 
 // The UTF-8 byte-order mark that Windows editors put at the start of a text file: it
 // is not part of the data (read as a token, it would hide the first name).
@@ -131,14 +134,22 @@ void DatasetParser::endToken() {
 
 void DatasetParser::startTaxon() {
     auto& sequences = dataset_.sequences;
-    // Once the first sequence is complete its length is the alignment length:
-    // reserve it for the others so that they do not grow by doubling.
-    if (sequences.size() == 1) sequences.front().shrink_to_fit();
+    // The first sequence has room for all the data that is coming, or grows by doubling
+    // when that is unknown. Once it is complete its length is the alignment length:
+    // the others are given that room.
+    if (sequences.size() == 1 && bytes_ == 0) sequences.front().shrink_to_fit();
     dataset_.names.push_back(trimTrailingX(std::move(name_)));
     name_ = std::string();
     sequences.emplace_back();
-    if (sequences.size() > 1) sequences.back().reserve(sequences.front().size());
     skipping_ = false;
+    if (sequences.size() == 1) {
+        sequences.back().reserve(bytes_);
+        return;
+    }
+    // Huge pages only where the room is the length itself: a first sequence far
+    // shorter than its room would hold a whole huge page for a few bytes.
+    sequences.back().reserve(sequences.front().size());
+    if (sequences.front().size() >= LargeRoom) preferHugePages(sequences.back().data(), sequences.back().capacity());
 }
 
 Dataset DatasetParser::finish() {
@@ -150,7 +161,7 @@ Dataset DatasetParser::finish() {
 }
 
 Dataset parseDataset(std::string_view bytes, std::string path) {
-    DatasetParser parser(std::move(path));
+    DatasetParser parser(std::move(path), bytes.size());
     parser.feed(bytes.data(), bytes.size());
     return parser.finish();
 }
@@ -162,23 +173,27 @@ using ReadAt = std::function<Result<std::size_t>(char* into, std::size_t size, s
 
 bool splitsTokens(char c) { return classOf(c) == Space; }
 
-// The offset of the first name token at or after `from` that white space precedes, or
-// `size` when none comes before the end or a Ctrl-Z. (A name token right after a CR
-// starts a token too; passing it by only moves the split on.)
-std::size_t nextSplit(const ReadAt& readAt, std::size_t size, std::size_t from, char* block) {
+// The offset of the first name token in [from, to) that white space precedes, or npos
+// when none comes before `to` or a Ctrl-Z. (A name token right after a CR starts a token
+// too; passing it by only moves the split on.)
+std::size_t nextSplit(const ReadAt& readAt, std::size_t from, std::size_t to, char* block) {
     if (from == 0) return 0;
     char before = '\0';
-    for (std::size_t at = from - 1; at < size;) {
-        const Result<std::size_t> n = readAt(block, std::min(ReadBlock, size - at), at);
+    for (std::size_t at = from - 1; at < to;) {
+        const Result<std::size_t> n = readAt(block, std::min(ReadBlock, to - at), at);
         if (!n || n.value() == 0) break;  // a failed read is met again, and reported, by the piece's parse
-        for (std::size_t i = 0; i < n.value(); ++i, ++at) {
-            const char c = block[i];
-            if (c == CtrlZ) return size;
-            if (c == '>' && at >= from && splitsTokens(before)) return at;
-            before = c;
+        const char* const end = block + n.value();
+        const auto* stop = static_cast<const char*>(std::memchr(block, CtrlZ, n.value()));
+        const char* const searchEnd = stop ? stop : end;
+        for (const char* p = block; (p = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(searchEnd - p)))); ++p) {
+            const std::size_t offset = at + static_cast<std::size_t>(p - block);
+            if (offset >= from && splitsTokens(p == block ? before : p[-1])) return offset;
         }
+        if (stop) return std::string::npos;
+        before = end[-1];
+        at += n.value();
     }
-    return size;
+    return std::string::npos;
 }
 
 // One piece of the data, parsed on its own.
@@ -190,7 +205,7 @@ struct Piece {
 
 Piece parsePiece(const ReadAt& readAt, std::size_t begin, std::size_t end) {
     Piece piece;
-    DatasetParser parser({});
+    DatasetParser parser({}, end - begin);
     const auto block = std::make_unique<char[]>(ReadBlock);
     for (std::size_t at = begin; at < end && !piece.stopped;) {
         const Result<std::size_t> n = readAt(block.get(), std::min(ReadBlock, end - at), at);
@@ -206,13 +221,21 @@ Piece parsePiece(const ReadAt& readAt, std::size_t begin, std::size_t end) {
 // Splits the data at name tokens into pieces parsed on several threads, then joins
 // them in order: every piece after the first starts with a taxon record of its own.
 Status parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, std::size_t minPiece, Dataset& dataset) {
+    growHeapsInLargeSteps();  // the pieces' threads allocate a sequence per taxon all at once
     const std::size_t pieces =
         std::min<std::size_t>(threadCount(threads) * 2, size / std::max<std::size_t>(minPiece, 1) + 1);
+    // Each split is looked for in its own stretch of the data, all at once: a stretch
+    // inside one long taxon record has none, and its piece goes on to the next split.
+    std::vector<std::size_t> splits(pieces > 1 ? pieces - 1 : 0);
+    runParallel(splits.size(), threadCount(threads), [&](std::size_t i) {
+        const auto block = std::make_unique<char[]>(ReadBlock);
+        const std::size_t to = i + 2 < pieces ? size / pieces * (i + 2) : size;
+        splits[i] = nextSplit(readAt, size / pieces * (i + 1), to, block.get());
+    }, [] {});
     std::vector<std::size_t> bounds{0};
-    const auto block = std::make_unique<char[]>(ReadBlock);
-    for (std::size_t i = 1; i < pieces && bounds.back() < size; ++i)
-        bounds.push_back(nextSplit(readAt, size, std::max(bounds.back() + 1, size / pieces * i), block.get()));
-    if (bounds.back() < size) bounds.push_back(size);
+    for (const std::size_t split : splits)
+        if (split != std::string::npos && split > bounds.back()) bounds.push_back(split);
+    bounds.push_back(size);
 
     std::vector<Piece> parsed(bounds.size() - 1);
     runParallel(parsed.size(), threadCount(threads),
@@ -265,7 +288,7 @@ Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threa
             return ReadFailure{Kind::ReadError, read.error()};
         return dataset;
     }
-    DatasetParser parser(path);
+    DatasetParser parser(path, info->regular ? size : 0);
     const auto block = std::make_unique<char[]>(ReadBlock);
     for (;;) {
         const Result<std::size_t> n = readSome(fd, block.get(), ReadBlock);

@@ -39,7 +39,10 @@ struct ReadFailure {
 // blank, tab, LF, VT and FF; a token starting with '>' names a taxon.
 class DatasetParser {
 public:
-    explicit DatasetParser(std::string path);
+    // `bytes`, when known, is how much data is coming at most: the first sequence is
+    // given that room at once instead of growing by doubling (room never written to
+    // takes no memory).
+    explicit DatasetParser(std::string path, std::size_t bytes = 0);
     // Returns false once a Ctrl-Z has ended the data; later bytes are ignored.
     bool feed(const char* data, std::size_t size);
     // Completes the last token and returns the dataset. The parser is spent.
@@ -58,6 +61,7 @@ private:
     bool skipping_ = true;   // tokens before the first name are ignored
     bool ended_ = false;     // a Ctrl-Z was seen
     int markMatched_ = 0;    // bytes of a byte-order mark seen at the start; -1 once past it
+    std::size_t bytes_ = 0;  // at most this much data is coming; 0 when unknown
 };
 
 // Trailing "x" trim: drops lower-case 'x' from the end while more than 5 characters remain.

@@ -2,19 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <cstring>
+#include <string_view>
 
 namespace trevask {
 namespace {
-
-// Appends `value` in decimal, right-aligned with blanks in a field of at least `width`.
-void appendField(std::string& out, std::int64_t value, std::size_t width) {
-    char digits[24];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    const auto length = static_cast<std::size_t>(end - digits);
-    if (length < width) out.append(width - length, ' ');
-    out.append(digits, length);
-}
 
 void writeLabel(TextSink& out, std::string& label, const std::string& name, std::size_t nameWidth) {
     label.assign(name);
@@ -35,46 +27,100 @@ void writeRows(TextSink& out, const CodedRun& run, const std::vector<std::string
 void writeStateRows(TextSink& out, const CodedRun& run, const GapMatrix& matrix, const StateSymbols& symbols) {
     std::array<char, 256> symbolOf{};
     for (int c = 0; c < 256; ++c) symbolOf[static_cast<std::size_t>(c)] = symbols.of(static_cast<char>(c));
-    std::string label, row;
+    constexpr std::size_t Piece = std::size_t{1} << 16;  // a long row is translated piece by piece
+    std::string label, cells(Piece, '\0');
     for (std::size_t i = 0; i < static_cast<std::size_t>(run.taxonCount); ++i) {
         writeLabel(out, label, run.names[i], run.nameWidth);
         const std::string& states = matrix.rows[i];
-        row.resize(states.size());
-        for (std::size_t k = 0; k < states.size(); ++k) row[k] = symbolOf[static_cast<unsigned char>(states[k])];
-        row += '\n';
-        out.write(row);
+        for (std::size_t from = 0; from < states.size(); from += Piece) {
+            const std::size_t n = std::min(Piece, states.size() - from);
+            for (std::size_t k = 0; k < n; ++k) cells[k] = symbolOf[static_cast<unsigned char>(states[from + k])];
+            out.write(std::string_view(cells.data(), n));
+        }
+        out.write("\n");
     }
 }
+
+// "00" to "99": numbers are written two digits at a time.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes `value` (0 or more) in decimal, right-aligned with blanks in a field of at
+// least `width`, and returns the end of what it wrote.
+char* putField(char* at, std::uint64_t value, std::size_t width) {
+    char digits[20];
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    for (; value >= 100; value /= 100) {
+        first -= 2;
+        std::memcpy(first, &DigitPairs[static_cast<std::size_t>(value % 100) * 2], 2);
+    }
+    if (value >= 10) {
+        first -= 2;
+        std::memcpy(first, &DigitPairs[static_cast<std::size_t>(value) * 2], 2);
+    } else {
+        *--first = static_cast<char>('0' + value);
+    }
+    const auto length = static_cast<std::size_t>(end - first);
+    if (length < width) {
+        std::memset(at, ' ', width - length);
+        at += width - length;
+    }
+    std::memcpy(at, first, length);
+    return at + length;
+}
+
+char* put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// The list line of gap `number` written at `at`, which has room for it.
+char* putGapListLine(char* at, const GapRecord& gap, std::int64_t number, std::string_view name) {
+    at = put(at, "[ ");
+    at = putField(at, static_cast<std::uint64_t>(number), 4);
+    at = put(at, ": ");
+    at = putField(at, static_cast<std::uint64_t>(gap.start) + 1, 5);
+    at = put(at, " - ");
+    at = putField(at, static_cast<std::uint64_t>(gap.end) + 1, 4);
+    at = put(at, " ");
+    at = putField(at, static_cast<std::uint64_t>(gap.count), 5);
+    at = put(at, gap.informative ? "   " : "*  ");
+    at = put(at, name);
+    return put(at, " ]\n");
+}
+
+// The most a list line takes besides its name: the literals and four numbers of 20 digits.
+constexpr std::size_t LineRoom = 16 + 4 * 21;
 
 void writeGapList(TextSink& out, const CodedRun& run, const std::vector<GapRecord>& gaps) {
     out.write("\n[GAPLIST: * = gap uninformative]\n");
     out.write("[   no.    base pos.  #occ   first occurrence]\n");
-    std::string lines;
+    constexpr std::size_t Block = std::size_t{1} << 20;
+    std::string lines(Block + LineRoom + run.nameWidth, '\0');
+    char* at = lines.data();
     for (std::size_t k = 0; k < gaps.size(); ++k) {
         const GapRecord& gap = gaps[k];
-        lines += gapListLine(gap, static_cast<std::int64_t>(k) + 1, run.names[static_cast<std::size_t>(gap.firstTaxon)]);
-        if (lines.size() >= (std::size_t{1} << 16)) {
-            out.write(lines);
-            lines.clear();
+        at = putGapListLine(at, gap, static_cast<std::int64_t>(k) + 1, run.names[static_cast<std::size_t>(gap.firstTaxon)]);
+        if (static_cast<std::size_t>(at - lines.data()) >= Block) {
+            out.write(std::string_view(lines.data(), static_cast<std::size_t>(at - lines.data())));
+            at = lines.data();
         }
     }
-    out.write(lines);
+    out.write(std::string_view(lines.data(), static_cast<std::size_t>(at - lines.data())));
 }
 
 }  // namespace
 
 std::string gapListLine(const GapRecord& gap, std::int64_t number, const std::string& firstTaxonName) {
-    std::string line = "[ ";
-    appendField(line, number, 4);
-    line += ": ";
-    appendField(line, gap.start + 1, 5);
-    line += " - ";
-    appendField(line, gap.end + 1, 4);
-    line += ' ';
-    appendField(line, gap.count, 5);
-    line += gap.informative ? "   " : "*  ";
-    line += firstTaxonName;
-    line += " ]\n";
+    std::string line(LineRoom + firstTaxonName.size(), '\0');
+    line.resize(static_cast<std::size_t>(putGapListLine(line.data(), gap, number, firstTaxonName) - line.data()));
     return line;
 }
 

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "gaps/gap_scan.h"
 #include "support/files.h"
+#include "support/reference_scan.h"
 
 namespace trevask {
 namespace {
@@ -24,7 +25,7 @@ Dataset datasetOf(const std::vector<std::string>& sequences) {
 }
 
 GapScanResult scan(const Dataset& d, unsigned threads = 1, const RunSettings& settings = {}) {
-    return scanGaps(d, ScanOptions{gapClassesOf(settings), stateSymbolsOf(settings), threads, {}, 1});
+    return scanGaps(d, ScanOptions{gapClassesOf(settings), stateSymbolsOf(settings), threads, {}, 1, 1});
 }
 
 // The rows as the PAUP file shows them, with the default symbols in place of the states.
@@ -33,51 +34,6 @@ std::vector<std::string> symbolRows(const GapScanResult& r, const StateSymbols& 
     for (auto& row : rows)
         for (char& cell : row) cell = symbols.of(cell);
     return rows;
-}
-
-// The scan's column loop taken literally: every column, every taxon, the five
-// conditions, then the decision table for every taxon. Slow and plain on purpose.
-GapScanResult referenceScan(const Dataset& d, const RunSettings& s) {
-    GapScanResult r;
-    const auto T = static_cast<std::size_t>(d.taxonCount);
-    r.matrix.rows.assign(T, "");
-    auto ch = [](const std::string& t, std::int64_t i) {
-        return i < static_cast<std::int64_t>(t.size()) ? t[static_cast<std::size_t>(i)] : 'A';
-    };
-    auto gapLike = [&](char c) { return c == '-' || c == '?' || c == 'n' || c == 'N'; };
-    for (std::int64_t p = 1; p <= d.length - 2; ++p) {
-        std::vector<bool> marks(T, false);
-        for (std::size_t m = 0; m < T; ++m) {
-            const std::string& s1 = d.sequences[m];
-            const std::int64_t E = gapLikeRunEnd(s1, p), G = gapRunEnd(s1, p);
-            if (ch(s1, p) != '-' || gapLike(ch(s1, p - 1)) || marks[m] || E != G || E >= d.length - 1) continue;
-            GapRecord g;
-            g.start = p;
-            g.end = E;
-            g.firstTaxon = static_cast<std::int32_t>(m);
-            for (std::size_t q = 0; q < T; ++q) {
-                const std::string& t = d.sequences[q];
-                const std::int64_t e = gapLikeRunEnd(t, p), gg = gapRunEnd(t, p);
-                char state = AbsentState;
-                if (ch(t, p) == '-') {
-                    if (e < E) state = AbsentState;
-                    else if (e > E || gg != E || gapLike(ch(t, p - 1))) state = UnknownState;
-                    else {
-                        state = PresentState;
-                        ++g.count;
-                        marks[q] = true;
-                    }
-                } else if (gapLike(ch(t, p))) {
-                    state = e < E ? AbsentState : UnknownState;
-                }
-                r.matrix.rows[q] += state;
-            }
-            g.informative = isInformative(r.matrix, d.taxonCount, static_cast<std::int64_t>(r.gaps.size()),
-                                          stateSymbolsOf(s));
-            r.gaps.push_back(g);
-        }
-    }
-    return r;
 }
 
 void expectSameScan(const GapScanResult& got, const GapScanResult& want) {
@@ -171,7 +127,7 @@ TEST(GapScan, DecisionTableCases) {
         const GapScanResult r = scan(d);
         EXPECT_EQ(spans(r), c.gaps);
         EXPECT_EQ(symbolRows(r), c.rows);
-        if (!c.sequences.empty()) expectSameScan(r, referenceScan(d, RunSettings{}));
+        if (!c.sequences.empty()) expectSameScan(r, testing::referenceScan(d));
     }
 }
 
@@ -213,7 +169,7 @@ TEST(GapScan, AgreesWithTheColumnLoopOnRandomAlignments) {
             for (std::size_t i = 0; i < length; ++i) s += alphabet[random() % alphabet.size()];
         const Dataset d = datasetOf(sequences);
         SCOPED_TRACE("round " + std::to_string(round));
-        const GapScanResult want = referenceScan(d, RunSettings{});
+        const GapScanResult want = testing::referenceScan(d);
         expectSameScan(scan(d, 1), want);
         expectSameScan(scan(d, 3), want);
     }
@@ -245,7 +201,7 @@ TEST(GapScan, ReportsProgressOnTheCallingThread) {
                                 EXPECT_GE(done, last);
                                 last = done;
                                 total = all;
-                            }, 1});
+                            }, 1, 1});
     EXPECT_GT(total, 0);
     EXPECT_EQ(last, total);  // the last report says the scan is done
 }

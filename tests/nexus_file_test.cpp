@@ -112,6 +112,23 @@ TEST(NexusFile, OutgroupNamesTheFirstTaxa) {
     }
 }
 
+// A gap's columns and defining taxon are kept in 32 bits: a dataset beyond that is
+// refused with its sizes, not coded with numbers cut short. Without gap coding it is no
+// concern of the gaps.
+TEST(Coder, RefusesADatasetTooLargeToCode) {
+    Dataset huge = parseDataset(">a\nACGT\n>b\nACGT\n", "huge.fas");
+    huge.length = MaxCodedColumns + 1;  // as if: only the sizes are looked at before the lengths
+    RunSettings s;
+    const Result<DatasetCoding, Refusal> refused = Coder(s, 1).add(huge);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find("huge.fas has 2147483648 columns"), std::string::npos)
+        << refused.error().message;
+    s.codeGaps = false;
+    const Result<DatasetCoding, Refusal> uncoded = Coder(s, 1).add(huge);
+    ASSERT_FALSE(uncoded.ok());
+    EXPECT_EQ(uncoded.error().message.find("gaps can be coded"), std::string::npos) << "refused for its lengths";
+}
+
 TEST(TimeText, IsTwentyFourCharactersWithAZeroPaddedDay) {
     EXPECT_EQ(localTimeText(testing::goldenTime()), "Mon Mar 01 09:05:07 2010");
     const std::tm t = testing::makeTime(2026, 12, 31, 4, 23, 59, 59);

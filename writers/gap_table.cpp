@@ -1,6 +1,7 @@
 #include "writers/gap_table.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace trevask {
 namespace {
@@ -34,8 +35,9 @@ std::string tableLine(const ReaderLayout& layout, std::size_t k, std::int64_t pa
     }
     std::string line = std::to_string(k + 1) + '\t' + tableField(layout.path(k)) + '\t';
     for (const std::int64_t value :
-         {number, character, layout.dnaCount() + character, paupGapStart + number - 1, gap.start + 1, gap.end + 1,
-          gap.end - gap.start + 1, counts.present, counts.absent, counts.unknown}) {
+         std::initializer_list<std::int64_t>{number, character, layout.dnaCount() + character,
+                                             paupGapStart + number - 1, gap.start + 1, gap.end + 1,
+                                             gap.end - gap.start + 1, counts.present, counts.absent, counts.unknown}) {
         line += std::to_string(value);
         line += '\t';
     }

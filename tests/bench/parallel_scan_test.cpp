@@ -1,6 +1,7 @@
-// The gap scan splits the columns among threads; on realistic generated data every
-// thread count must give exactly the single-threaded result, and that result must be
-// the set of gaps the data hold.
+// The gap scan splits the columns among threads; on realistic generated data and on the
+// benchmark's extreme shapes every thread count must give exactly the single-threaded
+// result, that result must be the set of gaps the data hold, and it must be what the
+// literal column loop gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +12,12 @@
 #include "bench/generator.h"
 #include "gap_spans.h"
 #include "gaps/gap_scan.h"
+#include "support/reference_scan.h"
 
 namespace {
 
 using trevask::gen::GeneratorConfig;
+using trevask::gen::Layout;
 
 struct Shape {
     const char* label;
@@ -23,6 +26,9 @@ struct Shape {
     std::int32_t indelsPerKilo = 12;
     std::int32_t missingLevel = 1;
     bool numericSymbols = false;  // present '1', absent '0', unknown '?'
+    Layout layout = Layout::Evolved;
+    bool longIndels = true;
+    std::size_t leastGaps = 3;  // what the shape must hold at least to test anything
 };
 
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.label; }
@@ -35,6 +41,13 @@ const Shape Shapes[] = {
     {"much_missing_data", 50, 3000, 20, 8},
     {"fewer_columns_than_threads", 40, 12, 1000},
     {"numeric_symbols", 80, 2500, 20, 2, true},
+    // The benchmark's extreme shapes, small; the long ones span several of the scan's
+    // column ranges even on one thread.
+    {"gap_dense", 100, 3000, 1000, 1, false, Layout::Evolved, false},
+    {"dense_line", 2, 150000, 0, 0, false, Layout::DenseGaps},
+    {"one_long_gap", 2, 150000, 0, 0, false, Layout::OneLongGap, true, 1},
+    {"many_taxa_few_columns", 3000, 40, 200},
+    {"few_taxa_many_columns", 3, 150000},
 };
 
 trevask::Dataset generate(const Shape& shape, std::uint64_t seed) {
@@ -43,6 +56,8 @@ trevask::Dataset generate(const Shape& shape, std::uint64_t seed) {
     c.columns = shape.columns;
     c.indelsPerKilo = shape.indelsPerKilo;
     c.missingLevel = shape.missingLevel;
+    c.layout = shape.layout;
+    c.longIndels = shape.longIndels;
     c.seed = seed;
     trevask::Dataset d;
     d.path = shape.label;
@@ -58,6 +73,7 @@ trevask::ScanOptions optionsFor(const Shape& shape, unsigned threads) {
     if (shape.numericSymbols) options.symbols = {'1', '0', '?'};
     options.threads = threads;
     options.minCellsPerPiece = 1;  // split even these small shapes
+    options.minColumnsPerPiece = 1;
     return options;
 }
 
@@ -133,6 +149,15 @@ TEST_P(ParallelScan, GapListHoldsEveryBoundedGapOnceInOrder) {
     for (const auto& row : result.matrix.rows) ASSERT_EQ(row.size(), expected.size());
 }
 
+TEST_P(ParallelScan, MatchesTheLiteralColumnLoop) {
+    const trevask::Dataset d = generate(GetParam(), 4);
+    const auto want = trevask::testing::referenceScan(d, optionsFor(GetParam(), 1).symbols);
+    for (const unsigned threads : {1u, 5u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        expectSameScan(want, trevask::scanGaps(d, optionsFor(GetParam(), threads)));
+    }
+}
+
 std::string shapeName(const ::testing::TestParamInfo<Shape>& shape) { return shape.param.label; }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedShapes, ParallelScan, ::testing::ValuesIn(Shapes), shapeName);
@@ -144,7 +169,7 @@ TEST(ParallelScanData, ShapesAreNotTrivial) {
         SCOPED_TRACE(shape.label);
         const trevask::Dataset d = generate(shape, 1);
         const auto result = trevask::scanGaps(d, optionsFor(shape, 1));
-        EXPECT_GE(result.gaps.size(), 3u);
+        EXPECT_GE(result.gaps.size(), shape.leastGaps);
         if (shape.taxa < 3) continue;
         std::string cells;
         for (const auto& row : result.matrix.rows) cells += row;
