@@ -117,7 +117,7 @@ TEST(GapTable, EachLineCountsItsOwnGapsStates) {
     matrix.rows[2][66] = '1';
     matrix.rows[0][3] = '0';
     std::vector<GapRecord> records(gaps);
-    for (std::size_t g = 0; g < gaps; ++g) records[g] = GapRecord{static_cast<std::int64_t>(g) + 1, static_cast<std::int64_t>(g) + 2, 1, 0, false};
+    for (std::size_t g = 0; g < gaps; ++g) records[g] = GapRecord{static_cast<std::int32_t>(g) + 1, static_cast<std::int32_t>(g) + 2, 1, 0, false};
     records[66].firstTaxon = 1;
     ReaderLayout layout;
     layout.addDataset("a.fas", 10, 0);
