@@ -236,7 +236,7 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
         return ExitFailed;
     }
     const auto& sum = outcome.summary;
-    std::cerr << "trevask-cli: wrote " << trevask::shortText(output) << ": " << sum.taxonCount << " taxa, "
+    std::cerr << "trevask-cli: wrote " << output << ": " << sum.taxonCount << " taxa, "
               << sum.charCount << " characters, " << sum.datasetCount << " datasets, " << sum.gapCount << " gaps, "
               << sum.informativeCount << " informative\n";
     return 0;

@@ -64,6 +64,7 @@ private:
     std::optional<Refusal> openReaderOutputs(const OutputTarget& target);
     std::optional<Refusal> codeDataset(std::size_t j, CodingWriter& writer);
     std::optional<Refusal> finishReaderOutputs();
+    Refusal cannotWriteOutput(Error error) const;
     std::tm headerTime();
     void report(std::int64_t scanned, std::int64_t total) const;
 
@@ -72,6 +73,7 @@ private:
     const std::vector<std::string>& paths_;
     Coder coder_;
     std::string output_;
+    const OutputTarget* target_ = nullptr;
     std::size_t current_ = 0;  // the dataset being worked on
     std::optional<std::tm> time_;  // taken once, so that every file shows the same
     std::unique_ptr<ReaderOutputs> readers_;  // the files for other programs, when asked for
@@ -85,7 +87,8 @@ RunOutcome Run::execute(const std::string& outputPath) {
     Result<std::unique_ptr<OutputTarget>> located = OutputTarget::locate(outputPath, way);
     if (!located) return failure(cannotWrite(outputPath, located.error()));
     OutputTarget& target = *located.value();
-    if (Status opened = target.open(); !opened) return failure(cannotWrite(outputPath, opened.error()));
+    target_ = &target;
+    if (Status opened = target.open(); !opened) return failure(cannotWriteOutput(opened.error()));
 
     if (auto refused = openReaderOutputs(target)) return failure(std::move(*refused));
 
@@ -100,12 +103,12 @@ RunOutcome Run::execute(const std::string& outputPath) {
     try {
         if (Status finished = paup.finish(coder_.run()); !finished)
             return failure(paup.failedReadingBack() ? cannotReadBack(outputPath, finished.error())
-                                                    : cannotWrite(outputPath, finished.error()));
+                                                    : cannotWriteOutput(finished.error()));
     } catch (const std::bad_alloc&) {
         return failure(outOfMemoryAssembling(outputPath));
     }
     if (auto refused = finishReaderOutputs()) return failure(std::move(*refused));
-    if (Status committed = target.commit(); !committed) return failure(cannotWrite(outputPath, committed.error()));
+    if (Status committed = target.commit(); !committed) return failure(cannotWriteOutput(committed.error()));
     if (readers_)
         if (Status committed = readers_->commit(); !committed)
             return failure(cannotWrite(readers_->failedPath(), committed.error()));
@@ -160,9 +163,16 @@ std::optional<Refusal> Run::codeDataset(std::size_t j, CodingWriter& writer) {
         if (readers_) side = std::jthread([&] { kept = readers_->addDataset(coder_.run(), coding.value()); });
         written = writer.addDataset(coder_.run(), coding.value());
     }
-    if (!written) return cannotWrite(output_, written.error());
+    if (!written) return cannotWriteOutput(written.error());
     if (!kept) return cannotWrite(readers_->failedPath(), kept.error());
     return std::nullopt;
+}
+
+// A failure in the temporary folder of a streamed output names that folder, not the output.
+Refusal Run::cannotWriteOutput(Error error) const {
+    if (target_ != nullptr && !target_->temporaryFolder().empty())
+        return cannotWriteTemporary(target_->temporaryFolder(), output_, error);
+    return cannotWrite(output_, error);
 }
 
 void Run::report(std::int64_t scanned, std::int64_t total) const {

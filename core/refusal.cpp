@@ -158,6 +158,12 @@ Refusal readerRefusal(const ReaderProblem& p, const std::vector<std::string>& na
     return {lead + path, {}, {}};
 }
 
+Refusal cannotWriteTemporary(const std::string& folder, const std::string& output, Error error) {
+    return {"cannot write a temporary file in the folder " + shortText(folder) + " (TMPDIR) for the output file " +
+                shortText(output) + ": " + systemReason(error),
+            {}, {}};
+}
+
 Refusal cannotReadBack(const std::string& output, Error error) {
     return {"cannot read back the output file " + shortText(output) + ": " + systemReason(error), {}, {}};
 }

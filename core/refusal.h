@@ -44,6 +44,8 @@ Refusal outgroupTooLarge(std::int32_t outgroupCount, std::int32_t taxonCount, co
 // Taxon `taxon` (0-based) of the dataset has `length` characters, the first one `firstLength`.
 Refusal unequalLengths(const Dataset& dataset, std::size_t taxon);
 Refusal cannotWrite(const std::string& output, Error error);
+// The first pass of `output` could not be written in the temporary folder.
+Refusal cannotWriteTemporary(const std::string& folder, const std::string& output, Error error);
 // The files for other programs were asked for with an output that is a device or pipe.
 Refusal readerOutputsNeedAFile(const std::string& output);
 Refusal cannotReadBack(const std::string& output, Error error);

@@ -19,8 +19,8 @@ Status PaupFileWriter::addDataset(const CodedRun& run, const DatasetCoding& codi
 }
 
 // The head is known but for NCHAR, so the room is sized from the first dataset: exactly
-// for a single dataset, scaled by the input sizes for more. A wrong guess costs one
-// copy of the file at the end.
+// for a single dataset, scaled by the input sizes for more. A wrong guess costs moving
+// the first pass within its file at the end.
 void PaupFileWriter::reserveHead(const CodedRun& run) {
     const auto guess = static_cast<std::int64_t>(static_cast<double>(run.charCount()) * inputScale_);
     headRoom_ = nexusHead(run.taxonCount, guess, options_, std::tm{}).size();

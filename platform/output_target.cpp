@@ -1,10 +1,14 @@
 #include "platform/output_target.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -15,10 +19,11 @@
 namespace trevask {
 namespace {
 
+namespace fs = std::filesystem;
+
 // The file a path names once its symbolic links are followed, even to a file that does
 // not exist yet, so that replacing the output replaces the file and keeps the link.
 std::string followLinks(std::string path) {
-    namespace fs = std::filesystem;
     std::error_code failed;
     for (int hops = 0; hops < 40 && fs::is_symlink(path, failed); ++hops) {
         const fs::path target = fs::read_symlink(path, failed);
@@ -42,23 +47,53 @@ void takeModeOf(int fd, const std::string& replaced, bool exists) {
     ::fchmod(fd, 0666 & ~mask);
 }
 
+// The folder for the first pass of an output that is streamed: TMPDIR, else /tmp.
+std::string temporaryFolderOfTheSystem() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+}
+
+// A hidden name in `folder` for a file that will take the place of `name`, as long as
+// the folder's file system allows: a legal output name leaves room for the mark.
+std::string hiddenPattern(const fs::path& folder, const std::string& name) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t most = (limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX) - 8;  // "." and ".XXXXXX"
+    return (folder / ("." + name.substr(0, most) + ".XXXXXX")).string();
+}
+
+// Replaces the trailing XXXXXX of `pattern` by letters that differ from one call to
+// the next and from one process to another.
+void fillUnique(std::string& pattern, unsigned attempt) {
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::uint64_t state = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
+                          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          attempt;
+    for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        pattern[i] = Letters[(state >> 33) % 36];
+    }
+}
+
+bool unnamedFilesUnsupported(int code) { return code == EOPNOTSUPP || code == EISDIR || code == EINVAL; }
+
 }  // namespace
 
 Result<std::unique_ptr<OutputTarget>> OutputTarget::locate(std::string path, Way way) {
     std::unique_ptr<OutputTarget> target(new OutputTarget(std::move(path), way));
     struct stat output {};
-    const bool exists = ::stat(target->path_.c_str(), &output) == 0;
-    if (exists && S_ISDIR(output.st_mode)) return Error{EISDIR};
+    target->exists_ = ::stat(target->path_.c_str(), &output) == 0;
+    if (target->exists_ && S_ISDIR(output.st_mode)) return Error{EISDIR};
     target->descriptor_ = descriptorNamedBy(target->path_);
-    target->streamed_ = target->descriptor_ || (exists && !S_ISREG(output.st_mode));
+    target->streamed_ = target->descriptor_ || (target->exists_ && !S_ISREG(output.st_mode));
     target->targetPath_ = target->streamed_ ? target->path_ : followLinks(target->path_);
+    if (target->streamed_ && way == Way::Replace) target->temporaryFolder_ = temporaryFolderOfTheSystem();
     return target;
 }
 
 OutputTarget::~OutputTarget() {
     (void)file_.close();
+    (void)kept_.close();
     removeTemporary(firstPath_);
-    removeTemporary(finalPath_);
 }
 
 void OutputTarget::removeTemporary(std::string& tempPath) {
@@ -70,29 +105,44 @@ void OutputTarget::removeTemporary(std::string& tempPath) {
 
 Status OutputTarget::open() {
     if (way_ == Way::InPlace) return file_.open(path_);
-    Result<FileDescriptor> fd = createBeside(firstPath_);
+    // An existing output that cannot be written is refused now, not after the whole run.
+    if (!streamed_ && exists_ && ::access(targetPath_.c_str(), W_OK) != 0) return lastError();
+    Result<FileDescriptor> fd = createFirstPass();
     if (!fd) return fd.error();
+    // A second descriptor keeps the file (an unnamed one would go) when its writer closes the sink.
+    const int kept = ::fcntl(fd->get(), F_DUPFD_CLOEXEC, 3);
+    if (kept < 0) return lastError();
+    kept_ = FileDescriptor(kept);
     file_.adopt(std::move(fd.value()));
     return {};
 }
 
-// A new hidden file in the output's folder (the system's temporary folder for a device
-// or pipe). The stop signals wait until the file is noted for removal, so that none can
-// end the program in between and leave the file behind.
-Result<FileDescriptor> OutputTarget::createBeside(std::string& tempPath) const {
-    const std::filesystem::path output(targetPath_);
-    std::error_code ignored;
-    const std::filesystem::path folder = streamed_ ? std::filesystem::temp_directory_path(ignored)
-                                         : output.has_parent_path() ? output.parent_path()
-                                                                    : ".";
-    std::string pattern = (folder / ("." + output.filename().string() + ".XXXXXX")).string();
+std::string OutputTarget::firstPassFolder() const {
+    if (streamed_) return temporaryFolder_;
+    const fs::path output(targetPath_);
+    return output.has_parent_path() ? output.parent_path().string() : ".";
+}
+
+// The first pass: a file without a name in the output's folder (the temporary folder
+// for a streamed output), linked into place only when the run ends well, so that it
+// goes away however the program ends. Where the file system has no unnamed files, a
+// hidden named one, noted for removal; the stop signals wait until it is noted.
+Result<FileDescriptor> OutputTarget::createFirstPass() {
+    const std::string folder = firstPassFolder();
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        takeModeOf(unnamed, targetPath_, exists_ && !streamed_);
+        return FileDescriptor(unnamed);
+    }
+    if (!unnamedFilesUnsupported(errno)) return lastError();
+    std::string pattern = hiddenPattern(folder, fs::path(targetPath_).filename().string());
     const StopSignalsHeld held;
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return lastError();
-    takeModeOf(fd, targetPath_, !streamed_);
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named < 0) return lastError();
+    takeModeOf(named, targetPath_, exists_ && !streamed_);
     noteTemporaryFile(pattern);
-    tempPath = pattern;
-    return FileDescriptor(fd);
+    firstPath_ = pattern;
+    return FileDescriptor(named);
 }
 
 Status OutputTarget::readBack(LargeBuffer& text) {
@@ -104,63 +154,78 @@ Status OutputTarget::startAgain() { return file_.open(path_); }
 
 Result<std::int64_t> OutputTarget::firstPassLength(const char* mark) {
     if (const Status flushed = file_.close(); !flushed) return flushed.error();
-    Result<FileDescriptor> fd = openForReading(firstPath_);
-    if (!fd) return fd.error();
-    return mark ? lengthThroughLast(fd->get(), *mark) : fileSize(fd->get());
+    return mark ? lengthThroughLast(kept_.get(), *mark) : fileSize(kept_.get());
 }
 
+// The first pass is finished where it lies: when the head is longer or shorter than
+// the room kept for it, the first pass is moved within its own file. No second copy is
+// made, so the run needs little more free space than the output's size.
 Status OutputTarget::finishAround(std::string_view head, std::size_t room, std::int64_t keepTo,
                                   std::string_view tail) {
-    if (head.size() == room && !streamed_) {
-        const int fd = ::open(firstPath_.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) return lastError();
-        file_.adopt(FileDescriptor(fd));
-        if (Status written = writeAt(fd, head, 0); !written) return written;
-        if (::ftruncate(fd, keepTo) != 0 || ::lseek(fd, keepTo, SEEK_SET) != keepTo) return lastError();
-        file_.write(tail);
-        if (Status closed = file_.close(); !closed) return closed;
-        finalPath_ = std::exchange(firstPath_, {});
-        return {};
-    }
-    return finishBeside(head, room, keepTo, tail);
+    if (streamed_) return finishStreamed(head, room, keepTo, tail);
+    const int fd = kept_.get();
+    const auto body = static_cast<std::size_t>(keepTo) - room;
+    if (Status moved = moveWithin(fd, room, head.size(), body); !moved) return moved;
+    if (Status written = writeAt(fd, head, 0); !written) return written;
+    const std::size_t end = head.size() + body;
+    if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return lastError();
+    if (Status written = writeAt(fd, tail, end); !written) return written;
+    finished_ = true;
+    return {};
 }
 
-// The head does not fit its room, or the output is a device: the finished file is
-// written anew, head, a copy of the first pass made by the system, and tail.
-Status OutputTarget::finishBeside(std::string_view head, std::size_t room, std::int64_t keepTo,
-                                  std::string_view tail) {
-    Result<FileDescriptor> first = openForReading(firstPath_);
-    if (!first) return first.error();
+// A device, pipe or descriptor gets the whole file once: head, a copy of the first pass
+// made by the system, and tail. A descriptor is written as it stands, so that a file
+// opened for appending is appended to.
+Status OutputTarget::finishStreamed(std::string_view head, std::size_t room, std::int64_t keepTo,
+                                    std::string_view tail) {
+    writingOutput_ = true;
     OutputFile finished;
     if (descriptor_) {
-        // Through the descriptor as it stands: a file opened for appending is appended to.
         const int copy = ::fcntl(*descriptor_, F_DUPFD_CLOEXEC, 3);
         if (copy < 0) return lastError();
         finished.adopt(FileDescriptor(copy));
-    } else if (streamed_) {
-        if (Status opened = finished.open(path_); !opened) return opened;
-    } else {
-        Result<FileDescriptor> fd = createBeside(finalPath_);
-        if (!fd) return fd.error();
-        finished.adopt(std::move(fd.value()));
+    } else if (Status opened = finished.open(path_); !opened) {
+        return opened;
     }
     finished.write(head);
-    finished.copyFrom(first->get(), room, static_cast<std::size_t>(keepTo) - room);
+    finished.copyFrom(kept_.get(), room, static_cast<std::size_t>(keepTo) - room);
     finished.write(tail);
     return finished.close();
 }
 
 Status OutputTarget::commitAsWritten() {
-    if (way_ == Way::Replace && !streamed_ && finalPath_.empty()) finalPath_ = std::exchange(firstPath_, {});
+    if (way_ == Way::Replace && !streamed_) finished_ = true;
     return commit();
 }
 
 Status OutputTarget::commit() {
     if (Status closed = file_.close(); !closed) return closed;
-    if (finalPath_.empty()) return {};
-    if (::rename(finalPath_.c_str(), targetPath_.c_str()) != 0) return lastError();
-    forgetTemporaryFile(finalPath_);
-    finalPath_.clear();
+    if (way_ == Way::InPlace || streamed_ || !finished_) return {};
+    return putInPlace();
+}
+
+// The finished file takes the output's name at once: an unnamed file is linked under
+// a hidden name (noted for removal until then) and renamed over the output.
+Status OutputTarget::putInPlace() {
+    if (firstPath_.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(kept_.get());
+        const StopSignalsHeld held;
+        for (int attempt = 0; attempt < 100 && firstPath_.empty(); ++attempt) {
+            std::string name = hiddenPattern(firstPassFolder(), fs::path(targetPath_).filename().string());
+            fillUnique(name, static_cast<unsigned>(attempt));
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                noteTemporaryFile(name);
+                firstPath_ = name;
+            } else if (errno != EEXIST) {
+                return lastError();
+            }
+        }
+        if (firstPath_.empty()) return Error{EEXIST};
+    }
+    if (::rename(firstPath_.c_str(), targetPath_.c_str()) != 0) return lastError();
+    forgetTemporaryFile(firstPath_);
+    firstPath_.clear();
     return {};
 }
 

@@ -1,5 +1,5 @@
 // Where a run's output file goes and how it gets there: written in place, or written
-// beside the output under a temporary name and renamed over it only at the end.
+// beside the output into a file without a name, put in place only at the end.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,7 @@ class OutputTarget {
 public:
     enum class Way {
         InPlace,  // the output is created or emptied at once and is the only store
-        Replace,  // a temporary file beside it, renamed over it by commit()
+        Replace,  // a file without a name beside it, put in place by commit()
     };
 
     // Looks at the output path: a folder is refused (EISDIR); a device, a pipe or a path
@@ -31,13 +31,20 @@ public:
     OutputTarget& operator=(const OutputTarget&) = delete;
 
     // Creates the file that the first pass is written to: the output itself in place,
-    // else a new temporary file with the mode and owner of the file it will replace.
+    // else a new file with the mode and owner of the file it will replace, unnamed where
+    // the file system allows (so that nothing is left however the program ends), hidden
+    // and removed on the stop signals elsewhere. It lies in the output's folder, or for
+    // a streamed output in TMPDIR (else /tmp). An existing output that cannot be
+    // written is refused here, before any dataset is read.
     Status open();
     // Where the first pass is written.
     OutputFile& sink() { return file_; }
     const std::string& path() const { return path_; }
     Way way() const { return way_; }
     bool streamed() const { return streamed_; }
+    // The folder of the first pass when it is not the output's (a streamed output's
+    // TMPDIR), as long as the failure of the run is there and not in the output itself.
+    const std::string& temporaryFolder() const { return writingOutput_ ? none_ : temporaryFolder_; }
 
     // In place: closes the first pass and reads it back whole.
     Status readBack(LargeBuffer& text);
@@ -47,29 +54,37 @@ public:
     // Beside: the length of the first pass, through its last `mark` byte when given.
     Result<std::int64_t> firstPassLength(const char* mark);
     // Beside: finishes the file as `head`, the first pass's bytes [room, keepTo), then
-    // `tail`. The head goes into the first `room` bytes when it fits them exactly;
-    // otherwise the file is written anew around a copy made by the system.
+    // `tail`: in the first pass's own file, which moves within itself when the head
+    // does not fit the room; for a streamed output, written once to the output.
     Status finishAround(std::string_view head, std::size_t room, std::int64_t keepTo, std::string_view tail);
 
-    // Makes the output final: closes it in place, or renames the finished file over the output.
+    // Makes the output final: closes it in place, or puts the finished file in the
+    // output's place (linked and renamed over it).
     Status commit();
-    // Beside, for a file written whole through sink(): closes it and renames it over the output.
+    // Beside, for a file written whole through sink(): puts it in the output's place.
     Status commitAsWritten();
 
 private:
     OutputTarget(std::string path, Way way) : path_(std::move(path)), way_(way) {}
-    Result<FileDescriptor> createBeside(std::string& tempPath) const;
-    Status finishBeside(std::string_view head, std::size_t room, std::int64_t keepTo, std::string_view tail);
+    std::string firstPassFolder() const;
+    Result<FileDescriptor> createFirstPass();
+    Status finishStreamed(std::string_view head, std::size_t room, std::int64_t keepTo, std::string_view tail);
+    Status putInPlace();
     void removeTemporary(std::string& tempPath);
 
     std::string path_;
     Way way_;
     bool streamed_ = false;   // a device, a pipe or an open descriptor
     std::optional<int> descriptor_;  // the open descriptor of this process that the path names
+    bool exists_ = false;     // the output was there when located
     std::string targetPath_;  // the output with its links followed: what the rename replaces
-    std::string firstPath_;   // the first pass beside the output, until finished
-    std::string finalPath_;   // the finished file beside the output, until renamed
+    std::string temporaryFolder_;  // where a streamed output's first pass lies
+    std::string none_;
+    std::string firstPath_;   // the first pass's name while it has one (no unnamed files, or linked)
+    bool finished_ = false;   // the first pass is the finished file
+    bool writingOutput_ = false;  // a streamed output is being written
     OutputFile file_;
+    FileDescriptor kept_;  // the first pass, Replace way: open until the target goes
 };
 
 }  // namespace trevask

@@ -352,6 +352,23 @@ const std::vector<Case>& catalogue() {
              return s;
          },
          {}, Ways::All, true},
+        {"ReadOnlyOutputIsRefusedBeforeAnyDatasetIsRead",
+         [](const TempDir& d) {
+             // The missing dataset is never reached: the output is refused first.
+             Scenario s = failure({d.write("gene1.fas", Gene1), d.file("none.fas")}, "", std::nullopt);
+             s.output = d.write("out.nex", PreviousOutput);
+             fs::permissions(s.output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             s.message = "cannot write the output file " + s.output + ": Permission denied";
+             s.previousOutput = false;
+             return s;
+         },
+         {}, Ways::All, true},
+        {"OutputNameAtTheSystemsLimit",
+         [](const TempDir& d) {
+             Scenario s = success({d.write("gene1.fas", Gene1)}, 4, 14);
+             s.output = d.file(std::string(251, 'o') + ".nex");  // 255 bytes, the most a name may have
+             return s;
+         }},
         {"FullDisk",
          [](const TempDir& d) {
              Scenario s = failure({d.write("gene1.fas", Gene1)}, "", std::nullopt);

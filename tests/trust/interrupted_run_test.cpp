@@ -27,43 +27,47 @@ std::string longDataset() {
     return ">a " + sequence + " >b " + std::string(30'000'000, 'C') + "\n";
 }
 
-// The size of the run's temporary file beside the output, or -1 while there is none.
-std::intmax_t temporaryFileSize(const fs::path& folder) {
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().starts_with(".out.nex")) {
-            const auto size = fs::file_size(entry.path(), ignored);
-            return ignored ? 0 : static_cast<std::intmax_t>(size);
-        }
+// The size of the file that process `pid` has open in `folder` other than `except`
+// (its first pass, named or not), or -1 while it has none.
+std::intmax_t firstPassSize(pid_t pid, const fs::path& folder, const std::string& except) {
+    std::error_code failed;
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (auto it = fs::directory_iterator(fds, failed); !failed && it != fs::directory_iterator(); it.increment(failed)) {
+        const std::string target = fs::read_symlink(it->path(), failed).string();
+        if (failed || !target.starts_with(folder.string() + "/") || target == except) continue;
+        const auto size = fs::file_size(it->path(), failed);  // follows the link to the file, unnamed or not
+        return failed ? 0 : static_cast<std::intmax_t>(size);
+    }
     return -1;
 }
 
-void removeTemporaryFiles(const fs::path& folder) {
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().starts_with(".out.nex")) fs::remove(entry.path());
+// Waits until `pid` has a first pass of at least `size` bytes (0: as soon as it has one).
+void awaitFirstPass(pid_t pid, const std::string& dataset, std::intmax_t size) {
+    const fs::path folder = fs::path(dataset).parent_path();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (firstPassSize(pid, folder, dataset) < std::max<std::intmax_t>(size, 0) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-// Starts a run and sends `signal` once the temporary file has reached `size` bytes
-// (0: as soon as it exists). False when the run ended before the signal could stop it.
+// Starts a run and sends `signal` once its first pass has reached `size` bytes. False
+// when the run ended before the signal could stop it.
 bool stopRun(const std::string& output, const std::string& dataset, int signal, std::intmax_t size) {
-    const fs::path folder = fs::path(output).parent_path();
     const pid_t child = startProgram(TREVASK_CLI, {"-o", output, dataset});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (temporaryFileSize(folder) < size && std::chrono::steady_clock::now() < deadline)
-        if (size > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    awaitFirstPass(child, dataset, size);
     ::kill(child, signal);
     const int status = waitForProgram(child);
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // Stopped while it writes (Ctrl-C in a terminal, a job killed by its scheduler, a closed
-// terminal, a timer or a user signal), trevask-cli removes its hidden temporary file (.out.nex.XXXXXX, as large
-// as the output) from the output's folder and leaves the output untouched.
+// terminal, a timer, a user signal, even SIGKILL), trevask-cli leaves nothing of its
+// first pass (as large as the output) in the output's folder and the output untouched.
 TEST(InterruptedRun, ASignalLeavesNoTemporaryFile) {
     TempDir dir;
     const std::string dataset = dir.write("long.fas", longDataset());
     const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGKILL}) {
         SCOPED_TRACE(::strsignal(signal));
         const FolderSnapshot before = snapshotFolder(dir.path().string());
         bool stopped = false;
@@ -73,7 +77,6 @@ TEST(InterruptedRun, ASignalLeavesNoTemporaryFile) {
             continue;
         }
         EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
-        removeTemporaryFiles(dir.path());
     }
 }
 
@@ -84,15 +87,13 @@ TEST(InterruptedRun, AHangUpIgnoredAtStartStaysIgnored) {
     const std::string dataset = dir.write("long.fas", longDataset());
     const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
     const pid_t child = startProgram("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" \"$@\"", TREVASK_CLI, "-o", output, dataset});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (temporaryFileSize(dir.path()) < 1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    awaitFirstPass(child, dataset, 1);
     ::kill(child, SIGHUP);
     const int status = waitForProgram(child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readFile(output).find("[earlier]"), std::string::npos);
-    EXPECT_EQ(temporaryFileSize(dir.path()), -1);
+    EXPECT_EQ(describeChanges({}, snapshotFolder(dir.path().string())), "added: long.fas\nadded: out.nex\n");
 }
 
 // The first child of process `parent`, or -1.
@@ -102,22 +103,28 @@ pid_t childOf(pid_t parent) {
     return children >> child ? child : -1;
 }
 
-// The temporary file is created (mkstemp) before it can be noted for removal on a
-// signal, with its fchmod() in between; the stop signals are blocked over that window.
-// Here strace holds the program for 0.3 s right after that fchmod() so that the signal
-// lands in the window every time.
-TEST(InterruptedRun, ASignalRightAfterTheTemporaryFileIsMadeLeavesNothing) {
+// The finished file, unnamed until then, is linked under a hidden name in the output's
+// folder before it can be noted for removal on a signal, and renamed over the output
+// after; the stop signals are blocked over that window. Here strace holds the program
+// for 0.3 s right after the link so that the signal lands in the window every time.
+TEST(InterruptedRun, ASignalRightAfterTheFinishedFileIsLinkedLeavesNothing) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
     TempDir dir;
     const std::string dataset = dir.write("gene1.fas", ">a\nAC--GT\n>b\nACGTGT\n");
     const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
     const FolderSnapshot before = snapshotFolder(dir.path().string());
-    const pid_t tracer = startProgram("/usr/bin/strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=fchmod", "-e",
-                                                          "inject=fchmod:delay_exit=300000", TREVASK_CLI, "-o",
+    const pid_t tracer = startProgram("/usr/bin/strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=linkat", "-e",
+                                                          "inject=linkat:delay_exit=300000", TREVASK_CLI, "-o",
                                                           output, dataset});
+    const auto linked = [&] {
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with(".out.nex.")) return true;
+        return false;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (temporaryFileSize(dir.path()) < 0 && std::chrono::steady_clock::now() < deadline)
+    while (!linked() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(linked()) << "the finished file never got its hidden name";
     const pid_t program = childOf(tracer);
     ASSERT_GT(program, 0);
     ::kill(program, SIGTERM);

@@ -186,6 +186,42 @@ TEST(SpecialOutput, AnExistingOutputKeepsItsPermissions) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
+// The head is written last, into room kept ahead of the first pass and sized from a
+// guess; when the guess was wrong, the first pass moves within its own file rather than
+// into a second copy. Either way the file is the one the in-place way writes.
+TEST(SpecialOutput, AWrongGuessOfTheHeadLengthGivesTheSameFile) {
+    const auto dataset = [](int nameLength, int columns) {
+        std::string text;
+        for (const char* taxon : {"a", "b", "c", "d"}) {
+            std::string sequence(static_cast<std::size_t>(columns), 'A');
+            sequence.replace(2, 2, taxon[0] < 'c' ? "--" : "AC");
+            text += ">" + std::string(taxon) + std::string(static_cast<std::size_t>(nameLength), 'n') + "\n" + sequence + "\n";
+        }
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string first, second;
+    };
+    const std::vector<Case> cases = {
+        {"guessed too short: long names, few columns first", dataset(1000, 10), dataset(0, 5000)},
+        {"guessed too long: many bytes before the first name", dataset(0, 10),
+         "title " + std::string(200'000, 't') + "\n" + dataset(0, 10)},
+        {"guessed right", dataset(0, 10), dataset(0, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::vector<std::string> datasets{dir.write("first.fas", c.first), dir.write("second.fas", c.second)};
+        RunOptions options;
+        options.clock = [] { return std::tm{}; };
+        ASSERT_TRUE(CodingRun(RunSettings{}, options).run(datasets, dir.file("in_place.nex")).ok());
+        options.replaceOnSuccess = true;
+        ASSERT_TRUE(CodingRun(RunSettings{}, options).run(datasets, dir.file("replaced.nex")).ok());
+        EXPECT_EQ(readFile(dir.file("replaced.nex")), readFile(dir.file("in_place.nex")));
+    }
+}
+
 // Usage errors exit 2 before any file is opened, with a short message: no dataset is
 // ever taken for the output, whatever spelling left the output empty.
 struct UsageCase {

@@ -139,6 +139,26 @@ TEST_F(Process, AReaderThatStopsEarlyEndsTheRunCleanly) {
     EXPECT_TRUE(tmpIsEmpty());
 }
 
+// A streamed output's first pass lies in TMPDIR: what goes wrong there names that folder,
+// and a TMPDIR that is not there is an error, not a quiet fall-back elsewhere.
+TEST_F(Process, FailuresInTheTemporaryFolderNameThatFolder) {
+    const ProcessResult missing = shell("TMPDIR=\"$DIR/none\" \"$CLI\" -o - gene1.fas >got 2>err");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(readFile(dir.file("err")), "trevask-cli: cannot write a temporary file in the folder " + dir.file("none") +
+                                             " (TMPDIR) for the output file /dev/stdout: No such file or directory\n");
+    EXPECT_EQ(readFile(dir.file("got")), "");
+
+    const std::optional<uid_t> user = userStoppedByPermissions();
+    if (!user) GTEST_SKIP() << "no user whom write permissions stop";
+    fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(tmp, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const ProcessResult locked = runProgram(TREVASK_CLI, {"-o", "/dev/null", dataset}, user, {"TMPDIR=" + tmp});
+    EXPECT_EQ(locked.exitCode, 1);
+    EXPECT_EQ(locked.standardError, "trevask-cli: cannot write a temporary file in the folder " + tmp +
+                                        " (TMPDIR) for the output file /dev/null: Permission denied\n");
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
 // Limits set with prlimit(1) on the program alone.
 class UnderALimit : public Process {
 protected:
@@ -178,7 +198,7 @@ TEST_F(UnderALimit, OutOfMemoryIsSaidAsSuchAndNamesTheDataset) {
 
 TEST_F(UnderALimit, TooManyOpenFilesKeepsTheSystemsReason) {
     const FolderSnapshot before = snapshotFolder(dir.path().string());
-    const ProcessResult result = run("--nofile=4", {"-o", output, dataset});
+    const ProcessResult result = run("--nofile=5", {"-o", output, dataset});  // 3 and 4 hold the first pass
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, "trevask-cli: file not found: " + dataset + ": Too many open files\n");
     expectNothingChanged(before);
