@@ -92,7 +92,9 @@ RunOutcome Run::execute(const std::string& outputPath) {
 
     if (auto refused = openReaderOutputs(target)) return failure(std::move(*refused));
 
-    PaupFileWriter paup(target, paupOptionsOf(settings_), [this] { return headerTime(); }, inputScale(paths_));
+    PaupOptions paupOptions = paupOptionsOf(settings_);
+    paupOptions.threads = options_.threads;
+    PaupFileWriter paup(target, std::move(paupOptions), [this] { return headerTime(); }, inputScale(paths_));
     for (current_ = 0; current_ < paths_.size(); ++current_) {
         try {
             if (auto refused = codeDataset(current_, paup)) return failure(std::move(*refused));

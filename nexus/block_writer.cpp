@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/parallel.h"
+
 namespace trevask {
 namespace {
 
@@ -99,21 +101,36 @@ char* putGapListLine(char* at, const GapRecord& gap, std::int64_t number, std::s
 // The most a list line takes besides its name: the literals and four numbers of 20 digits.
 constexpr std::size_t LineRoom = 16 + 4 * 21;
 
-void writeGapList(TextSink& out, const CodedRun& run, const std::vector<GapRecord>& gaps) {
-    out.write("\n[GAPLIST: * = gap uninformative]\n");
-    out.write("[   no.    base pos.  #occ   first occurrence]\n");
-    constexpr std::size_t Block = std::size_t{1} << 20;
-    std::string lines(Block + LineRoom + run.nameWidth, '\0');
-    char* at = lines.data();
-    for (std::size_t k = 0; k < gaps.size(); ++k) {
+// The list lines of gaps [from, to) into `text`, which is sized for them at most.
+std::size_t putGapListLines(std::string& text, const CodedRun& run, const std::vector<GapRecord>& gaps,
+                            std::size_t from, std::size_t to) {
+    char* at = text.data();
+    for (std::size_t k = from; k < to; ++k) {
         const GapRecord& gap = gaps[k];
         at = putGapListLine(at, gap, static_cast<std::int64_t>(k) + 1, run.names[static_cast<std::size_t>(gap.firstTaxon)]);
-        if (static_cast<std::size_t>(at - lines.data()) >= Block) {
-            out.write(std::string_view(lines.data(), static_cast<std::size_t>(at - lines.data())));
-            at = lines.data();
-        }
     }
-    out.write(std::string_view(lines.data(), static_cast<std::size_t>(at - lines.data())));
+    return static_cast<std::size_t>(at - text.data());
+}
+
+// A long list is formatted a round of blocks at a time, the blocks of a round on all
+// threads at once, and written in order: formatting would take longer than writing.
+void writeGapList(TextSink& out, const CodedRun& run, const std::vector<GapRecord>& gaps, unsigned threads) {
+    out.write("\n[GAPLIST: * = gap uninformative]\n");
+    out.write("[   no.    base pos.  #occ   first occurrence]\n");
+    constexpr std::size_t LinesPerBlock = std::size_t{1} << 13;
+    const std::size_t blocks = (gaps.size() + LinesPerBlock - 1) / LinesPerBlock;
+    ThreadPool pool(static_cast<unsigned>(std::min<std::size_t>(threadCount(threads), std::max<std::size_t>(blocks, 1))));
+    const std::size_t perRound = pool.threads();
+    std::vector<std::string> texts(std::min(perRound, blocks), std::string(LinesPerBlock * (LineRoom + run.nameWidth), '\0'));
+    std::vector<std::size_t> lengths(texts.size());
+    for (std::size_t first = 0; first < blocks; first += perRound) {
+        const std::size_t round = std::min(perRound, blocks - first);
+        pool.run(round, [&](std::size_t i) {
+            const std::size_t from = (first + i) * LinesPerBlock;
+            lengths[i] = putGapListLines(texts[i], run, gaps, from, std::min(gaps.size(), from + LinesPerBlock));
+        }, [] {});
+        for (std::size_t i = 0; i < round; ++i) out.write(std::string_view(texts[i].data(), lengths[i]));
+    }
 }
 
 }  // namespace
@@ -124,7 +141,8 @@ std::string gapListLine(const GapRecord& gap, std::int64_t number, const std::st
     return line;
 }
 
-void writeDatasetBlock(TextSink& out, const CodedRun& run, const DatasetCoding& coding, const StateSymbols& symbols) {
+void writeDatasetBlock(TextSink& out, const CodedRun& run, const DatasetCoding& coding, const StateSymbols& symbols,
+                       unsigned threads) {
     out.write("[Datafile: ");
     out.write(coding.dataset.path);
     out.write("]\n");
@@ -136,7 +154,7 @@ void writeDatasetBlock(TextSink& out, const CodedRun& run, const DatasetCoding& 
                                symbols.present + "'  unknown='" + symbols.unknown + "']\n";
     out.write(legend);
     writeStateRows(out, run, coding.matrix, symbols);
-    writeGapList(out, run, coding.gaps);
+    writeGapList(out, run, coding.gaps, threads);
     out.write("\n\n");
 }
 

@@ -8,13 +8,13 @@
 namespace trevask {
 
 Status PaupBlocks::addDataset(const CodedRun& run, const DatasetCoding& coding) {
-    writeDatasetBlock(out_, run, coding, options_.symbols);
+    writeDatasetBlock(out_, run, coding, options_.symbols, options_.threads);
     return {};
 }
 
 Status PaupFileWriter::addDataset(const CodedRun& run, const DatasetCoding& coding) {
     if (run.datasets.size() == 1 && target_.way() == OutputTarget::Way::Replace) reserveHead(run);
-    writeDatasetBlock(target_.sink(), run, coding, options_.symbols);
+    writeDatasetBlock(target_.sink(), run, coding, options_.symbols, options_.threads);
     return target_.sink().error();
 }
 

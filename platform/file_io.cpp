@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,9 @@ namespace trevask {
 namespace {
 
 constexpr std::size_t BufferSize = std::size_t{1} << 20;
+// A text this long is written from where it stands, after the buffer, not copied into
+// it. (Shorter ones are copied: the buffer is written from the cache in large calls.)
+constexpr std::size_t DirectWrite = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -73,12 +77,30 @@ void OutputFile::adopt(FileDescriptor fd) {
 
 void OutputFile::write(std::string_view text) {
     if (!isOpen() || failed()) return;
+    if (text.size() >= DirectWrite) return writeAfterBuffer(text);
     if (buffer_.size() + text.size() > BufferSize) (void)flush();
-    if (text.size() >= BufferSize) {
-        writeAll(text.data(), text.size());  // large pieces skip the copy
-    } else {
-        buffer_.append(text);
+    buffer_.append(text);
+}
+
+// The buffer and then `text`, in one system call where the system takes it all.
+void OutputFile::writeAfterBuffer(std::string_view text) {
+    std::size_t done = 0;
+    const std::size_t total = buffer_.size() + text.size();
+    while (done < total && !failed()) {
+        iovec parts[2];
+        int count = 0;
+        if (done < buffer_.size()) parts[count++] = {buffer_.data() + done, buffer_.size() - done};
+        const std::size_t fromText = done > buffer_.size() ? done - buffer_.size() : 0;
+        parts[count++] = {const_cast<char*>(text.data()) + fromText, text.size() - fromText};
+        const ssize_t n = ::writev(fd_.get(), parts, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(lastError());
+            break;
+        }
+        done += static_cast<std::size_t>(n);
     }
+    buffer_.clear();
 }
 
 Status OutputFile::flush() {

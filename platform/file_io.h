@@ -67,6 +67,7 @@ public:
 
 private:
     void writeAll(const char* data, std::size_t size);
+    void writeAfterBuffer(std::string_view text);
     void fail(Error error);
 
     FileDescriptor fd_;

@@ -66,6 +66,29 @@ TEST(DatasetBlock, ChangedSymbolsAreNamedAbsentPresentUnknown) {
         << text;
 }
 
+// A long list is formatted in blocks on several threads: the lines must come out whole,
+// numbered and in order, across the blocks, as one thread writes them.
+TEST(DatasetBlock, LongGapListIsTheSameOnAnyThreadCount) {
+    CodedRun run = runLabelledWith({"a", "Longer_name"});
+    run.codeGaps = true;
+    DatasetCoding coding{parseDataset(">a\nAC\n>b\nAC\n", "f"), {}, {}};
+    std::string expected;
+    for (std::int32_t k = 0; k < 20000; ++k) {
+        const GapRecord gap{k * 7 + 1, k * 7 + 1 + k % 5, 1 + k % 2, k % 2, k % 3 == 0};
+        coding.gaps.push_back(gap);
+        expected += gapListLine(gap, k + 1, run.names[static_cast<std::size_t>(k % 2)]);
+    }
+    coding.matrix.rows = {std::string(coding.gaps.size(), PresentState), std::string(coding.gaps.size(), AbsentState)};
+    StringSink single;
+    writeDatasetBlock(single, run, coding, StateSymbols{}, 1);
+    EXPECT_NE(single.text().find("]\n" + expected + "\n\n"), std::string::npos);
+    for (const unsigned threads : {3u, 8u}) {
+        StringSink several;
+        writeDatasetBlock(several, run, coding, StateSymbols{}, threads);
+        EXPECT_EQ(several.text(), single.text()) << threads << " threads";
+    }
+}
+
 TEST(GapListLine, FieldsAreRightAlignedMinimumWidths) {
     struct Case {
         std::int64_t number;
