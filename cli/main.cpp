@@ -39,6 +39,9 @@ struct Arguments {
     std::string outgroup = "0", threads = "0";
     std::string output;
     std::vector<std::string> also;  // words of --also, split at commas
+    std::string inputFormat = "detect";
+    bool split = false;
+    std::string partitions;
     std::vector<std::string> datasets;
 };
 
@@ -112,7 +115,20 @@ void addOptions(CLI::App& app, Arguments& a) {
     app.add_option("--threads", a.threads, "Threads for reading large datasets and for the gap scan (default: all cores; at most four per core)")->check(checkThreads);
     app.add_option("-o,--output", a.output, "The NEXUS file to write; - for standard output")->required()->check(
         [](const std::string& path) { return path.empty() ? std::string("must not be empty") : std::string(); });
-    app.add_option("datasets", a.datasets, "Aligned FASTA-like datasets, same taxa in the same order")->required();
+    app.add_option("--input-format", a.inputFormat,
+                   "Read every dataset as fasta, nexus, phylip or clustal (default: told from each file's content)")
+        ->check([](const std::string& name) {
+            return name == "detect" || trevask::formatFromName(name) ? std::string()
+                                                                     : std::string("must be fasta, nexus, phylip or clustal");
+        });
+    auto* split = app.add_flag("--split", a.split,
+                               "Code each charset of a NEXUS file's SETS or ASSUMPTIONS block as a dataset of its own");
+    app.add_option("--partitions", a.partitions,
+                   "Split every dataset by a RAxML-style partition file (lines such as 'DNA, rbcL = 1-500')")
+        ->excludes(split);
+    app.add_option("datasets", a.datasets,
+                   "Aligned datasets (FASTA-like, NEXUS, PHYLIP or Clustal), same taxa in the same order")
+        ->required();
 }
 
 // An output option with an empty value, as "--output=$OUT" gives with OUT empty. CLI11
@@ -224,6 +240,9 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     options.threads = static_cast<unsigned>(*wholeNumber(a.threads, std::numeric_limits<unsigned>::max()));
     options.replaceOnSuccess = true;
     options.also = also;
+    options.inputFormat = trevask::formatFromName(a.inputFormat).value_or(trevask::InputFormat::Detect);
+    options.splitByCharsets = a.split;
+    options.partitionFile = a.partitions;
     if (::isatty(STDERR_FILENO)) options.progress = std::ref(progress);
     trevask::removeTemporaryFilesOnStopSignals();  // a run stopped by Ctrl-C, a closed terminal or a limit
     trevask::turnPipeAndSizeSignalsIntoWriteErrors();

@@ -7,6 +7,7 @@
 
 #include "core/coder.h"
 #include "input/dataset.h"
+#include "input/sources.h"
 #include "nexus/nexus_file.h"
 #include "nexus/paup_writer.h"
 #include "platform/file_io.h"
@@ -62,7 +63,9 @@ public:
 
 private:
     std::optional<Refusal> openReaderOutputs(const OutputTarget& target);
-    std::optional<Refusal> codeDataset(std::size_t j, CodingWriter& writer);
+    std::optional<Refusal> readSplitRule();
+    std::optional<Refusal> codeFile(std::size_t j, CodingWriter& writer);
+    std::optional<Refusal> codeDataset(Dataset dataset, CodingWriter& writer);
     std::optional<Refusal> finishReaderOutputs();
     Refusal cannotWriteOutput(Error error) const;
     std::tm headerTime();
@@ -77,6 +80,8 @@ private:
     std::size_t current_ = 0;  // the dataset being worked on
     std::optional<std::tm> time_;  // taken once, so that every file shows the same
     std::unique_ptr<ReaderOutputs> readers_;  // the files for other programs, when asked for
+    SplitRule split_;
+    std::vector<std::string> notes_;
 };
 
 RunOutcome Run::execute(const std::string& outputPath) {
@@ -90,6 +95,7 @@ RunOutcome Run::execute(const std::string& outputPath) {
     target_ = &target;
     if (Status opened = target.open(); !opened) return failure(cannotWriteOutput(opened.error()));
 
+    if (auto refused = readSplitRule()) return failure(std::move(*refused));
     if (auto refused = openReaderOutputs(target)) return failure(std::move(*refused));
 
     PaupOptions paupOptions = paupOptionsOf(settings_);
@@ -97,7 +103,7 @@ RunOutcome Run::execute(const std::string& outputPath) {
     PaupFileWriter paup(target, std::move(paupOptions), [this] { return headerTime(); }, inputScale(paths_));
     for (current_ = 0; current_ < paths_.size(); ++current_) {
         try {
-            if (auto refused = codeDataset(current_, paup)) return failure(std::move(*refused));
+            if (auto refused = codeFile(current_, paup)) return failure(std::move(*refused));
         } catch (const std::bad_alloc&) {
             return failure(outOfMemory(paths_[current_]));
         }
@@ -120,7 +126,9 @@ RunOutcome Run::execute(const std::string& outputPath) {
     outcome.outputPath = outputPath;
     outcome.summary = {run.taxonCount, run.charCount(), static_cast<std::int64_t>(run.datasets.size()),
                        run.gapCount(), run.informativeCount()};
-    if (readers_) outcome.notes = readers_->notes();
+    outcome.notes = std::move(notes_);
+    if (readers_)
+        for (std::string& note : readers_->notes()) outcome.notes.push_back(std::move(note));
     return outcome;
 }
 
@@ -149,11 +157,30 @@ std::tm Run::headerTime() {
     return *time_;
 }
 
-std::optional<Refusal> Run::codeDataset(std::size_t j, CodingWriter& writer) {
+std::optional<Refusal> Run::readSplitRule() {
+    split_.byCharsets = options_.splitByCharsets;
+    if (options_.partitionFile.empty()) return std::nullopt;
+    std::string error;
+    auto sets = readPartitionFile(options_.partitionFile, error);
+    if (!sets) return cannotReadPartitions(error);
+    split_.partitions = std::move(*sets);
+    return std::nullopt;
+}
+
+// A listed file stands for one dataset, or for one per charset when it is split.
+std::optional<Refusal> Run::codeFile(std::size_t j, CodingWriter& writer) {
     report(0, 0);
-    Result<Dataset, ReadFailure> dataset = readDataset(paths_[j], options_.threads);
-    if (!dataset) return cannotReadDataset(paths_[j], j, dataset.error());
-    Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset.value()));
+    Result<DatasetSource, ReadFailure> source =
+        DatasetSource::open(paths_[j], InputOptions{options_.inputFormat, options_.threads}, split_);
+    if (!source) return cannotReadDataset(paths_[j], j, source.error());
+    notes_.insert(notes_.end(), source->warnings().begin(), source->warnings().end());
+    for (std::size_t k = 0; k < source->count(); ++k)
+        if (auto refused = codeDataset(source->take(k), writer)) return refused;
+    return std::nullopt;
+}
+
+std::optional<Refusal> Run::codeDataset(Dataset dataset, CodingWriter& writer) {
+    Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset));
     if (!coding) return coding.error();
     if (readers_)
         if (auto refused = readers_->check(coder_.run(), coding.value())) return readerRefusal(*refused, coder_.run().names);

@@ -10,6 +10,7 @@
 
 #include "core/refusal.h"
 #include "core/settings.h"
+#include "input/format.h"
 #include "writers/also_write.h"
 
 namespace trevask {
@@ -29,8 +30,8 @@ struct RunOutcome {
     std::string reason;   // the system's reason, where the message keeps to the plain text
     std::string outputPath;  // the file written, when Done
     RunSummary summary;      // valid when Done
-    // Lines for the user beside the outcome: taxa renamed in the files for other programs,
-    // gap characters left out of the IQ-TREE files.
+    // Lines for the user beside the outcome: columns of a split matrix in no charset, taxa
+    // renamed in the files for other programs, gap characters left out of the IQ-TREE files.
     std::vector<std::string> notes;
 
     bool ok() const { return status == Status::Done; }
@@ -56,6 +57,12 @@ struct RunOptions {
     std::function<void(const RunProgress&)> progress;
     // Extra files for other programs; they need an output that is a regular file.
     AlsoWrite also;
+    // How every dataset is read: told from each file's content, or forced.
+    InputFormat inputFormat = InputFormat::Detect;
+    // Each charset of a NEXUS file's SETS or ASSUMPTIONS block coded as a dataset of its own.
+    bool splitByCharsets = false;
+    // A RAxML-style partition file ("DNA, gene1 = 1-500") whose sets split every file.
+    std::string partitionFile;
 };
 
 // Asks for the output path (the save dialog); nullopt means cancelled.

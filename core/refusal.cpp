@@ -41,6 +41,7 @@ Refusal outputIsDataset(const std::string& output) {
 }
 
 Refusal cannotReadDataset(const std::string& path, std::size_t j, const ReadFailure& failure) {
+    if (failure.kind == ReadFailure::Kind::Malformed) return {failure.text, {}, {}};
     if (failure.kind != ReadFailure::Kind::CannotOpen)
         return {"cannot read the dataset " + shortText(path) + ": " + systemReason(failure.error), {}, {}};
     Refusal notFound{FileNotFoundText, path.empty() ? "an empty path as dataset " + std::to_string(j + 1) : shortText(path),
@@ -95,6 +96,8 @@ Refusal unequalLengths(const Dataset& dataset, std::size_t i) {
                 " characters, the first taxon " + std::to_string(dataset.length),
             {}, {}};
 }
+
+Refusal cannotReadPartitions(const std::string& text) { return {"ERROR: " + text, {}, {}}; }
 
 Refusal cannotWrite(const std::string& output, Error error) {
     return {"cannot write the output file " + shortText(output) + ": " + systemReason(error), {}, {}};

@@ -43,6 +43,8 @@ Refusal tooLargeToCode(const Dataset& dataset);
 Refusal outgroupTooLarge(std::int32_t outgroupCount, std::int32_t taxonCount, const std::string& path);
 // Taxon `taxon` (0-based) of the dataset has `length` characters, the first one `firstLength`.
 Refusal unequalLengths(const Dataset& dataset, std::size_t taxon);
+// The partition file could not be read or parsed: `text` names it and says why.
+Refusal cannotReadPartitions(const std::string& text);
 Refusal cannotWrite(const std::string& output, Error error);
 // The first pass of `output` could not be written in the temporary folder.
 Refusal cannotWriteTemporary(const std::string& folder, const std::string& output, Error error);

@@ -33,7 +33,7 @@ void checkRead(std::string_view bytes, InputFormat format) {
     FUZZ_CHECK(d.taxonCount == static_cast<std::int32_t>(d.names.size()));
     FUZZ_CHECK(d.length == (d.sequences.empty() ? 0 : static_cast<std::int64_t>(d.sequences.front().size())));
     const InputFormat read = format == InputFormat::Detect ? detectFormat(bytes) : format;
-    if (read == InputFormat::Fasta) {
+    if (read == InputFormat::Fasta || read == InputFormat::Detect) {
         const Dataset plain = parseDataset(bytes, std::string(Path));
         FUZZ_CHECK(d.names == plain.names && d.sequences == plain.sequences);
         FUZZ_CHECK(file->charsets.empty());
@@ -45,7 +45,7 @@ void checkRead(std::string_view bytes, InputFormat format) {
                                [](char c) { return Cells.find(c) != std::string_view::npos; }));
     for (const std::string& name : d.names) FUZZ_CHECK(name.find(' ') == std::string::npos);
     for (const Charset& set : file->charsets)
-        for (const ColumnRange& r : set.ranges) FUZZ_CHECK(r.first >= 1 && r.first <= r.last && r.last <= d.length);
+        for (const ColumnSpan& r : set.ranges) FUZZ_CHECK(r.first >= 1 && r.first <= r.last && r.last <= d.length);
 }
 
 void checkPartitions(std::string_view bytes) {
@@ -60,7 +60,7 @@ void checkPartitions(std::string_view bytes) {
     for (const Charset& set : *sets) {
         FUZZ_CHECK(!set.name.empty() && names.insert(set.name).second);
         FUZZ_CHECK(!set.ranges.empty());
-        for (const ColumnRange& r : set.ranges) {
+        for (const ColumnSpan& r : set.ranges) {
             FUZZ_CHECK(r.first >= 1 && r.first <= r.last);
             widest = std::max(widest, r.last);
         }

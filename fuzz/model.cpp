@@ -6,6 +6,7 @@
 #include "fuzz/checks.h"
 #include "gaps/gap_scan.h"
 #include "input/dataset.h"
+#include "input/format.h"
 #include "nexus/nexus_file.h"
 #include "nexus/paup_writer.h"
 
@@ -57,8 +58,15 @@ FirstPass codeAll(const std::vector<std::string_view>& datasets, const std::vect
     Coder coder(settings, 1);
     PaupBlocks writer(pass.blocks, paupOptionsOf(settings));
     for (std::size_t j = 0; j < datasets.size(); ++j) {
-        Dataset dataset = parseDataset(datasets[j], paths[j]);
-        checkDataset(dataset, datasets[j]);
+        // Read as the run reads files: by the format the content shows.
+        Result<InputFile, ReadFailure> read = parseInput(datasets[j], paths[j], InputFormat::Detect);
+        if (!read) {
+            pass.refusal = cannotReadDataset(paths[j], j, read.error());
+            break;
+        }
+        Dataset dataset = std::move(read->dataset);
+        const InputFormat format = detectFormat(datasets[j]);
+        if (format == InputFormat::Fasta || format == InputFormat::Detect) checkDataset(dataset, datasets[j]);
         checkScanOf(dataset, settings);
         Result<DatasetCoding, Refusal> coding = coder.add(std::move(dataset));
         if (!coding) {

@@ -217,16 +217,9 @@ InputFormat detectFormat(std::string_view bytes) {
     return sniffer.result();
 }
 
-std::string unknownFormatText(const std::string& path) {
-    return "ERROR: " + path +
-           ": line 1: not an alignment in a format read here: expected taxon names starting with '>' (FASTA), "
-           "#NEXUS, a PHYLIP first line of two numbers (taxa and characters) or a CLUSTAL first line";
-}
-
 Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format) {
     if (format == InputFormat::Detect) format = detectFormat(bytes);
-    if (format == InputFormat::Detect) return malformed(unknownFormatText(path));
-    if (format == InputFormat::Fasta) return InputFile{parseDataset(bytes, path), {}};
+    if (format == InputFormat::Fasta || format == InputFormat::Detect) return InputFile{parseDataset(bytes, path), {}};
     ByteScan scan(format);
     scan.feed(bytes);
     if (auto refused = scan.refusal(path)) return malformed(*refused);
@@ -324,8 +317,7 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
         }
         size = static_cast<std::uint64_t>(info.st_size);
     }
-    if (format == InputFormat::Detect) return malformed(unknownFormatText(path));
-    if (format == InputFormat::Fasta) {
+    if (format == InputFormat::Fasta || format == InputFormat::Detect) {
         auto dataset = readDataset(path, options.threads);
         if (!dataset) return dataset.error();
         return InputFile{std::move(*dataset), {}};

@@ -45,9 +45,6 @@ private:
 
 InputFormat detectFormat(std::string_view bytes);
 
-// The text naming what the detection looked for, for a file that holds none of it.
-std::string unknownFormatText(const std::string& path);
-
 struct InputOptions {
     InputFormat format = InputFormat::Detect;  // Detect: told from each file's content
     unsigned threads = 1;                       // for the FASTA-like reader of large files
@@ -60,7 +57,8 @@ struct InputFile {
     std::vector<Charset> charsets;
 };
 
-// Reads the file at `path` with the reader its content (or options.format) calls for.
+// Reads the file at `path` with the reader its content (or options.format) calls for;
+// content that shows no format goes to the FASTA-like reader, as it always has.
 // Failures: CannotOpen for a file that cannot be opened, ReadError for a failed read,
 // Malformed for content that no reader takes, with a text naming the file and line.
 Result<InputFile, ReadFailure> readInputFile(const std::string& path, const InputOptions& options);

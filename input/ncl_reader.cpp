@@ -125,8 +125,8 @@ std::optional<Dataset> takeMatrix(NxsCharactersBlock& block, const std::string& 
 }
 
 // The set's columns as 1-based ranges, in column order.
-std::vector<ColumnRange> rangesOf(const NxsUnsignedSet& columns) {
-    std::vector<ColumnRange> ranges;
+std::vector<ColumnSpan> rangesOf(const NxsUnsignedSet& columns) {
+    std::vector<ColumnSpan> ranges;
     for (const unsigned c : columns) {
         const auto column = static_cast<std::int64_t>(c) + 1;
         if (!ranges.empty() && ranges.back().last + 1 == column)
@@ -138,7 +138,7 @@ std::vector<ColumnRange> rangesOf(const NxsUnsignedSet& columns) {
 }
 
 // Single columns at one step of 2 or more: the sets that "1-500\3" makes.
-bool isStrided(const std::vector<ColumnRange>& ranges) {
+bool isStrided(const std::vector<ColumnSpan>& ranges) {
     if (ranges.size() < 3) return false;
     const std::int64_t step = ranges[1].first - ranges[0].first;
     for (std::size_t k = 0; k < ranges.size(); ++k) {

@@ -28,7 +28,7 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
 struct LineParser {
     std::string error;
 
-    std::optional<ColumnRange> range(std::string_view item) {
+    std::optional<ColumnSpan> range(std::string_view item) {
         if (item.find('\\') != std::string_view::npos) {
             error = "the strided range " + std::string(item) +
                     " selects codon positions; a gap runs over neighbouring columns, so code genes, not "
@@ -46,7 +46,7 @@ struct LineParser {
             error = "the range " + std::string(item) + " ends before it starts";
             return std::nullopt;
         }
-        return ColumnRange{*first, *last};
+        return ColumnSpan{*first, *last};
     }
 
     std::optional<Charset> charset(std::string_view line) {
@@ -80,9 +80,9 @@ struct LineParser {
     }
 };
 
-std::string columnsText(const std::vector<ColumnRange>& ranges) {
+std::string columnsText(const std::vector<ColumnSpan>& ranges) {
     std::string text;
-    for (const ColumnRange& r : ranges) {
+    for (const ColumnSpan& r : ranges) {
         if (!text.empty()) text += ", ";
         text += std::to_string(r.first);
         if (r.last != r.first) text += "-" + std::to_string(r.last);
@@ -143,7 +143,7 @@ std::optional<std::vector<std::string>> checkCharsets(const std::vector<Charset>
             error = "ERROR: the charset " + set.name + " of " + path + " holds no column";
             return std::nullopt;
         }
-        for (const ColumnRange& r : set.ranges) {
+        for (const ColumnSpan& r : set.ranges) {
             if (r.last > length) {
                 error = "ERROR: the charset " + set.name + " reaches column " + std::to_string(r.last) + ", but " +
                         path + " has " + std::to_string(length) + " columns";
@@ -165,7 +165,7 @@ std::optional<std::vector<std::string>> checkCharsets(const std::vector<Charset>
             }
         }
     }
-    std::vector<ColumnRange> left;
+    std::vector<ColumnSpan> left;
     for (std::size_t c = 0; c < owner.size(); ++c) {
         if (owner[c] != None) continue;
         const auto column = static_cast<std::int64_t>(c + 1);
@@ -187,12 +187,12 @@ Dataset cutCharset(const Dataset& whole, const Charset& charset) {
     part.names = whole.names;
     part.taxonCount = whole.taxonCount;
     std::size_t width = 0;
-    for (const ColumnRange& r : charset.ranges) width += static_cast<std::size_t>(r.last - r.first + 1);
+    for (const ColumnSpan& r : charset.ranges) width += static_cast<std::size_t>(r.last - r.first + 1);
     part.sequences.reserve(whole.sequences.size());
     for (const std::string& sequence : whole.sequences) {
         std::string& cut = part.sequences.emplace_back();
         cut.reserve(width);
-        for (const ColumnRange& r : charset.ranges) {
+        for (const ColumnSpan& r : charset.ranges) {
             const auto from = std::min(static_cast<std::size_t>(r.first - 1), sequence.size());
             cut.append(sequence, from, static_cast<std::size_t>(r.last - r.first + 1));
         }

@@ -13,15 +13,15 @@
 namespace trevask {
 
 // Columns `first` to `last`, 1-based and inclusive, as users write them.
-struct ColumnRange {
+struct ColumnSpan {
     std::int64_t first = 0;
     std::int64_t last = 0;
 };
-inline bool operator==(const ColumnRange& a, const ColumnRange& b) { return a.first == b.first && a.last == b.last; }
+inline bool operator==(const ColumnSpan& a, const ColumnSpan& b) { return a.first == b.first && a.last == b.last; }
 
 struct Charset {
     std::string name;
-    std::vector<ColumnRange> ranges;  // in the order written
+    std::vector<ColumnSpan> ranges;  // in the order written
 };
 inline bool operator==(const Charset& a, const Charset& b) { return a.name == b.name && a.ranges == b.ranges; }
 

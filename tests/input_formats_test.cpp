@@ -133,7 +133,6 @@ TEST(AlignmentReaders, RefusesWithTheFileTheLineAndWhatWasFound) {
         std::vector<std::string> says;
     };
     const std::vector<Row> rows = {
-        {"no known format", "ACGT ACGT\n", {"in.aln: line 1:", "expected taxon names starting with '>'"}},
         {"protein data", "#NEXUS\nbegin data; dimensions ntax=2 nchar=3; format datatype=protein;\nmatrix a ACD b EFG;\nend;\n",
          {"in.aln holds protein data", "only DNA, RNA or nucleotide"}},
         {"standard data", "#NEXUS\nbegin data; dimensions ntax=2 nchar=3; format datatype=standard;\nmatrix a 010 b 110;\nend;\n",
@@ -207,10 +206,10 @@ TEST(AlignmentReaders, FilesAreReadByTheirContent) {
         EXPECT_EQ(file->dataset.path, path);
         EXPECT_EQ(file->dataset.sequences, (std::vector<std::string>{"AC-", "GTT"}));
     }
-    const auto refused = readInputFile(unknown, {});
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, ReadFailure::Kind::Malformed);
-    EXPECT_NE(refused.error().text.find(unknown + ": line 1:"), std::string::npos);
+    // No format shown: the FASTA-like reader's, which finds no taxon (and the run refuses that).
+    const auto plain = readInputFile(unknown, {});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->dataset.taxonCount, 0);
     for (const std::string& path : {dir.file("missing.nex"), dir.path().string()}) {
         const auto missing = readInputFile(path, {});
         ASSERT_FALSE(missing);

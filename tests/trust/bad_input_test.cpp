@@ -112,15 +112,77 @@ const std::vector<Case>& catalogue() {
          [](const TempDir& d) { return failure({d.write("empty.fas", "")}, noTaxa(d.file("empty.fas")), 0); }},
         {"WhiteSpaceOnlyHasNoTaxa",
          [](const TempDir& d) { return failure({d.write("blank.fas", " \r\n\t\n\f")}, noTaxa(d.file("blank.fas")), 0); }},
-        {"NexusFileAsDatasetHasNoTaxa",
+        // NEXUS, PHYLIP and Clustal files are read through NCL: its own message, with the line.
+        {"NexusMatrixWithoutDimensionsIsRefused",
          [](const TempDir& d) {
              const std::string nexus = d.write("data.nex", "#NEXUS\nBEGIN DATA;\nMATRIX\nAlpha ACGT\n;\nEND;\n");
-             return failure({d.write("gene1.fas", Gene1), nexus}, noTaxa(nexus), 1);
+             return failure({d.write("gene1.fas", Gene1), nexus},
+                            "ERROR: " + nexus + ": line 4: TAXA Block has been not been read, but a Matrix command "
+                            "(which requires a TAXA block) has been encountered. Either add a TAXA block or (for "
+                            "blocks other than the TREES block) you may use a \"DIMENSIONS NEWTAXA NTAX= ...\" "
+                            "command to introduces taxa.",
+                            1);
          }},
-        {"PhylipFileAsDatasetHasNoTaxa",
+        {"PhylipFileWithTaxaMissingIsRefused",
          [](const TempDir& d) {
              const std::string phylip = d.write("data.phy", "4 8\nAlpha AC---TGA\nBeta ACG--TGA\n");
-             return failure({phylip}, noTaxa(phylip), 0);
+             return failure({phylip},
+                            "ERROR: " + phylip + ": line 4: Unexpected end of file. Expecting data for 4 taxa, but "
+                            "only found data for 2",
+                            0);
+         }},
+        {"NexusProteinMatrixIsRefused",
+         [](const TempDir& d) {
+             const std::string nexus = d.write("protein.nex", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=4 NCHAR=3;\n"
+                                                              "FORMAT DATATYPE=PROTEIN;\nMATRIX\nAlpha ACD\nBeta EFG\n"
+                                                              "Gamma HIK\nDelta LMN\n;\nEND;\n");
+             return failure({d.write("gene1.fas", Gene1), nexus},
+                            "ERROR: " + nexus + " holds protein data; only DNA, RNA or nucleotide data can be coded", 1);
+         }},
+        {"NexusWithTwoMatricesIsRefused",
+         [](const TempDir& d) {
+             const std::string nexus = d.write(
+                 "two.nex", "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=4; TAXLABELS Alpha Beta Gamma Delta; END;\n"
+                            "BEGIN CHARACTERS; DIMENSIONS NCHAR=2; FORMAT DATATYPE=DNA;\n"
+                            "MATRIX Alpha AC Beta AC Gamma AC Delta AC; END;\n"
+                            "BEGIN CHARACTERS; DIMENSIONS NCHAR=2; FORMAT DATATYPE=DNA;\n"
+                            "MATRIX Alpha GT Beta GT Gamma GT Delta GT; END;\n");
+             return failure({nexus},
+                            "ERROR: " + nexus + " holds 2 character blocks; only one matrix per file can be coded: "
+                            "put each in a file of its own",
+                            0);
+         }},
+        {"PhylipHeaderLargerThanTheFileIsRefused",
+         [](const TempDir& d) {
+             const std::string phylip = d.write("huge.phy", "4 999999999\nAlpha AC\nBeta AC\nGamma AC\nDelta AC\n");
+             return failure({phylip},
+                            "ERROR: " + phylip + " promises 4 taxa of 999999999 characters, more than its 47 bytes "
+                            "can hold",
+                            0);
+         }},
+        {"ClustalWithANonAsciiByteIsRefused",
+         [](const TempDir& d) {
+             const std::string clustal = d.write("bad.aln", "CLUSTAL W (1.83)\n\nAlpha AC\xB2T\nBeta  ACGT\n");
+             return failure({clustal},
+                            "ERROR: " + clustal + ": line 3: the byte 0xB2 is not ASCII; PHYLIP and Clustal files "
+                            "are read as ASCII text",
+                            0);
+         }},
+        // The same two genes as NEXUS, PHYLIP and Clustal files: read like the FASTA files.
+        {"NexusPhylipAndClustalDatasetsAreRead",
+         [](const TempDir& d) {
+             const std::string nexus = d.write(
+                 "gene1.nex", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=4 NCHAR=12; FORMAT DATATYPE=DNA GAP=- MATCHCHAR=.;\n"
+                              "MATRIX\nAlpha ACGT--ACGTAC\nBeta ....--......\nGamma ....AAAC--AC\n"
+                              "Delta ....AAAC--AC\n;\nEND;\n");
+             const std::string phylip = d.write("gene2.phy", "4 8\nAlpha AC---TGA\nBeta ACG--TGA\n"
+                                                             "Gamma ACGT?TGA\nDelta ACGTATGA\n");
+             const std::string clustal = d.write("gene2.aln", "CLUSTAL W (1.83) multiple sequence alignment\n\n"
+                                                              "Alpha AC---TGA\nBeta  ACG--TGA\nGamma ACGT?TGA\n"
+                                                              "Delta ACGTATGA\n      **   ***\n");
+             Scenario s = success({nexus, phylip, clustal}, 4, 34);
+             s.contains = {"\nAlpha   ACGT--ACGTAC\n", "\nGamma   ACGT?TGA\n"};
+             return s;
          }},
         {"SystemFileWithoutANameHasNoTaxa",
          [](const TempDir& d) { return failure({d.write("gene1.fas", Gene1), "/proc/cpuinfo"}, noTaxa("/proc/cpuinfo"), 1); }},

@@ -1,0 +1,46 @@
+#include "input/sources.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace trevask {
+namespace {
+
+bool sameLengths(const Dataset& d) {
+    return std::all_of(d.sequences.begin(), d.sequences.end(),
+                       [&](const std::string& s) { return static_cast<std::int64_t>(s.size()) == d.length; });
+}
+
+}  // namespace
+
+Result<DatasetSource, ReadFailure> DatasetSource::open(const std::string& path, const InputOptions& options,
+                                                       const SplitRule& rule) {
+    Result<InputFile, ReadFailure> file = readInputFile(path, options);
+    if (!file) return file.error();
+    DatasetSource source;
+    source.whole_ = std::move(file->dataset);
+    if (!rule.any()) return source;
+    std::vector<Charset> sets = rule.partitions.empty() ? std::move(file->charsets) : rule.partitions;
+    if (sets.empty())
+        return ReadFailure(ReadFailure::Kind::Malformed, {},
+                           "ERROR: " + path +
+                               " defines no charsets to split by: --split takes the charsets of a NEXUS SETS or "
+                               "ASSUMPTIONS block; for other files give them with --partitions FILE");
+    // Rows of unequal length are refused whole by the coder, before any cut hides them.
+    if (!sameLengths(source.whole_)) return source;
+    std::string error;
+    auto warnings = checkCharsets(sets, source.whole_.length, path, error);
+    if (!warnings) return ReadFailure(ReadFailure::Kind::Malformed, {}, error);
+    source.sets_ = std::move(sets);
+    source.warnings_ = std::move(*warnings);
+    return source;
+}
+
+Dataset DatasetSource::take(std::size_t k) {
+    if (sets_.empty()) return std::move(whole_);
+    Dataset part = cutCharset(whole_, sets_[k]);
+    if (k + 1 == sets_.size()) whole_ = Dataset{};
+    return part;
+}
+
+}  // namespace trevask

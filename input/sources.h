@@ -1,0 +1,43 @@
+// The datasets that one listed file stands for: the file itself, or one dataset for
+// each character set of a matrix (the file's own NEXUS charsets, or those of a partition
+// file), named "PATH:SET" and coded in order.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "input/dataset.h"
+#include "input/format.h"
+#include "input/partitions.h"
+#include "platform/error.h"
+
+namespace trevask {
+
+struct SplitRule {
+    bool byCharsets = false;          // each charset of the file's SETS or ASSUMPTIONS block
+    std::vector<Charset> partitions;  // these sets, for every file; they win over byCharsets
+    bool any() const { return byCharsets || !partitions.empty(); }
+};
+
+class DatasetSource {
+public:
+    // Reads the file and settles its sets. Refused as Malformed, with the reason: a split
+    // by charsets of a file that defines none, sets that overlap or pass the end.
+    static Result<DatasetSource, ReadFailure> open(const std::string& path, const InputOptions& options,
+                                                   const SplitRule& rule);
+
+    std::size_t count() const { return sets_.empty() ? 1 : sets_.size(); }
+    // Dataset k, taken once each and in order; the last take hands the memory of the
+    // whole file on to it.
+    Dataset take(std::size_t k);
+    // The columns left out of every set, to be shown to the user.
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
+private:
+    Dataset whole_;
+    std::vector<Charset> sets_;
+    std::vector<std::string> warnings_;
+};
+
+}  // namespace trevask
