@@ -101,15 +101,15 @@ std::string checkOutgroup(const std::string& text) {
 // The checks of CLI11 print their own long texts; these say what is wanted in a few words.
 void addOptions(CLI::App& app, Arguments& a) {
     app.set_version_flag("--version", "trevask-cli " + a.settings.version);
-    app.add_flag("--no-gaps", a.noGaps, "Write the sequences only; code no gaps");
-    app.add_option("--present", a.present, "Symbol for a gap that a taxon has")->check(checkSymbol);
-    app.add_option("--absent", a.absent, "Symbol for a gap that a taxon does not have")->check(checkSymbol);
-    app.add_option("--unknown", a.unknown, "Symbol for a gap state that cannot be told")->check(checkSymbol);
-    app.add_option("--outgroup", a.outgroup, "Name the first N taxa as outgroup in a PAUP block")->check(checkOutgroup);
+    app.add_flag("--no-gaps", a.noGaps, "Write the sequences only; code no gaps (default: gaps are coded)");
+    app.add_option("--present", a.present, "Symbol for a gap that a taxon has")->capture_default_str()->check(checkSymbol);
+    app.add_option("--absent", a.absent, "Symbol for a gap that a taxon does not have")->capture_default_str()->check(checkSymbol);
+    app.add_option("--unknown", a.unknown, "Symbol for a gap state that cannot be told")->capture_default_str()->check(checkSymbol);
+    app.add_option("--outgroup", a.outgroup, "Name the first N taxa as outgroup in a PAUP block")->capture_default_str()->check(checkOutgroup);
     app.add_option("--also", a.also,
                    "Also write files for other programs, named from OUTPUT without its .nex: a comma-separated "
                    "list of mrbayes (STEM.mb.nex), raxml-ng (STEM.phy, STEM.raxml.part), iqtree (STEM.dna.phy, "
-                   "STEM.bin.phy, STEM.iqtree.nex), table (STEM.gaps.tsv), or all")
+                   "STEM.bin.phy, STEM.iqtree.nex), table (STEM.gaps.tsv), or all (default: none)")
         ->delimiter(',')
         ->allow_extra_args(false);
     app.add_option("--threads", a.threads, "Threads for reading large datasets and for the gap scan (default: all cores; at most four per core)")->check(checkThreads);

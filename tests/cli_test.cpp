@@ -88,7 +88,17 @@ TEST_F(Cli, SourceDateEpochUpToTheEndOfTheYear9999) {
 TEST_F(Cli, HelpAndVersion) {
     const CliResult help = cli(dir, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("--outgroup"), std::string::npos);
+    // Every option names its default.
+    const std::pair<const char*, const char*> defaults[] = {
+        {"--no-gaps ", "(default: gaps are coded)"}, {"--present ", "TEXT=C "}, {"--absent ", "TEXT=A "},
+        {"--unknown ", "TEXT=- "}, {"--outgroup ", "TEXT=0 "}, {"--also ", "(default: none)"},
+        {"--threads ", "(default: all cores"}};
+    for (const auto& [option, shown] : defaults) {
+        SCOPED_TRACE(option);
+        const auto at = help.out.find(option);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NE(help.out.substr(at, help.out.find('\n', at) - at).find(shown), std::string::npos);
+    }
     const CliResult version = cli(dir, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "trevask-cli v1.2\n");
