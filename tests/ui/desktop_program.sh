@@ -90,7 +90,7 @@ open_dialog() {
     wait_until "$bound" "the $1 dialog" visible_window --name "$dialog_title"
     dialog=$(visible_window --name "$dialog_title")
     if [ "$chooser" = gtk ]; then
-        sleep 1.5  # GTK's chooser drops keys that come while it fills its list
+        sleep 2  # GTK's chooser drops keys that come while it fills its list
         if [ "$1" = save ]; then
             xdotool mousemove --window "$dialog" 400 23 click 1  # the Name field
         else
@@ -123,9 +123,29 @@ choose_file() {
         xdotool type "/"
         sleep 0.4
     fi
-    if [ "$chooser" = gtk ]; then slow_type "$name"; else xdotool type --delay 60 "$name"; fi
+    if [ "$chooser" = gtk ] && [ "$1" = save ]; then
+        gtk_name "$name"
+    elif [ "$chooser" = gtk ]; then
+        slow_type "$name"
+    else
+        xdotool type --delay 60 "$name"
+    fi
     sleep 0.3
     xdotool key Return
+}
+# Types NAME into GTK's Name field until the field holds it: on a loaded machine GTK
+# drops keys while it is busy.
+gtk_name() {
+    printf '%s' "$1" >"$work/name"
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool key ctrl+a BackSpace
+        slow_type "$1"
+        xdotool key ctrl+a ctrl+c
+        clipboard_is "$work/name" && return
+        sleep 1
+    done
+    fail "GTK's Name field does not take \"$1\""
 }
 # save_over NAME keep|replace: saves under the name of an existing file and answers
 # the question whether to replace it.
