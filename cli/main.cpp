@@ -122,9 +122,11 @@ void addOptions(CLI::App& app, Arguments& a) {
                                                                      : std::string("must be fasta, nexus, phylip or clustal");
         });
     auto* split = app.add_flag("--split", a.split,
-                               "Code each charset of a NEXUS file's SETS or ASSUMPTIONS block as a dataset of its own");
+                               "Code each charset of a NEXUS file's SETS or ASSUMPTIONS block as a dataset of its own "
+                               "(default: each file is one dataset)");
     app.add_option("--partitions", a.partitions,
-                   "Split every dataset by a RAxML-style partition file (lines such as 'DNA, rbcL = 1-500')")
+                   "Split every dataset by a RAxML-style partition file (lines such as 'DNA, rbcL = 1-500'; "
+                   "default: none)")
         ->excludes(split);
     app.add_option("datasets", a.datasets,
                    "Aligned datasets (FASTA-like, NEXUS, PHYLIP or Clustal), same taxa in the same order")

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,17 +89,23 @@ TEST_F(Cli, SourceDateEpochUpToTheEndOfTheYear9999) {
 TEST_F(Cli, HelpAndVersion) {
     const CliResult help = cli(dir, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    // Every option names its default.
-    const std::pair<const char*, const char*> defaults[] = {
-        {"--no-gaps ", "(default: gaps are coded)"}, {"--present ", "TEXT=C "}, {"--absent ", "TEXT=A "},
-        {"--unknown ", "TEXT=- "}, {"--outgroup ", "TEXT=0 "}, {"--also ", "(default: none)"},
-        {"--threads ", "(default: all cores"}};
-    for (const auto& [option, shown] : defaults) {
-        SCOPED_TRACE(option);
-        const auto at = help.out.find(option);
-        ASSERT_NE(at, std::string::npos);
-        EXPECT_NE(help.out.substr(at, help.out.find('\n', at) - at).find(shown), std::string::npos);
+    // Every option that is not required names its default: "TEXT=C" or "(default: ...)".
+    std::vector<std::string> entries;  // an option's lines, up to the next option
+    std::istringstream lines(help.out.substr(help.out.find("Options:")));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  -", 0) == 0) entries.push_back(line);
+        else if (!entries.empty()) entries.back() += line;
     }
+    EXPECT_GE(entries.size(), 10u);
+    for (const std::string& entry : entries) {
+        SCOPED_TRACE(entry);
+        if (entry.find("--help") != std::string::npos || entry.find("--version") != std::string::npos ||
+            entry.find("REQUIRED") != std::string::npos)
+            continue;
+        const std::string option = entry.substr(0, entry.find("  ", 2));
+        EXPECT_TRUE(option.find('=') != std::string::npos || entry.find("default: ") != std::string::npos);
+    }
+    EXPECT_NE(help.out.find("--present TEXT=C "), std::string::npos);
     const CliResult version = cli(dir, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "trevask-cli v1.2\n");

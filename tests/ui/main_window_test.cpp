@@ -229,6 +229,17 @@ TEST_F(MainWindow, EachAlsoWriteItemTicksItsOwnExtraFile) {
     }
 }
 
+TEST_F(MainWindow, MakeWritesTheTickedExtraFilesBesideTheOutput) {
+    form1.AlsoMrBayes1->click();
+    form1.AlsoGapTable1->click();
+    make({dir.write("a.fas", FourTaxa)}, dir.file("run.nex"));
+    EXPECT_TRUE(fileExists(dir.file("run.mb.nex")));
+    EXPECT_TRUE(fileExists(dir.file("run.gaps.tsv")));
+    EXPECT_FALSE(fileExists(dir.file("run.phy")));
+    EXPECT_FALSE(fileExists(dir.file("run.iqtree.nex")));
+    EXPECT_EQ(preview(), readFile(dir.file("run.nex")));
+}
+
 TEST_F(MainWindow, ProgramSettingsShowsTheSettingsWindowEachTime) {
     form1.Change1->click();
     EXPECT_TRUE(form3.visible());

@@ -58,7 +58,16 @@ void TextView::clear() {
 void TextView::loadFromFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("Cannot open file \"" + path + "\" for the preview");
-    std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string content;
+    // One read of the whole file where its size can be told (not for a pipe).
+    if (file.seekg(0, std::ios::end); file) {
+        content.resize(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)));
+        file.seekg(0);
+        file.read(content.data(), static_cast<std::streamsize>(content.size()));
+        content.resize(static_cast<std::size_t>(file.gcount()));
+    }
+    file.clear();
+    content.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (file.bad()) throw std::runtime_error("Cannot read file \"" + path + "\" for the preview");
     text_ = std::move(content);
     index();
