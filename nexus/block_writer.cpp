@@ -10,6 +10,37 @@
 namespace trevask {
 namespace {
 
+// Writes `blocks` blocks of text in order, each made by make(b, text), which fills
+// `text` (of `room` bytes) and returns its length. The blocks are made a round at a time
+// on all threads while one of them writes the round before, so that making them adds
+// little to the writing. On one thread they are made and written one by one. (Text that
+// is only copied gains nothing: writing it from where it stands is as fast.)
+template <class Make>
+void writeInBlocks(TextSink& out, std::size_t blocks, std::size_t room, unsigned threads, Make make) {
+    ThreadPool pool(static_cast<unsigned>(std::min<std::size_t>(threadCount(threads), blocks + 1)));
+    const std::size_t perRound = pool.threads();
+    const std::size_t rounds = (blocks + perRound - 1) / perRound;
+    std::vector<std::string> texts[2] = {std::vector<std::string>(std::min(perRound, blocks), std::string(room, '\0')),
+                                         std::vector<std::string>(rounds > 1 ? perRound : 0, std::string(room, '\0'))};
+    std::vector<std::size_t> lengths[2] = {std::vector<std::size_t>(perRound), std::vector<std::size_t>(perRound)};
+    std::size_t made = 0;  // blocks of the round before, to be written in this one
+    for (std::size_t r = 0; r <= rounds; ++r) {
+        const std::size_t first = r * perRound;
+        const std::size_t making = r < rounds ? std::min(perRound, blocks - first) : 0;
+        const std::size_t writer = made > 0 ? 1 : 0;
+        pool.run(making + writer, [&](std::size_t i) {
+            if (i < writer) {
+                const std::size_t before = (r - 1) % 2;
+                for (std::size_t j = 0; j < made; ++j) out.write(std::string_view(texts[before][j].data(), lengths[before][j]));
+                return;
+            }
+            const std::size_t j = i - writer;
+            lengths[r % 2][j] = make(first + j, texts[r % 2][j]);
+        }, [] {});
+        made = making;
+    }
+}
+
 void writeLabel(TextSink& out, std::string& label, const std::string& name, std::size_t nameWidth) {
     label.assign(name);
     label.append(nameWidth - std::min(nameWidth, name.size()) + 3, ' ');
@@ -112,25 +143,17 @@ std::size_t putGapListLines(std::string& text, const CodedRun& run, const std::v
     return static_cast<std::size_t>(at - text.data());
 }
 
-// A long list is formatted a round of blocks at a time, the blocks of a round on all
-// threads at once, and written in order: formatting would take longer than writing.
+// A long list is formatted in blocks on all threads (see writeInBlocks): formatting
+// alone would take longer than writing.
 void writeGapList(TextSink& out, const CodedRun& run, const std::vector<GapRecord>& gaps, unsigned threads) {
     out.write("\n[GAPLIST: * = gap uninformative]\n");
     out.write("[   no.    base pos.  #occ   first occurrence]\n");
-    constexpr std::size_t LinesPerBlock = std::size_t{1} << 13;
+    constexpr std::size_t LinesPerBlock = std::size_t{1} << 13;  // blocks long enough to be written from where they stand
     const std::size_t blocks = (gaps.size() + LinesPerBlock - 1) / LinesPerBlock;
-    ThreadPool pool(static_cast<unsigned>(std::min<std::size_t>(threadCount(threads), std::max<std::size_t>(blocks, 1))));
-    const std::size_t perRound = pool.threads();
-    std::vector<std::string> texts(std::min(perRound, blocks), std::string(LinesPerBlock * (LineRoom + run.nameWidth), '\0'));
-    std::vector<std::size_t> lengths(texts.size());
-    for (std::size_t first = 0; first < blocks; first += perRound) {
-        const std::size_t round = std::min(perRound, blocks - first);
-        pool.run(round, [&](std::size_t i) {
-            const std::size_t from = (first + i) * LinesPerBlock;
-            lengths[i] = putGapListLines(texts[i], run, gaps, from, std::min(gaps.size(), from + LinesPerBlock));
-        }, [] {});
-        for (std::size_t i = 0; i < round; ++i) out.write(std::string_view(texts[i].data(), lengths[i]));
-    }
+    writeInBlocks(out, blocks, LinesPerBlock * (LineRoom + run.nameWidth), threads, [&](std::size_t b, std::string& text) {
+        const std::size_t from = b * LinesPerBlock;
+        return putGapListLines(text, run, gaps, from, std::min(gaps.size(), from + LinesPerBlock));
+    });
 }
 
 }  // namespace
