@@ -177,6 +177,20 @@ TEST_F(CliAlso, WhatTheProgramsCannotReadIsRefusedAndNothingChanges) {
     EXPECT_EQ(run({"--also", "table", "-o", "fine2.nex", "empty_name.fas", "star.fas"}).exitCode, 0);
 }
 
+TEST_F(CliAlso, AFileThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
+    std::filesystem::create_directory(dir.file("d.phy"));
+    const std::size_t before = entries();
+    const CliResult r = run({"--also", "all", "-o", "d.nex", "ex_locus_1.fas"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "trevask-cli: cannot write the output file d.phy: Is a directory\n");
+    EXPECT_EQ(entries(), before);
+    dir.write("x.gaps.tsv", worked("ex_locus_1.fas"));
+    const CliResult dataset = run({"--also", "table", "-o", "x.nex", "x.gaps.tsv"});
+    EXPECT_EQ(dataset.exitCode, 1);
+    EXPECT_EQ(dataset.err, "trevask-cli: the file x.gaps.tsv is one of the listed datasets, which it would overwrite\n");
+    EXPECT_EQ(readFile(dir.file("x.gaps.tsv")), worked("ex_locus_1.fas"));
+}
+
 TEST_F(CliAlso, FilesAreNamedFromTheOutputWithoutItsNex) {
     std::filesystem::create_directory(dir.file("out"));
     ASSERT_EQ(run({"--also", "table,iqtree", "-o", "out/run.v2", "ex_locus_1.fas"}).exitCode, 0);

@@ -62,21 +62,30 @@ std::optional<ReaderFailure> ReaderOutputs::open(const std::string& outputPath, 
     stem_ = readerStem(outputPath);
     if (options_.also.iqtree)
         if (auto refused = iqtreeBaseProblem(baseName(stem_))) return ReaderFailure{refused, {}, {}};
-    for (const char* suffix : suffixesOf(options_.also)) {
-        const std::string path = stem_ + suffix;
-        for (const std::string& dataset : datasets)
-            if (sameFile(dataset, path)) return ReaderFailure{ReaderProblem{ReaderProblem::Kind::IsDataset, path, 0, 0, 0, 0, {}}, {}, {}};
-        Result<std::unique_ptr<OutputTarget>> located = OutputTarget::locate(path, OutputTarget::Way::Replace);
-        if (!located) return ReaderFailure{{}, path, located.error()};
-        if (located.value()->streamed())
-            return ReaderFailure{ReaderProblem{ReaderProblem::Kind::StreamedFile, path, 0, 0, 0, 0, {}}, {}, {}};
-        if (Status opened = located.value()->open(); !opened) return ReaderFailure{{}, path, opened.error()};
-        files_.push_back(File{suffix, path, std::move(located.value())});
-    }
+    for (const char* suffix : suffixesOf(options_.also))
+        if (auto failed = openFile(suffix, datasets)) return failed;
     const std::filesystem::path folder = std::filesystem::path(stem_).parent_path();
     if (Status opened = matrix_.open(folder.empty() ? "." : folder.string()); !opened)
-        return ReaderFailure{{}, stem_ + suffixesOf(options_.also).front(), opened.error()};
+        return ReaderFailure{{}, files_.front().path, opened.error()};
+    makeWriters();
+    return std::nullopt;
+}
 
+// Opens STEM + `suffix` beside itself, under a temporary name.
+std::optional<ReaderFailure> ReaderOutputs::openFile(const char* suffix, const std::vector<std::string>& datasets) {
+    const std::string path = stem_ + suffix;
+    const auto problem = [&](ReaderProblem::Kind kind) { return ReaderProblem{kind, path, 0, 0, 0, 0, {}}; };
+    for (const std::string& dataset : datasets)
+        if (sameFile(dataset, path)) return ReaderFailure{problem(ReaderProblem::Kind::IsDataset), {}, {}};
+    Result<std::unique_ptr<OutputTarget>> located = OutputTarget::locate(path, OutputTarget::Way::Replace);
+    if (!located) return ReaderFailure{{}, path, located.error()};
+    if (located.value()->streamed()) return ReaderFailure{problem(ReaderProblem::Kind::StreamedFile), {}, {}};
+    if (Status opened = located.value()->open(); !opened) return ReaderFailure{{}, path, opened.error()};
+    files_.push_back(File{suffix, path, std::move(located.value())});
+    return std::nullopt;
+}
+
+void ReaderOutputs::makeWriters() {
     const AlsoWrite& also = options_.also;
     if (also.mrbayes) writers_.push_back(std::make_unique<MrBayesWriter>(target(MrBayesSuffix), matrix_, headerLine_));
     if (also.raxmlNg)
@@ -88,7 +97,6 @@ std::optional<ReaderFailure> ReaderOutputs::open(const std::string& outputPath, 
         writers_.push_back(std::move(iqtree));
     }
     if (also.table) writers_.push_back(std::make_unique<GapTableWriter>(target(TableSuffix), matrix_));
-    return std::nullopt;
 }
 
 OutputTarget& ReaderOutputs::target(const std::string& suffix) {

@@ -60,6 +60,8 @@ public:
 
 private:
     struct File;
+    std::optional<ReaderFailure> openFile(const char* suffix, const std::vector<std::string>& datasets);
+    void makeWriters();
     OutputTarget& target(const std::string& suffix);
     Status failedOn(const std::string& suffix, Status status);
 

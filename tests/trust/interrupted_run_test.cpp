@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/files.h"
 #include "trust/trust_support.h"
@@ -27,18 +29,20 @@ std::string longDataset() {
     return ">a " + sequence + " >b " + std::string(30'000'000, 'C') + "\n";
 }
 
-// The size of the file that process `pid` has open in `folder` other than `except`
-// (its first pass, named or not), or -1 while it has none.
+// The size of the largest file that process `pid` has open in `folder` other than
+// `except` (its first pass, named or not), or -1 while it has none.
 std::intmax_t firstPassSize(pid_t pid, const fs::path& folder, const std::string& except) {
     std::error_code failed;
+    std::intmax_t largest = -1;
     const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
     for (auto it = fs::directory_iterator(fds, failed); !failed && it != fs::directory_iterator(); it.increment(failed)) {
-        const std::string target = fs::read_symlink(it->path(), failed).string();
-        if (failed || !target.starts_with(folder.string() + "/") || target == except) continue;
-        const auto size = fs::file_size(it->path(), failed);  // follows the link to the file, unnamed or not
-        return failed ? 0 : static_cast<std::intmax_t>(size);
+        std::error_code gone;
+        const std::string target = fs::read_symlink(it->path(), gone).string();
+        if (gone || !target.starts_with(folder.string() + "/") || target == except) continue;
+        const auto size = fs::file_size(it->path(), gone);  // follows the link to the file, unnamed or not
+        largest = std::max<std::intmax_t>(largest, gone ? 0 : static_cast<std::intmax_t>(size));
     }
-    return -1;
+    return largest;
 }
 
 // Waits until `pid` has a first pass of at least `size` bytes (0: as soon as it has one).
@@ -50,10 +54,13 @@ void awaitFirstPass(pid_t pid, const std::string& dataset, std::intmax_t size) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-// Starts a run and sends `signal` once its first pass has reached `size` bytes. False
-// when the run ended before the signal could stop it.
-bool stopRun(const std::string& output, const std::string& dataset, int signal, std::intmax_t size) {
-    const pid_t child = startProgram(TREVASK_CLI, {"-o", output, dataset});
+// Starts a run (with `options` before the output and dataset) and sends `signal` once
+// its first pass has reached `size` bytes. False when the run ended before the signal
+// could stop it.
+bool stopRun(const std::string& output, const std::string& dataset, int signal, std::intmax_t size,
+             std::vector<std::string> options = {}) {
+    options.insert(options.end(), {"-o", output, dataset});
+    const pid_t child = startProgram(TREVASK_CLI, options);
     awaitFirstPass(child, dataset, size);
     ::kill(child, signal);
     const int status = waitForProgram(child);
@@ -78,6 +85,22 @@ TEST(InterruptedRun, ASignalLeavesNoTemporaryFile) {
         }
         EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
     }
+}
+
+// With the files for other programs asked for, their temporary files go as well, and
+// those that were there stay as they were.
+TEST(InterruptedRun, ASignalLeavesNoneOfTheFilesForOtherPrograms) {
+    TempDir dir;
+    const std::string dataset = dir.write("long.fas", longDataset());
+    const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
+    dir.write("out.mb.nex", "earlier");
+    dir.write("out.phy", "earlier");
+    const FolderSnapshot before = snapshotFolder(dir.path().string());
+    bool stopped = false;
+    for (int attempt = 0; attempt < 3 && !stopped; ++attempt)
+        stopped = stopRun(output, dataset, SIGTERM, 1, {"--also", "all"});
+    ASSERT_TRUE(stopped) << "three runs ended before the signal came; nothing was tested";
+    EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
 }
 
 // A signal that the caller set to be ignored stays ignored: a run started with nohup,
