@@ -98,6 +98,15 @@ std::string checkOutgroup(const std::string& text) {
     return value && *value <= most ? "" : "must be a whole number from 0 to " + std::to_string(most);
 }
 
+// An output left empty or blank, or one that is an option's name ("-o --", "-o --present"
+// as "-o$OUT" gives with OUT empty), is a mistake of the caller's: a file so named is
+// written as ./NAME.
+std::string checkOutput(const std::string& path) {
+    if (path.find_first_not_of(" \t") == std::string::npos) return "must not be empty";
+    if (path.size() > 1 && path.front() == '-') return "must not start with '-' (write ./" + path + " for such a file)";
+    return "";
+}
+
 // The checks of CLI11 print their own long texts; these say what is wanted in a few words.
 void addOptions(CLI::App& app, Arguments& a) {
     app.set_version_flag("--version", "trevask-cli " + a.settings.version);
@@ -113,8 +122,7 @@ void addOptions(CLI::App& app, Arguments& a) {
         ->delimiter(',')
         ->allow_extra_args(false);
     app.add_option("--threads", a.threads, "Threads for reading large datasets and for the gap scan (default: all cores; at most four per core)")->check(checkThreads);
-    app.add_option("-o,--output", a.output, "The NEXUS file to write; - for standard output")->required()->check(
-        [](const std::string& path) { return path.empty() ? std::string("must not be empty") : std::string(); });
+    app.add_option("-o,--output", a.output, "The NEXUS file to write; - for standard output")->required()->check(checkOutput);
     app.add_option("--input-format", a.inputFormat,
                    "Read every dataset as fasta, nexus, phylip or clustal (default: told from each file's content)")
         ->check([](const std::string& name) {

@@ -12,6 +12,7 @@
 #include "nexus/paup_writer.h"
 #include "platform/file_io.h"
 #include "platform/output_target.h"
+#include "platform/parallel.h"
 #include "writers/reader_outputs.h"
 
 namespace trevask {
@@ -85,6 +86,9 @@ private:
 };
 
 RunOutcome Run::execute(const std::string& outputPath) {
+    // One pool of threads serves the reading and the scan of every dataset.
+    ThreadPool pool(options_.threads);
+    const PoolForThisThread poolForTheRun(pool);
     output_ = outputPath;
     for (const auto& path : paths_)
         if (sameFile(path, outputPath)) return failure(outputIsDataset(outputPath));

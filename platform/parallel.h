@@ -1,6 +1,8 @@
 // Running independent pieces of work on several threads.
 #pragma once
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -9,8 +11,8 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace trevask {
@@ -39,17 +41,27 @@ public:
             stopping_ = true;
         }
         wake_.notify_all();
+        for (const pthread_t helper : helpers_) ::pthread_join(helper, nullptr);
     }
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
     unsigned threads() const { return wanted_; }
 
-    // Runs work(i) for i in [0, count) on up to threads() threads; the calling thread
-    // takes part, calls report() after each of its items and once more when all are
-    // done. The first exception thrown by any item stops the others and is rethrown here.
+    // Whether run() is under way (an item of it may not run more work on the pool).
+    bool running() const { return running_; }
+
+    // Runs work(i) for i in [0, count) on up to threads() threads (and `most`); the
+    // calling thread takes part, calls report() after each of its items and once more
+    // when all are done. The first exception thrown by any item stops the others and is
+    // rethrown here. One caller at a time.
     template <class Work, class Report>
-    void run(std::size_t count, Work work, Report report) {
+    void run(std::size_t count, Work work, Report report, unsigned most = ~0u) {
+        running_ = true;
+        const struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{running_};
         std::atomic<std::size_t> next{0};
         std::exception_ptr failure;
         std::mutex failureLock;
@@ -65,7 +77,8 @@ public:
                 if (!failure) failure = std::current_exception();
             }
         };
-        const std::size_t helpers = startHelpers(std::min<std::size_t>(wanted_, count) - (count > 0 ? 1 : 0));
+        const std::size_t wanted = std::min<std::size_t>({wanted_, threadCount(most), count});
+        const std::size_t helpers = startHelpers(wanted > 0 ? wanted - 1 : 0);
         post([&] { loop(false); }, helpers);
         loop(true);
         awaitHelpers();
@@ -74,14 +87,29 @@ public:
     }
 
 private:
-    // Starts helpers until `count` run, or the system refuses one; returns how many run.
+    // The stack of a helper: ample for the pieces of work, and a small part of the
+    // address space that a memory limit leaves, as helpers live for the whole run.
+    static constexpr std::size_t HelperStack = std::size_t{2} << 20;
+
+    // Starts helpers until `count` run, or the system refuses one (then the ones
+    // running do the work); returns how many run.
     std::size_t startHelpers(std::size_t count) {
-        try {
-            while (helpers_.size() < count) helpers_.emplace_back([this](std::stop_token) { serve(); });
-        } catch (const std::system_error&) {
-            // No more threads to be had: go on with those running.
+        pthread_attr_t attributes;
+        if (helpers_.size() < count && ::pthread_attr_init(&attributes) == 0) {
+            ::pthread_attr_setstacksize(&attributes, HelperStack);
+            helpers_.reserve(count);
+            for (pthread_t helper; helpers_.size() < count;) {
+                if (::pthread_create(&helper, &attributes, &ThreadPool::serveOn, this) != 0) break;
+                helpers_.push_back(helper);
+            }
+            ::pthread_attr_destroy(&attributes);
         }
         return std::min(count, helpers_.size());
+    }
+
+    static void* serveOn(void* pool) {
+        static_cast<ThreadPool*>(pool)->serve();
+        return nullptr;
     }
 
     // Hands `job` to `count` helpers.
@@ -127,13 +155,36 @@ private:
     std::size_t open_ = 0;  // helpers still to take the current job
     std::size_t busy_ = 0;  // helpers that took it and have not finished
     bool stopping_ = false;
-    std::vector<std::jthread> helpers_;  // last: joined before the rest goes
+    bool running_ = false;
+    std::vector<pthread_t> helpers_;
 };
 
-// Runs work(i) for i in [0, count) on up to `threads` threads, as ThreadPool::run does,
-// with threads of its own.
+// The pool that runParallel() uses on this thread while an object of this class lives:
+// a run keeps one pool for all its parallel work instead of threads started and joined
+// for every piece of it.
+class PoolForThisThread {
+public:
+    explicit PoolForThisThread(ThreadPool& pool) : before_(std::exchange(current(), &pool)) {}
+    ~PoolForThisThread() { current() = before_; }
+    PoolForThisThread(const PoolForThisThread&) = delete;
+    PoolForThisThread& operator=(const PoolForThisThread&) = delete;
+
+    static ThreadPool*& current() {
+        thread_local ThreadPool* pool = nullptr;
+        return pool;
+    }
+
+private:
+    ThreadPool* before_;
+};
+
+// Runs work(i) for i in [0, count) on up to `threads` threads, as ThreadPool::run does:
+// on this thread's pool when there is one and it is free, else on threads of its own
+// (from a pool's own helper, or from inside an item of the pool's work).
 template <class Work, class Report>
 void runParallel(std::size_t count, unsigned threads, Work work, Report report) {
+    if (ThreadPool* pool = PoolForThisThread::current(); pool != nullptr && !pool->running())
+        return pool->run(count, work, report, threads);
     ThreadPool(threads).run(count, work, report);
 }
 

@@ -36,6 +36,20 @@ TEST(ThreadPool, TheFirstFailureComesBackAndThePoolServesOn) {
     EXPECT_EQ(sum.load(), 4950u);
 }
 
+// Work run from inside an item of the pool's work, or from another thread, gets threads
+// of its own instead of waiting for the busy pool.
+TEST(ThreadPool, ServesRunParallelOnItsThreadAndStepsAsideWhenBusy) {
+    ThreadPool pool(4);
+    const PoolForThisThread usingPool(pool);
+    std::atomic<std::size_t> inner{0};
+    runParallel(8, 4, [&](std::size_t) { runParallel(10, 2, [&](std::size_t) { ++inner; }, [] {}); }, [] {});
+    EXPECT_EQ(inner.load(), 80u);
+    std::thread other([&] { runParallel(10, 3, [&](std::size_t) { ++inner; }, [] {}); });
+    other.join();
+    EXPECT_EQ(inner.load(), 90u);
+    EXPECT_FALSE(pool.running());
+}
+
 TEST(ThreadCount, IsCappedAtAFewPerCore) {
     EXPECT_EQ(threadCount(1), 1u);
     EXPECT_EQ(threadCount(1u << 29), maxThreads());

@@ -285,6 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 "trevask-cli: --output: must not be empty"},
                       UsageCase{"EmptyOutputAsItsOwnWord", {"--output", "", "DATA", "DATA2"}, {}, ""},
                       UsageCase{"EmptyShortOutputAsItsOwnWord", {"-o", "", "DATA", "DATA2"}, {}, ""},
+                      UsageCase{"BlankOutput", {"-o", " ", "DATA"}, {}, "trevask-cli: --output: must not be empty"},
+                      UsageCase{"OutputGluedToTheEndOfOptions", {"-o", "--", "DATA"}, {},
+                                "trevask-cli: --output: must not start with '-' (write ./-- for such a file)"},
+                      UsageCase{"OutputGluedToAnOption", {"-o", "--present", "C", "DATA"}, {}, ""},
                       UsageCase{"EmptyOutputGluedToTheOption", {"-o", "DATA", "DATA2"}, {},
                                 "trevask-cli: the output file DATA holds a dataset (it starts with '>'), which it "
                                 "would overwrite; remove it first to replace it"},
