@@ -61,6 +61,12 @@ CaseShape withAlso(CaseShape c) {
     return c;
 }
 
+// Every case gets a seed of its own that stays with it when only some cases run.
+CasePlan seeded(CasePlan plan) {
+    for (std::size_t i = 0; i < plan.cases.size(); ++i) plan.cases[i].seed = i + 1;
+    return plan;
+}
+
 }  // namespace
 
 CasePlan fullPlan() {
@@ -83,7 +89,7 @@ CasePlan fullPlan() {
                   withAlso(sized(2'000, 100'000))};
     plan.growth = {{4, 6}, {5, 7}};  // four times the columns; four times the taxa
     plan.also = {{6, 15}};
-    return plan;
+    return seeded(plan);
 }
 
 CasePlan quickPlan() {
@@ -101,7 +107,7 @@ CasePlan quickPlan() {
                   withAlso(sized(200, 20'000))};
     plan.growth = {{2, 3}, {2, 4}};
     plan.also = {{3, 10}};
-    return plan;
+    return seeded(plan);
 }
 
 namespace {

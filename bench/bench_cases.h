@@ -18,6 +18,7 @@ struct CaseShape {
     std::int32_t indelsPerKilo = 12;
     bool longIndels = true;
     std::int32_t lineWidth = 60;  // 0: one line per sequence
+    std::uint64_t seed = 0;       // the generator's: the case's place in its plan, counted from 1
     bool alsoAll = false;  // also write the files for other programs (--also all)
     std::int64_t cells() const { return static_cast<std::int64_t>(taxa) * columns * datasets; }
     std::string label() const;  // e.g. "4 x 500 x 25000" or "dense line 2 x 100000000"

@@ -64,7 +64,7 @@ bool runPlan(const CasePlan& plan, const BenchOptions& options, const std::strin
     std::vector<CaseFigures> figures;
     bool allRan = true;
     for (std::size_t i = 0; i < plan.cases.size(); ++i) {
-        figures.push_back(runCase(plan.cases[i], i + 1, dir, options));
+        figures.push_back(runCase(plan.cases[i], plan.cases[i].seed, dir, options));
         printCase(figures.back());
         allRan = allRan && figures.back().ok;
     }
