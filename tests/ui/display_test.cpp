@@ -67,6 +67,16 @@ TEST_F(WithDisplay, EachWindowOpensWithItsFirstControlFocused) {
     EXPECT_EQ(Fl::focus(), form3.Button1);
 }
 
+TEST_F(WithDisplay, TabGoesFromThePreviewToTheListToTheCounter) {
+    form1.show();
+    settle();
+    ASSERT_EQ(Fl::focus(), form1.RichEdit1);
+    press(form1, FL_Tab);
+    EXPECT_TRUE(form1.Memo1->contains(Fl::focus()));
+    press(form1, FL_Tab);
+    EXPECT_EQ(Fl::focus(), form1.N_files);
+}
+
 TEST_F(WithDisplay, EnterOnTheFocusedButtonPressesIt) {
     form1.show();
     form4.showMessageWindow("file not found");

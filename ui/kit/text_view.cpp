@@ -32,6 +32,9 @@ TextView::TextView(int x, int y, int w, int h) : Fl_Group(x, y, w, h) {
     vertical_ = new Fl_Scrollbar(x, y, 1, 1);
     horizontal_ = new Fl_Scrollbar(x, y, 1, 1);
     horizontal_->type(FL_HORIZONTAL);
+    // Tab goes from the view to the next part of the window, never into its bars.
+    vertical_->clear_visible_focus();
+    horizontal_->clear_visible_focus();
     end();
     vertical_->callback([](Fl_Widget* bar, void* self) {
         auto& view = *static_cast<TextView*>(self);
