@@ -284,8 +284,7 @@ GapScanResult scanGaps(const Dataset& dataset, const ScanOptions& options) {
     auto report = [&] {
         if (options.progress) options.progress(done.load(), 2 * (last - first + 1));
     };
-    ThreadPool pool(threads);  // one set of threads for the three steps
-    pool.run(count, [&](std::size_t i) {
+    runParallel(count, threads, [&](std::size_t i) {
         found[i] = findGaps(dataset, bounds[i], bounds[i + 1], classes);
         done += bounds[i + 1] - bounds[i];
     }, report);
@@ -294,10 +293,10 @@ GapScanResult scanGaps(const Dataset& dataset, const ScanOptions& options) {
     std::vector<std::size_t> offsets(count + 1, 0);
     for (std::size_t i = 0; i < count; ++i) offsets[i + 1] = offsets[i] + found[i].size();
     const std::size_t total = offsets[count];
-    pool.run(result.matrix.rows.size(), [&](std::size_t q) { result.matrix.rows[q].resize(total); }, [] {});
+    runParallel(result.matrix.rows.size(), threads, [&](std::size_t q) { result.matrix.rows[q].resize(total); }, [] {});
 
     const Counting counting(options.symbols);
-    pool.run(count, [&](std::size_t i) {
+    runParallel(count, threads, [&](std::size_t i) {
         codeGaps(dataset, found[i].data(), found[i].size(), result.matrix.rows, offsets[i], classes, counting);
         done += bounds[i + 1] - bounds[i];
     }, report);

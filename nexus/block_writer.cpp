@@ -17,8 +17,7 @@ namespace {
 // is only copied gains nothing: writing it from where it stands is as fast.)
 template <class Make>
 void writeInBlocks(TextSink& out, std::size_t blocks, std::size_t room, unsigned threads, Make make) {
-    ThreadPool pool(static_cast<unsigned>(std::min<std::size_t>(threadCount(threads), blocks + 1)));
-    const std::size_t perRound = pool.threads();
+    const std::size_t perRound = std::min<std::size_t>(threadCount(threads), blocks + 1);
     const std::size_t rounds = (blocks + perRound - 1) / perRound;
     std::vector<std::string> texts[2] = {std::vector<std::string>(std::min(perRound, blocks), std::string(room, '\0')),
                                          std::vector<std::string>(rounds > 1 ? perRound : 0, std::string(room, '\0'))};
@@ -28,7 +27,7 @@ void writeInBlocks(TextSink& out, std::size_t blocks, std::size_t room, unsigned
         const std::size_t first = r * perRound;
         const std::size_t making = r < rounds ? std::min(perRound, blocks - first) : 0;
         const std::size_t writer = made > 0 ? 1 : 0;
-        pool.run(making + writer, [&](std::size_t i) {
+        runParallel(making + writer, static_cast<unsigned>(perRound), [&](std::size_t i) {
             if (i < writer) {
                 const std::size_t before = (r - 1) % 2;
                 for (std::size_t j = 0; j < made; ++j) out.write(std::string_view(texts[before][j].data(), lengths[before][j]));
