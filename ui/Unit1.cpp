@@ -110,7 +110,8 @@ void TForm1::Make1Click() {
     trevask::CodingRun run(settings_, options);
     const trevask::RunOutcome outcome = run.run(paths, chooseOutput);
     switch (outcome.status) {
-        case trevask::RunOutcome::Status::Failed: messageWindow_.showMessageWindow(outcome.message); break;
+        // What went wrong, then the file it is about.
+        case trevask::RunOutcome::Status::Failed: messageWindow_.showMessageWindow(outcome.fullText()); break;
         case trevask::RunOutcome::Status::Done: RichEdit1->loadFromFile(outcome.outputPath); break;
         case trevask::RunOutcome::Status::Cancelled: break;
     }

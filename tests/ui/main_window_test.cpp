@@ -169,13 +169,13 @@ TEST_F(MainWindow, FailedRunsShowTheirTextAndKeepThePreview) {
 
     make({four, dir.file("missing.fas"), four}, dir.file("bad.nex"));
     EXPECT_TRUE(form4.visible());
-    EXPECT_EQ(form4.Edit1->text(), "file not found");
+    EXPECT_EQ(form4.Edit1->text(), "file not found: " + dir.file("missing.fas"));
     EXPECT_EQ(preview(), before);
 
     // A second failure while the message is still up replaces its text.
     make({four, dir.write("five.fas", FiveTaxa)}, dir.file("bad.nex"));
     EXPECT_TRUE(form4.visible());
-    EXPECT_EQ(form4.Edit1->text(), "ERROR: the number of taxa varies among datasets");
+    EXPECT_EQ(form4.Edit1->text(), "ERROR: the number of taxa varies among datasets: " + dir.file("five.fas"));
     EXPECT_EQ(form4.shows, 2);
     EXPECT_EQ(preview(), before);
     EXPECT_EQ(form1.N_files->text(), "2");
@@ -188,7 +188,7 @@ TEST_F(MainWindow, AnEmptyLineInTheListIsAFileNotFound) {
     ASSERT_EQ(form1.N_files->text(), "3");
     dialogs.answers.push_back(dir.file("out.nex"));
     form1.Make1->click();
-    EXPECT_EQ(form4.Edit1->text(), "file not found");
+    EXPECT_EQ(form4.Edit1->text(), "file not found: an empty path as dataset 2");
 }
 
 TEST_F(MainWindow, CancelledMakeChangesNothing) {
