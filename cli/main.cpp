@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/coding_run.h"
+#include "input/format.h"
 #include "core/settings.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
@@ -187,16 +189,28 @@ private:
     bool shown_ = false;
 };
 
-// Whether the regular file at `path` starts as a dataset does: with '>' after blanks and
-// a byte-order mark. Such an output is most likely a dataset's name that took the place
-// of an output left empty ("-o$OUT a.fas b.fas"), and replacing it would lose it.
+// Whether the regular file at `path` holds a dataset: FASTA-like (a first word that
+// starts with '>'), PHYLIP, Clustal, or a NEXUS matrix that this program did not write.
+// Such an output is most likely a dataset's name that took the place of an output left
+// empty ("-o$OUT a.fas b.fas"), and replacing it would lose it.
 bool holdsADataset(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     std::ifstream file(path, std::ios::binary);
-    std::string start(4096, '\0');
+    std::string start(std::size_t{1} << 16, '\0');
     file.read(start.data(), static_cast<std::streamsize>(start.size()));
     start.resize(static_cast<std::size_t>(file.gcount()));
+    switch (trevask::detectFormat(start)) {
+        case trevask::InputFormat::Phylip:
+        case trevask::InputFormat::Clustal: return true;
+        case trevask::InputFormat::Nexus: {
+            std::string lower = start;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return lower.find("matrix") != std::string::npos &&
+                   start.find("[File written by program Trevask ") == std::string::npos;
+        }
+        default: break;
+    }
     if (start.starts_with("\xEF\xBB\xBF")) start.erase(0, 3);
     const std::size_t first = start.find_first_not_of(" \t\r\n\v\f");
     return first != std::string::npos && start[first] == '>';
@@ -222,7 +236,7 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
                                     [&](const std::string& path) { return trevask::sameFile(path, output); });
     if (!listed && !trevask::descriptorNamedBy(output) && holdsADataset(output)) {
         std::cerr << "trevask-cli: the output file " << trevask::shortText(output)
-                  << " holds a dataset (it starts with '>'), which it would overwrite; remove it first to replace it\n";
+                  << " holds a dataset, which it would overwrite; remove it first to replace it\n";
         return ExitUsage;
     }
     trevask::AlsoWrite also;

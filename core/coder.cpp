@@ -17,6 +17,7 @@ std::optional<Refusal> Coder::check(const Dataset& dataset) const {
     if (settings_.codeGaps && (dataset.length > MaxCodedColumns || dataset.taxonCount > MaxCodedTaxa))
         return tooLargeToCode(dataset);
     if (run_.datasets.empty()) {
+        if (auto nameless = emptyName(dataset)) return nameless;
         if (auto twins = sameNames(dataset)) return twins;
         if (settings_.outgroupCount > dataset.taxonCount)
             return outgroupTooLarge(settings_.outgroupCount, dataset.taxonCount, dataset.path);

@@ -24,7 +24,8 @@ public:
 
     // Takes the next dataset in list order: checks it against the run, codes its gaps
     // when the settings say so, and records it in run(). Refused, with nothing of it
-    // recorded: a dataset without taxa, two taxa of the first dataset with names that
+    // recorded: a dataset without taxa, a taxon of the first dataset with an empty
+    // name, two taxa of the first dataset with names that
     // NEXUS readers cannot tell apart, an outgroup larger than the first dataset's
     // taxa, a taxon count that differs from the dataset before, sequences of unequal
     // length.

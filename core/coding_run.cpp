@@ -190,12 +190,12 @@ std::optional<Refusal> Run::codeDataset(Dataset dataset, CodingWriter& writer) {
         if (auto refused = readers_->check(coder_.run(), coding.value())) return readerRefusal(*refused, coder_.run().names);
     // The files for other programs take the dataset on a thread of their own while the
     // output takes it here: they share nothing but the dataset, which both only read.
+    // On the run's pool, so that a thread that cannot be had means doing both in turn.
     Status written, kept;
-    {
-        std::jthread side;
-        if (readers_) side = std::jthread([&] { kept = readers_->addDataset(coder_.run(), coding.value()); });
-        written = writer.addDataset(coder_.run(), coding.value());
-    }
+    runParallel(readers_ ? 2 : 1, 2, [&](std::size_t i) {
+        if (i == 0) written = writer.addDataset(coder_.run(), coding.value());
+        else kept = readers_->addDataset(coder_.run(), coding.value());
+    }, [] {});
     if (!written) return cannotWriteOutput(written.error());
     if (!kept) return cannotWrite(readers_->failedPath(), kept.error());
     return std::nullopt;

@@ -75,6 +75,15 @@ std::optional<Refusal> sameNames(const Dataset& dataset) {
     return std::nullopt;
 }
 
+std::optional<Refusal> emptyName(const Dataset& dataset) {
+    for (std::size_t i = 0; i < dataset.names.size(); ++i)
+        if (dataset.names[i].empty())
+            return Refusal{"ERROR: taxon " + std::to_string(i + 1) + " of " + shortText(dataset.path) +
+                               " has an empty name (a '>' with nothing after it), which NEXUS readers cannot read",
+                           {}, {}};
+    return std::nullopt;
+}
+
 Refusal taxaVary(const std::string& path) { return {TaxaVaryText, shortText(path), {}}; }
 
 Refusal tooLargeToCode(const Dataset& dataset) {

@@ -37,6 +37,8 @@ Refusal outOfMemoryAssembling(const std::string& output);
 Refusal noTaxa(const std::string& path);
 // The first two taxa whose names a NEXUS reader cannot tell apart (ASCII case ignored).
 std::optional<Refusal> sameNames(const Dataset& dataset);
+// The first taxon with an empty name (a '>' alone): a NEXUS reader takes its sequence for its name.
+std::optional<Refusal> emptyName(const Dataset& dataset);
 Refusal taxaVary(const std::string& path);
 // A dataset with more columns or taxa than the gap coding can number.
 Refusal tooLargeToCode(const Dataset& dataset);

@@ -174,7 +174,10 @@ TEST_F(CliAlso, WhatTheProgramsCannotReadIsRefusedAndNothingChanges) {
     // What only one program refuses does not stop the others.
     EXPECT_EQ(run({"--also", "raxml-ng,iqtree,table", "-o", "fine.nex", "long.fas"}).exitCode, 0);
     EXPECT_EQ(run({"--also", "mrbayes", "-o", "fine:2.nex", "ab.fas"}).exitCode, 0);
-    EXPECT_EQ(run({"--also", "table", "-o", "fine2.nex", "empty_name.fas", "star.fas"}).exitCode, 0);
+    // An empty name stops every run, since NEXUS readers cannot read the PAUP file either.
+    const CliResult nameless = run({"--also", "table", "-o", "fine2.nex", "empty_name.fas", "star.fas"});
+    EXPECT_EQ(nameless.exitCode, 1);
+    EXPECT_NE(nameless.err.find("taxon 2 of empty_name.fas has an empty name"), std::string::npos) << nameless.err;
 }
 
 TEST_F(CliAlso, AFileThatCannotBeWrittenFailsTheRunAndLeavesNothing) {

@@ -70,13 +70,14 @@ TEST_F(WorkedExample, ErrorExitsKeepTheBlocksWrittenBefore) {
         std::vector<std::string> paths;
         std::string message, subject;
         bool firstBlockOnly;  // else the output is empty
+        std::string reason = {};  // the system's, kept apart from the plain message
     };
     const std::vector<Case> cases = {
         {"second of three missing", {gene1, missing, gene2}, "file not found", missing, true},
         {"first missing", {missing, gene1}, "file not found", missing, false},
         {"last missing", {gene1, missing}, "file not found", missing, true},
         {"an empty line in the list", {gene1, ""}, "file not found", "an empty path as dataset 2", true},
-        {"a folder", {dir.path().string()}, "file not found", dir.path().string(), false},
+        {"a folder", {dir.path().string()}, "file not found", dir.path().string(), false, "Is a directory"},
         {"one taxon more", {gene1, fiveTaxa, gene2}, "ERROR: the number of taxa varies among datasets", fiveTaxa, true},
     };
     for (const Case& c : cases) {
@@ -86,6 +87,7 @@ TEST_F(WorkedExample, ErrorExitsKeepTheBlocksWrittenBefore) {
         EXPECT_EQ(outcome.status, RunOutcome::Status::Failed);
         EXPECT_EQ(outcome.message, c.message);
         EXPECT_EQ(outcome.subject, c.subject);
+        EXPECT_EQ(outcome.reason, c.reason);
         EXPECT_EQ(readFile(output), c.firstBlockOnly ? gene1Block() : "");
     }
 }

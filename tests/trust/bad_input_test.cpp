@@ -213,6 +213,15 @@ const std::vector<Case>& catalogue() {
              const std::string twins = d.write("twins.fas", ">Felixx\nAC--GT\n>Felix\nACGTGT\n");
              return failure({twins}, sameName(twins, 1, "Felix", 2, "Felix"), 0);
          }},
+        {"TaxonWithAnEmptyName",
+         [](const TempDir& d) {
+             // Written as a row without a label, its sequence would be read as its name.
+             const std::string nameless = d.write("nameless.fas", ">Alpha\nAC--GT\n>\nACGTGT\n>Gamma\nACGTGT\n");
+             return failure({nameless}, "ERROR: taxon 2 of " + nameless +
+                                            " has an empty name (a '>' with nothing after it), which NEXUS readers "
+                                            "cannot read",
+                            0);
+         }},
         {"SameNamesInALaterDatasetAreNotUsed",
          [](const TempDir& d) {
              const std::string later = d.write("later.fas", ">x\nAC---TGA\n>x\nACG--TGA\n>x\nACGT?TGA\n>x\nACGTATGA\n");

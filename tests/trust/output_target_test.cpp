@@ -222,6 +222,38 @@ TEST(SpecialOutput, AWrongGuessOfTheHeadLengthGivesTheSameFile) {
     }
 }
 
+// An existing output that holds a dataset is most likely a dataset's name that took the
+// place of an output left empty ("-o$OUT a.fas b.fas"): it is refused, untouched. Files
+// that hold no dataset, among them an earlier output of the program, are replaced.
+TEST(SpecialOutput, AnExistingOutputThatHoldsADatasetIsRefused) {
+    struct Case {
+        const char* what;
+        std::string content;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"FASTA", Gene1, true},
+        {"FASTA after a byte-order mark and blank lines", "\xEF\xBB\xBF\n\n" + Gene1, true},
+        {"PHYLIP", "4 12\nAlpha ACGT--ACGTAC\n", true},
+        {"Clustal", "CLUSTAL W (1.83) multiple sequence alignment\n\nAlpha ACGT\n", true},
+        {"a NEXUS matrix", "#NEXUS\nBEGIN DATA;\n\tDIMENSIONS NTAX=1 NCHAR=4;\n\tMatrix\nAlpha ACGT\n;\nEND;\n", true},
+        {"an earlier output", "#NEXUS\n[File written by program Trevask v1.2 -- Time: Mon Mar 01 09:05:07 2010]\n"
+                              "\nBEGIN DATA;\nMATRIX\n;\nEND;\n", false},
+        {"NEXUS trees", "#NEXUS\nBEGIN TREES;\n\tTREE t = (a,b);\nEND;\n", false},
+        {"notes with a '>' inside", "results: a > b\n", false},
+        {"an empty file", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string dataset = dir.write("gene1.fas", Gene1);
+        const std::string output = dir.write("out.nex", c.content);
+        const ProcessResult result = runProgram(TREVASK_CLI, {"-o", output, dataset});
+        EXPECT_EQ(result.exitCode, c.refused ? 2 : 0) << result.standardError;
+        EXPECT_EQ(readFile(output) == c.content, c.refused);
+    }
+}
+
 // Usage errors exit 2 before any file is opened, with a short message: no dataset is
 // ever taken for the output, whatever spelling left the output empty.
 struct UsageCase {
@@ -290,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "trevask-cli: --output: must not start with '-' (write ./-- for such a file)"},
                       UsageCase{"OutputGluedToAnOption", {"-o", "--present", "C", "DATA"}, {}, ""},
                       UsageCase{"EmptyOutputGluedToTheOption", {"-o", "DATA", "DATA2"}, {},
-                                "trevask-cli: the output file DATA holds a dataset (it starts with '>'), which it "
-                                "would overwrite; remove it first to replace it"},
+                                "trevask-cli: the output file DATA holds a dataset, which it would overwrite; remove "
+                                "it first to replace it"},
                       UsageCase{"SemicolonSymbol", {"--present", ";", "-o", "OUT", "DATA"}, {}, ""},
                       UsageCase{"BracketSymbol", {"--absent", "[", "-o", "OUT", "DATA"}, {}, ""},
                       UsageCase{"ClosingBracketSymbol", {"--absent", "]", "-o", "OUT", "DATA"}, {}, ""},
