@@ -174,36 +174,57 @@ bool FormatSniffer::isNexus() const {
 }
 
 bool FormatSniffer::feed(std::string_view bytes) {
-    for (const char c : bytes) {
-        if (ended_) return false;
-        if (c == CtrlZ) {
-            ended_ = true;
-            return false;
-        }
-        const bool mark = offset_ < ByteOrderMark.size() && offset_ == firstLine_.size() + markBytes_ &&
-                          c == ByteOrderMark[offset_];
-        ++offset_;
-        if (mark) ++markBytes_;
-        if (!lineDone_ && !mark) {
-            if (c == '\n')
-                words(firstLine_).empty() ? firstLine_.clear() : void(lineDone_ = true);
-            else if (firstLine_.size() < LineLimit)
-                firstLine_ += c;
-        }
-        if (c == '\r') continue;  // dropped by the FASTA-like reader: tokens run on over it
-        if (isSpace(c)) {
-            atTokenStart_ = true;
-            continue;
-        }
-        if (atTokenStart_ && c == '>') nameToken_ = true;
-        atTokenStart_ = false;
-        if (lineDone_ && (nameToken_ || isNexus())) return false;
+    if (ended_ || settled()) return false;
+    if (const std::size_t z = bytes.find(CtrlZ); z != std::string_view::npos) {
+        ended_ = true;
+        bytes = bytes.substr(0, z);
     }
-    return !(lineDone_ && (nameToken_ || isNexus()));
+    std::size_t i = 0;
+    for (; i < bytes.size() && !lineDone_; ++i) noteHeadByte(bytes[i]);
+    if (lineDone_) nexus_ = isNexus();
+    if (!settled()) findNameToken(bytes.substr(i));
+    return !ended_ && !settled();
+}
+
+// Before the first line is complete: the line, the mark and the token state, byte by byte.
+void FormatSniffer::noteHeadByte(char c) {
+    const bool mark =
+        offset_ < ByteOrderMark.size() && offset_ == firstLine_.size() + markBytes_ && c == ByteOrderMark[offset_];
+    ++offset_;
+    if (mark) {
+        ++markBytes_;
+    } else if (c == '\n') {
+        words(firstLine_).empty() ? firstLine_.clear() : void(lineDone_ = true);
+    } else if (firstLine_.size() < LineLimit) {
+        firstLine_ += c;
+    }
+    noteTokenByte(c);
+}
+
+void FormatSniffer::noteTokenByte(char c) {
+    if (c == '\r') return;  // dropped by the FASTA-like reader: tokens run on over it
+    if (!isSpace(c) && atTokenStart_ && c == '>') nameToken_ = true;
+    atTokenStart_ = isSpace(c);
+}
+
+// After it: only a '>' that starts a token matters, so the data are searched for '>'.
+void FormatSniffer::findNameToken(std::string_view rest) {
+    offset_ += rest.size();
+    for (std::size_t at = rest.find('>'); at != std::string_view::npos; at = rest.find('>', at + 1)) {
+        std::size_t before = at;
+        while (before > 0 && rest[before - 1] == '\r') --before;
+        if (before == 0 ? atTokenStart_ : isSpace(rest[before - 1])) {
+            nameToken_ = true;
+            return;
+        }
+    }
+    std::size_t last = rest.size();
+    while (last > 0 && rest[last - 1] == '\r') --last;
+    if (last > 0) atTokenStart_ = isSpace(rest[last - 1]);
 }
 
 InputFormat FormatSniffer::result() const {
-    if (isNexus()) return InputFormat::Nexus;
+    if (lineDone_ ? nexus_ : isNexus()) return InputFormat::Nexus;
     if (nameToken_) return InputFormat::Fasta;
     if (phylipHeader(firstLine_)) return InputFormat::Phylip;
     const auto w = words(firstLine_);

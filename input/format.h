@@ -33,6 +33,10 @@ public:
 
 private:
     bool isNexus() const;
+    bool settled() const { return lineDone_ && (nexus_ || nameToken_); }
+    void noteHeadByte(char c);
+    void noteTokenByte(char c);
+    void findNameToken(std::string_view rest);
 
     std::string firstLine_;  // the first line that holds more than white space
     std::size_t offset_ = 0;
@@ -41,6 +45,7 @@ private:
     bool atTokenStart_ = true;
     bool ended_ = false;  // a Ctrl-Z was seen
     bool nameToken_ = false;
+    bool nexus_ = false;  // once the first line is complete
 };
 
 InputFormat detectFormat(std::string_view bytes);

@@ -276,5 +276,21 @@ TEST_F(MainWindow, ExitAndTheCloseBoxHideEveryWindowButEscapeDoesNot) {
     Fl::e_number = 0;
 }
 
+// The list takes NEXUS, PHYLIP and Clustal files too, told apart by their content: the
+// same taxa as FASTA give the same rows.
+TEST_F(MainWindow, ListedNexusPhylipAndClustalFilesAreReadByTheirContent) {
+    const std::string fasta = dir.write("a.fas", FourTaxa);
+    const std::string nexus = dir.write("b.dat", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=4 NCHAR=6; FORMAT DATATYPE=DNA GAP=- MATCHCHAR=.;\n"
+                                                 "MATRIX t1 AC--GT t2 ..TT.. t3 .---.. t4 ..TT.-;\nEND;\n");
+    const std::string phylip = dir.write("c.dat", "4 6\nt1 AC--GT\nt2 ACTTGT\nt3 A---GT\nt4 ACTTG-\n");
+    const std::string clustal = dir.write("d.dat", "CLUSTAL W\n\nt1 AC--GT\nt2 ACTTGT\nt3 A---GT\nt4 ACTTG-\n");
+    make({fasta, nexus, phylip, clustal}, dir.file("out.nex"));
+    ASSERT_TRUE(fileExists(dir.file("out.nex"))) << (errors.empty() ? "" : errors.front());
+    const std::string written = readFile(dir.file("out.nex"));
+    const std::string rows = "t1   AC--GT\nt2   ACTTGT\nt3   A---GT\nt4   ACTTG-\n";
+    for (const std::string& path : {fasta, nexus, phylip, clustal})
+        EXPECT_NE(written.find("[Datafile: " + path + "]\n" + rows), std::string::npos) << path;
+}
+
 }  // namespace
 }  // namespace uitest
