@@ -29,6 +29,7 @@ int nextColumn(char c, int column) {
 TextView::TextView(int x, int y, int w, int h) : Fl_Group(x, y, w, h) {
     box(FL_DOWN_BOX);
     color(FL_WHITE);
+    selection_color(FL_SELECTION_COLOR);
     vertical_ = new Fl_Scrollbar(x, y, 1, 1);
     horizontal_ = new Fl_Scrollbar(x, y, 1, 1);
     horizontal_->type(FL_HORIZONTAL);
