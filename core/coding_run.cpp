@@ -143,7 +143,8 @@ std::optional<Refusal> Run::openReaderOutputs(const OutputTarget& target) {
     if (target.streamed()) return readerOutputsNeedAFile(output_);
     const std::string version = settings_.version;
     readers_ = std::make_unique<ReaderOutputs>(ReaderOutputsOptions{
-        options_.also, options_.threads, [this, version] { return headerComment(version, headerTime()); }});
+        options_.also, options_.threads, [this, version] { return headerComment(version, headerTime()); },
+        headerComment(version, std::tm{}).size()});
     if (auto failed = readers_->open(output_, paths_))
         return failed->problem ? readerRefusal(*failed->problem, {}) : cannotWrite(failed->path, failed->error);
     return std::nullopt;

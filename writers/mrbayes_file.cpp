@@ -77,8 +77,6 @@ std::string mrbayesTail(const ReaderLayout& layout) {
 Status MrBayesWriter::finish(const CodedRun&) {
     const ReaderLayout& layout = matrix_.layout();
     OutputFile& out = target_.sink();
-    out.write(mrbayesHead(layout, matrix_.taxonCount(), headerLine_));
-    matrix_.copyDnaPages(out);
     for (std::size_t k = 0; k < layout.datasetCount(); ++k) {
         if (!hasGaps(layout, k)) continue;
         out.write(mrbayesGapTitle(layout, k));
@@ -89,8 +87,17 @@ Status MrBayesWriter::finish(const CodedRun&) {
             out.write("\n");
         }
     }
-    out.write(mrbayesTail(layout));
-    return out.close();
+    const Result<std::int64_t> end = target_.firstPassLength(nullptr);
+    if (!end) return end.error();
+    return target_.finishAround(mrbayesHead(layout, matrix_.taxonCount(), headerLine_), matrix_.room(), end.value(),
+                                mrbayesTail(layout));
+}
+
+std::size_t mrbayesHeadGuess(const ReaderLayout& first, const std::vector<std::string>& laterPaths,
+                             std::size_t taxonCount, std::size_t headerLength) {
+    ReaderLayout guess = first;
+    for (const std::string& path : laterPaths) guess.addDataset(path, first.length(0), first.gapCount(0));
+    return mrbayesHead(guess, taxonCount, std::string(headerLength, ' ')).size();
 }
 
 }  // namespace trevask

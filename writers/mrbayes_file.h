@@ -24,8 +24,16 @@ std::string mrbayesGapTitle(const ReaderLayout& layout, std::size_t k);
 // From the end of the matrix to the end of the file: the MRBAYES block.
 std::string mrbayesTail(const ReaderLayout& layout);
 
-// Writes STEM.mb.nex at the end of the run, from the shared matrix. `headerLine` holds
-// the header comment, the same as the PAUP file's, by the time finish() is called.
+// The length the head will likely have, known the first dataset (`first`, whose gaps
+// are counted in it) and the paths listed after it, taken to be like it. A wrong guess
+// only costs moving the pages within the file at the end.
+std::size_t mrbayesHeadGuess(const ReaderLayout& first, const std::vector<std::string>& laterPaths,
+                             std::size_t taxonCount, std::size_t headerLength);
+
+// Finishes STEM.mb.nex at the end of the run: the DNA pages are already in its first
+// pass (the shared matrix put them there, after room for the head); the gap pages, the
+// MRBAYES block and the head are added. `headerLine` holds the header comment, the
+// same as the PAUP file's, by the time finish() is called.
 class MrBayesWriter final : public CodingWriter {
 public:
     MrBayesWriter(OutputTarget& target, const ReaderMatrix& matrix, const std::string& headerLine)

@@ -8,12 +8,22 @@
 
 namespace trevask {
 
-Status ReaderMatrix::open(const std::string& folder) {
+Status ReaderMatrix::open(const std::string& folder, OutputFile* pages) {
     if (!options_.keepDna) return {};
+    if (pages != nullptr) {
+        pages_ = pages;
+        return {};
+    }
     Result<FileDescriptor> scratch = createScratchFile(folder);
     if (!scratch) return scratch.error();
-    pages_.adopt(std::move(scratch.value()));
+    scratch_.adopt(std::move(scratch.value()));
     return {};
+}
+
+void ReaderMatrix::keepRoom(std::size_t room) {
+    room_ = room;
+    pages_->write(std::string(room_, ' '));
+    pagesSize_ = static_cast<std::int64_t>(room_);
 }
 
 std::optional<ReaderProblem> ReaderMatrix::check(const CodedRun& run, const DatasetCoding& coding) {
@@ -35,35 +45,42 @@ Status ReaderMatrix::addDataset(const CodedRun& run, const DatasetCoding& coding
     if (options_.keepRecords) records_.push_back(coding.gaps);
     for (const std::string& row : coding.matrix.rows)
         anyAbsent_ = anyAbsent_ || std::memchr(row.data(), AbsentState, row.size()) != nullptr;
-    return pages_.error();
+    return pages_->error();
 }
 
 void ReaderMatrix::writePage(std::size_t k, const Dataset& dataset) {
     const std::string title = mrbayesDnaTitle(layout_, k);
-    pages_.write(title);
+    pages_->write(title);
     pagesSize_ += static_cast<std::int64_t>(title.size());
     rowsStart_.push_back(pagesSize_);
     for (std::size_t i = 0; i < taxonCount_; ++i) {
         const std::string label = rowLabel(names_, i);
-        pages_.write(label);
-        pages_.write(dataset.sequences[i]);
-        pages_.write("\n");
+        pages_->write(label);
+        pages_->write(dataset.sequences[i]);
+        pages_->write("\n");
         pagesSize_ += static_cast<std::int64_t>(label.size() + dataset.sequences[i].size() + 1);
     }
 }
 
-Status ReaderMatrix::finish(const CodedRun&) { return options_.keepDna ? pages_.flush() : Status{}; }
+Status ReaderMatrix::finish(const CodedRun&) { return options_.keepDna ? pages_->flush() : Status{}; }
 
-void ReaderMatrix::copyDnaPages(OutputFile& out) const {
-    out.copyFrom(pages_.descriptor(), 0, static_cast<std::size_t>(pagesSize_));
-}
-
+// Read and written through a buffer of at most a mebibyte: on a cached file that is
+// faster than having the system copy the piece (copy_file_range), and holds little.
 void ReaderMatrix::copyDna(OutputFile& out, std::size_t taxon) const {
+    constexpr std::size_t Chunk = std::size_t{1} << 20;
+    thread_local std::string piece;
     for (std::size_t k = 0; k < layout_.datasetCount(); ++k) {
         const auto length = static_cast<std::size_t>(layout_.length(k));
         const std::size_t row = names_.labelWidth + length + 1;
-        out.copyFrom(pages_.descriptor(), static_cast<std::size_t>(rowsStart_[k]) + taxon * row + names_.labelWidth,
-                     length);
+        std::size_t from = static_cast<std::size_t>(rowsStart_[k]) + taxon * row + names_.labelWidth;
+        for (std::size_t left = length; left > 0;) {
+            piece.resize(std::min(left, Chunk));
+            const Result<std::size_t> got = readAt(pages_->descriptor(), piece.data(), piece.size(), from);
+            if (!got || got.value() == 0) return out.copyFrom(pages_->descriptor(), from, left);  // keeps the error
+            out.write(std::string_view(piece).substr(0, got.value()));
+            from += got.value();
+            left -= got.value();
+        }
     }
 }
 

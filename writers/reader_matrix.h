@@ -1,8 +1,9 @@
 // What the files for other programs share, gathered dataset by dataset: the written
-// names, the column layout, every dataset's gap states and, in a scratch file, every
-// dataset's DNA laid out as the MrBayes file's pages. The PHYLIP rows, which run across
-// all datasets, are copied out of those pages at the end, so that no dataset's
-// sequences are held after its turn.
+// names, the column layout, every dataset's gap states and every dataset's DNA laid
+// out as the MrBayes file's pages, in that file itself after room for its head, or in
+// a scratch file when it is not written. The PHYLIP rows, which run across all
+// datasets, are copied out of those pages at the end, so that no dataset's sequences
+// are held after its turn.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +31,11 @@ class ReaderMatrix final : public CodingWriter {
 public:
     explicit ReaderMatrix(ReaderMatrixOptions options) : options_(options) {}
 
-    // Creates the scratch file for the DNA pages in `folder`, when DNA is kept.
-    Status open(const std::string& folder);
+    // Where the DNA pages go, when DNA is kept: into `pages` (the MrBayes file's first
+    // pass), or, without it, into a scratch file in `folder`.
+    Status open(const std::string& folder, OutputFile* pages);
+    // Before the first dataset: `room` blanks ahead of the pages, for the MrBayes file's head.
+    void keepRoom(std::size_t room);
 
     // Why the dataset that `run` has just recorded cannot be written for the other
     // programs (its names, the first time, and its DNA characters), or nullopt.
@@ -48,8 +52,8 @@ public:
     // Whether some taxon is coded absent for some gap.
     bool anyAbsent() const { return anyAbsent_; }
 
-    // Appends every DNA page, titles and rows, as the MrBayes file holds them.
-    void copyDnaPages(OutputFile& out) const;
+    // The blanks kept ahead of the pages for the MrBayes file's head.
+    std::size_t room() const { return room_; }
     // Appends taxon `taxon`'s DNA of every dataset, in list order.
     void copyDna(OutputFile& out, std::size_t taxon) const;
     // Appends taxon `taxon`'s gap states of every dataset, in list order.
@@ -62,7 +66,9 @@ private:
     ReaderNames names_;
     ReaderLayout layout_;
     std::size_t taxonCount_ = 0;
-    OutputFile pages_;
+    OutputFile scratch_;
+    OutputFile* pages_ = &scratch_;
+    std::size_t room_ = 0;
     std::int64_t pagesSize_ = 0;
     std::vector<std::int64_t> rowsStart_;  // where each page's first row starts
     std::vector<GapMatrix> matrices_;

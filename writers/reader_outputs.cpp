@@ -64,8 +64,10 @@ std::optional<ReaderFailure> ReaderOutputs::open(const std::string& outputPath, 
         if (auto refused = iqtreeBaseProblem(baseName(stem_))) return ReaderFailure{refused, {}, {}};
     for (const char* suffix : suffixesOf(options_.also))
         if (auto failed = openFile(suffix, datasets)) return failed;
+    if (datasets.size() > 1) laterPaths_.assign(datasets.begin() + 1, datasets.end());
     const std::filesystem::path folder = std::filesystem::path(stem_).parent_path();
-    if (Status opened = matrix_.open(folder.empty() ? "." : folder.string()); !opened)
+    OutputFile* pages = options_.also.mrbayes ? &target(MrBayesSuffix).sink() : nullptr;
+    if (Status opened = matrix_.open(folder.empty() ? "." : folder.string(), pages); !opened)
         return ReaderFailure{{}, files_.front().path, opened.error()};
     makeWriters();
     return std::nullopt;
@@ -87,7 +89,7 @@ std::optional<ReaderFailure> ReaderOutputs::openFile(const char* suffix, const s
 
 void ReaderOutputs::makeWriters() {
     const AlsoWrite& also = options_.also;
-    if (also.mrbayes) writers_.push_back(std::make_unique<MrBayesWriter>(target(MrBayesSuffix), matrix_, headerLine_));
+    if (also.mrbayes) mrbayes_ = std::make_unique<MrBayesWriter>(target(MrBayesSuffix), matrix_, headerLine_);
     if (also.raxmlNg)
         writers_.push_back(std::make_unique<RaxmlWriter>(target(RaxmlRowsSuffix), target(RaxmlPartSuffix), matrix_));
     if (also.iqtree) {
@@ -110,12 +112,19 @@ std::optional<ReaderProblem> ReaderOutputs::check(const CodedRun& run, const Dat
 }
 
 Status ReaderOutputs::addDataset(const CodedRun& run, const DatasetCoding& coding) {
+    if (mrbayes_ && run.datasets.size() == 1) {
+        ReaderLayout first;
+        first.addDataset(run.datasets.back().path, run.datasets.back().length, static_cast<std::int64_t>(coding.gaps.size()));
+        matrix_.keepRoom(mrbayesHeadGuess(first, laterPaths_, static_cast<std::size_t>(run.taxonCount),
+                                          options_.headerLength));
+    }
     return failedOn({}, matrix_.addDataset(run, coding));
 }
 
 // The files are written side by side, each on a thread of its own: they only read the
 // shared matrix, and copying the sequences into several files at once takes little
-// longer than into one.
+// longer than into one. The MrBayes file, which holds the pages they copy, is finished
+// after them.
 Status ReaderOutputs::finish(const CodedRun& run) {
     if (Status flushed = matrix_.finish(run); !flushed) return failedOn({}, flushed);
     headerLine_ = options_.headerLine ? options_.headerLine() : std::string();
@@ -124,6 +133,8 @@ Status ReaderOutputs::finish(const CodedRun& run) {
                 [&](std::size_t w) { written[w] = writers_[w]->finish(run); }, [] {});
     for (const Status& status : written)
         if (!status) return failedOn({}, status);
+    if (mrbayes_)
+        if (Status finished = mrbayes_->finish(run); !finished) return failedOn(MrBayesSuffix, finished);
     if (iqtree_ != nullptr && !iqtree_->wroteGaps()) {
         for (File& file : files_) file.keep = file.keep && file.suffix != IqtreeBinSuffix;
         leftOutGaps_ = iqtree_->leftOutOneState();

@@ -35,6 +35,7 @@ struct ReaderOutputsOptions {
     AlsoWrite also;
     unsigned threads = 0;
     std::function<std::string()> headerLine;  // the PAUP file's header comment
+    std::size_t headerLength = 0;             // its length, known before its time is
 };
 
 class ReaderOutputs final : public CodingWriter {
@@ -67,9 +68,11 @@ private:
 
     ReaderOutputsOptions options_;
     std::string stem_;
+    std::vector<std::string> laterPaths_;  // the listed datasets after the first
     std::vector<File> files_;
     ReaderMatrix matrix_;
-    std::vector<std::unique_ptr<CodingWriter>> writers_;
+    std::vector<std::unique_ptr<CodingWriter>> writers_;  // all but the MrBayes file's
+    std::unique_ptr<CodingWriter> mrbayes_;
     const IqtreeWriter* iqtree_ = nullptr;  // one of writers_, when chosen
     std::string headerLine_;  // taken once, before the files are written
     std::string failedPath_;
