@@ -261,7 +261,9 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     ProgressLine progress;
     trevask::RunOptions options;
     options.clock = *clock;
-    options.threads = static_cast<unsigned>(*wholeNumber(a.threads, std::numeric_limits<unsigned>::max()));
+    // Any count beyond the type is as many as the run takes; the run caps it at a few per core.
+    constexpr unsigned MostThreads = std::numeric_limits<unsigned>::max();
+    options.threads = static_cast<unsigned>(std::min<unsigned long long>(*wholeNumber(a.threads, MostThreads), MostThreads));
     options.replaceOnSuccess = true;
     options.also = also;
     options.inputFormat = trevask::formatFromName(a.inputFormat).value_or(trevask::InputFormat::Detect);

@@ -37,6 +37,18 @@ TEST_F(Cli, CodesTheWorkedExampleWithSourceDateEpochInUtc) {
     EXPECT_EQ(r.out, "");
 }
 
+// Far more threads than cores (2^29 once divided by zero in the scan, beyond the type
+// once read as 0) are as many as the run takes: the same file as on one thread.
+TEST_F(Cli, AnyThreadCountGivesTheSameFile) {
+    ASSERT_EQ(cli(dir, {"--threads", "1", "-o", "one.nex", "gene1.fas", "gene2.fas"}).exitCode, 0);
+    for (const char* threads : {"536870912", "4294967295", "99999999999999999999"}) {
+        SCOPED_TRACE(threads);
+        const CliResult r = cli(dir, {"--threads", threads, "-o", "many.nex", "gene1.fas", "gene2.fas"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readFile(dir.file("many.nex")), readFile(dir.file("one.nex")));
+    }
+}
+
 TEST_F(Cli, OptionsReachTheSettings) {
     const CliResult r = cli(dir, {"--no-gaps", "--threads", "1", "-o", "plain.nex", "--", "gene1.fas", "gene2.fas"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
