@@ -92,6 +92,7 @@ bool informativeColumn(const std::vector<std::string>& rows, std::size_t k, cons
 
 Dataset referenceParse(std::string_view bytes) {
     Dataset dataset;
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);  // a byte-order mark is no data
     for (std::string& token : tokens(cleanText(bytes))) {
         if (token.front() == '>') {
             dataset.names.push_back(trimTrailingX(token.substr(1)));
