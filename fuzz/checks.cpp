@@ -91,8 +91,6 @@ bool informativeColumn(const std::vector<std::string>& rows, std::size_t k, cons
 }  // namespace
 
 Dataset referenceParse(std::string_view bytes) {
-    // A UTF-8 byte-order mark at the very start is no part of the data.
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     Dataset dataset;
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);  // a byte-order mark is no data
     for (std::string& token : tokens(cleanText(bytes))) {
