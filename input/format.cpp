@@ -193,7 +193,9 @@ void FormatSniffer::noteHeadByte(char c) {
     ++offset_;
     if (mark) {
         ++markBytes_;
-    } else if (c == '\n') {
+        return;  // skipped by the FASTA-like reader too
+    }
+    if (c == '\n') {
         words(firstLine_).empty() ? firstLine_.clear() : void(lineDone_ = true);
     } else if (firstLine_.size() < LineLimit) {
         firstLine_ += c;

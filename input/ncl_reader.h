@@ -30,7 +30,8 @@ struct NclAlignment {
 // Reads one alignment from `in`, which holds the file `path` (named in the texts). NCL
 // takes a byte 0xFF for the end of its input and misreads what follows: the caller
 // refuses such data first.
-// PHYLIP is tried relaxed and strict, sequential and interleaved. On failure returns
+// PHYLIP is tried relaxed and strict, sequential and interleaved, as DNA, then as RNA;
+// Clustal as DNA, then as RNA. On failure returns
 // nullopt and sets `error`: the file, the line and NCL's message, or what was found
 // instead of one DNA, RNA or nucleotide matrix.
 std::optional<NclAlignment> readNclAlignment(std::istream& in, const std::string& path, NclFormat format,

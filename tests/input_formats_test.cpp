@@ -22,6 +22,7 @@ TEST(FormatDetection, TellsTheFormatFromTheContent) {
         {"NEXUS after a byte-order mark and blank lines", "\xEF\xBB\xBF \n\n  #nexus\n", InputFormat::Nexus},
         {"NEXUS that holds a '>' token", "#NEXUS\n[ >a ]\n", InputFormat::Nexus},
         {"FASTA", ">a\nACGT\n", InputFormat::Fasta},
+        {"FASTA after a byte-order mark", "\xEF\xBB\xBF>a\nACGT\n", InputFormat::Fasta},
         {"FASTA with a Clustal title", "CLUSTAL W (1.83) multiple alignment\n>a\nACGT\n", InputFormat::Fasta},
         {"FASTA with a PHYLIP-like title", "12 300\n\n>a\nACGT\n", InputFormat::Fasta},
         {"FASTA whose first name comes late", "3 4\na ACGT\nb ACGT\n>c\n", InputFormat::Fasta},
@@ -94,6 +95,15 @@ TEST(AlignmentReaders, EachFormatReadsAsItsFastaTwin) {
             EXPECT_EQ(d.names, (std::vector<std::string>{"Homo_sapie", "Pan", "Gorilla"}));
         }
     }
+}
+
+TEST(AlignmentReaders, RnaIsReadWithItsU) {
+    EXPECT_EQ(parsed("2 5\na ACGU-\nb AC-UU\n").sequences, (std::vector<std::string>{"ACGU-", "AC-UU"}));
+    EXPECT_EQ(parsed("CLUSTAL W\n\na ACGU-\nb AC-UU\n").sequences, (std::vector<std::string>{"ACGU-", "AC-UU"}));
+    EXPECT_EQ(parsed("#NEXUS\nbegin data; dimensions ntax=2 nchar=5; format datatype=rna gap=-;\n"
+                     "matrix a ACGU- b AC-UU;\nend;\n")
+                  .sequences,
+              (std::vector<std::string>{"ACGU-", "AC-UU"}));
 }
 
 TEST(AlignmentReaders, NexusMatchcharCommentsQuotedNamesAndCustomSymbols) {
