@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "input/clustal_reader.h"
 #include "input/ncl_reader.h"
 #include "platform/file_io.h"
 
@@ -100,16 +101,12 @@ std::optional<std::string> oversized(InputFormat format, std::string_view head, 
            " characters, more than its " + std::to_string(size) + " bytes can hold";
 }
 
-NclFormat nclFormat(InputFormat format) {
-    return format == InputFormat::Nexus ? NclFormat::Nexus
-           : format == InputFormat::Phylip ? NclFormat::Phylip
-                                           : NclFormat::Clustal;
-}
+NclFormat nclFormat(InputFormat format) { return format == InputFormat::Nexus ? NclFormat::Nexus : NclFormat::Phylip; }
 
 // NCL takes a byte 0xFF (the value of EOF as a signed char) for the end of its input
-// and misreads what follows, and its PHYLIP and Clustal readers index tables with other
-// bytes above 0x7F (sizes of terabytes follow), so such data never reach it. No UTF-8
-// text holds 0xFF; PHYLIP and Clustal files are ASCII.
+// and misreads what follows, and its PHYLIP reader indexes tables with other bytes above
+// 0x7F (sizes of terabytes follow), so such data never reach it. No UTF-8 text holds
+// 0xFF; PHYLIP files are ASCII.
 class ByteScan {
 public:
     explicit ByteScan(InputFormat format) : asciiOnly_(format != InputFormat::Nexus) {}
@@ -128,7 +125,7 @@ public:
         const std::string byte = std::string("0x") + Hex[found_ >> 4] + Hex[found_ & 15];
         return "ERROR: " + path + ": line " + std::to_string(lines_ + 1) + ": the byte " + byte +
                (found_ == 0xFF ? " is no text character; expected a text file"
-                               : " is not ASCII; PHYLIP and Clustal files are read as ASCII text");
+                               : " is not ASCII; PHYLIP files are read as ASCII text");
     }
 
 private:
@@ -138,6 +135,12 @@ private:
 };
 
 ReadFailure malformed(std::string text) { return ReadFailure{ReadFailure::Kind::Malformed, Error{}, std::move(text)}; }
+
+Result<InputFile, ReadFailure> clustalFile(std::string_view text, const std::string& path) {
+    Result<Dataset, std::string> dataset = parseClustal(text, path);
+    if (!dataset) return malformed(dataset.error());
+    return InputFile{std::move(*dataset), {}};
+}
 
 Result<InputFile, ReadFailure> readThroughNcl(std::istream& in, const std::string& path, InputFormat format,
                                               std::string_view head, std::uint64_t size) {
@@ -243,6 +246,7 @@ InputFormat detectFormat(std::string_view bytes) {
 Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format) {
     if (format == InputFormat::Detect) format = detectFormat(bytes);
     if (format == InputFormat::Fasta || format == InputFormat::Detect) return InputFile{parseDataset(bytes, path), {}};
+    if (format == InputFormat::Clustal) return clustalFile(bytes, path);
     ByteScan scan(format);
     scan.feed(bytes);
     if (auto refused = scan.refusal(path)) return malformed(*refused);
@@ -332,6 +336,12 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
             if (const Status read = sniff(file->get(), sniffer, head); !read)
                 return ReadFailure{Kind::ReadError, read.error(), {}};
             if (format == InputFormat::Detect) format = sniffer.result();
+        }
+        if (format == InputFormat::Clustal) {
+            LargeBuffer text;
+            if (const Status read = readAll(file->get(), text, static_cast<std::size_t>(info.st_size)); !read)
+                return ReadFailure{Kind::ReadError, read.error(), {}};
+            return clustalFile(text.view(), path);
         }
         if (format != InputFormat::Fasta && format != InputFormat::Detect) {
             ByteScan scan(format);

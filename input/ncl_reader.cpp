@@ -204,9 +204,7 @@ std::vector<MultiFormatReader::DataFormatType> attempts(NclFormat format) {
     using F = MultiFormatReader;
     switch (format) {
         case NclFormat::Nexus: return {F::NEXUS_FORMAT};
-        // DNA first, then RNA (a U is no DNA state).
-        case NclFormat::Clustal: return {F::ALN_DNA_FORMAT, F::ALN_RNA_FORMAT};
-        case NclFormat::Phylip:
+        case NclFormat::Phylip:  // DNA first, then RNA (a U is no DNA state)
             return {F::RELAXED_PHYLIP_DNA_FORMAT, F::INTERLEAVED_RELAXED_PHYLIP_DNA_FORMAT, F::PHYLIP_DNA_FORMAT,
                     F::INTERLEAVED_PHYLIP_DNA_FORMAT, F::RELAXED_PHYLIP_RNA_FORMAT,
                     F::INTERLEAVED_RELAXED_PHYLIP_RNA_FORMAT, F::PHYLIP_RNA_FORMAT, F::INTERLEAVED_PHYLIP_RNA_FORMAT};

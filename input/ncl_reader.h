@@ -1,4 +1,4 @@
-// NEXUS, PHYLIP and Clustal alignments read through NCL. NCL's own headers stay in
+// NEXUS and PHYLIP alignments read through NCL. NCL's own headers stay in
 // ncl_reader.cpp; this is all the rest of the program sees of it.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace trevask {
 
-enum class NclFormat { Nexus, Phylip, Clustal };
+enum class NclFormat { Nexus, Phylip };
 
 // Cells are written back as one byte each: the file's gap symbol becomes `gap`, its
 // missing symbol `missing` (a nucleotide-or-gap character), states and ambiguity sets
@@ -30,8 +30,7 @@ struct NclAlignment {
 // Reads one alignment from `in`, which holds the file `path` (named in the texts). NCL
 // takes a byte 0xFF for the end of its input and misreads what follows: the caller
 // refuses such data first.
-// PHYLIP is tried relaxed and strict, sequential and interleaved, as DNA, then as RNA;
-// Clustal as DNA, then as RNA. On failure returns
+// PHYLIP is tried relaxed and strict, sequential and interleaved, as DNA, then as RNA. On failure returns
 // nullopt and sets `error`: the file, the line and NCL's message, or what was found
 // instead of one DNA, RNA or nucleotide matrix.
 std::optional<NclAlignment> readNclAlignment(std::istream& in, const std::string& path, NclFormat format,

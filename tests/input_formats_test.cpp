@@ -167,8 +167,16 @@ TEST(AlignmentReaders, RefusesWithTheFileTheLineAndWhatWasFound) {
          "#NEXUS\nbegin data; dimensions ntax=2000000 nchar=900000000; format datatype=dna; matrix a AC b GT; end;\n",
          {"promises 2000000 taxa of 900000000 characters"}},
         {"Clustal without sequences", "CLUSTAL W\n\n", {"in.aln"}},
-        {"a byte 0xFF, which NCL takes for the end", "CLUSTAL W\n\nHomo ACGT\nPan  AC\xFF\xFF\n",
-         {"in.aln: line 4: the byte 0xFF is no text character"}},
+        {"a byte 0xFF, which NCL takes for the end", "#NEXUS\nbegin data;\n[\xFF]\n",
+         {"in.aln: line 3: the byte 0xFF is no text character"}},
+        {"Clustal with a foreign byte", "CLUSTAL W\n\nHomo ACGT\nPan  AC\xB2T\n",
+         {"in.aln: line 4: expected a nucleotide, an IUPAC code, '-' or '?', found the byte 0xB2"}},
+        {"Clustal block out of order", "CLUSTAL W\n\nHomo AC\nPan  AC\n\nPan  GT\nHomo GT\n",
+         {"in.aln: line 6: expected taxon Homo, as in the first block, found Pan"}},
+        {"Clustal block short of a taxon", "CLUSTAL W\n\nHomo AC\nPan  AC\n\nHomo GT\n\nHomo GT\nPan GT\n",
+         {"in.aln: line 7: the block before holds 1 of the 2 taxa"}},
+        {"Clustal rows of two lengths", "CLUSTAL W\n\nHomo ACG\nPan  AC\n", {"in.aln: taxon Pan has 2 characters"}},
+        {"Clustal line of one word", "CLUSTAL W\n\nHomo\n", {"in.aln: line 3: expected a name, its sequence"}},
         {"a byte above 0x7F in PHYLIP", "2 4\nHomo ACGT\nPan  AC\xB2T\n", {"in.aln: line 3: the byte 0xB2 is not ASCII"}},
     };
     for (const Row& row : rows) {

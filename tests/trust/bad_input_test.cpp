@@ -160,12 +160,12 @@ const std::vector<Case>& catalogue() {
                             "can hold",
                             0);
          }},
-        {"ClustalWithANonAsciiByteIsRefused",
+        {"ClustalWithAForeignByteIsRefused",
          [](const TempDir& d) {
              const std::string clustal = d.write("bad.aln", "CLUSTAL W (1.83)\n\nAlpha AC\xB2T\nBeta  ACGT\n");
              return failure({clustal},
-                            "ERROR: " + clustal + ": line 3: the byte 0xB2 is not ASCII; PHYLIP and Clustal files "
-                            "are read as ASCII text",
+                            "ERROR: " + clustal + ": line 3: expected a nucleotide, an IUPAC code, '-' or '?', "
+                            "found the byte 0xB2",
                             0);
          }},
         // The same two genes as NEXUS, PHYLIP and Clustal files: read like the FASTA files.

@@ -1,0 +1,153 @@
+#include "input/clustal_reader.h"
+
+#include <array>
+#include <unordered_set>
+#include <vector>
+
+namespace trevask {
+namespace {
+
+// The byte each input byte stands for in a row, 0 for a byte that is no cell.
+constexpr std::array<char, 256> makeCells() {
+    std::array<char, 256> cells{};
+    for (const char c : std::string_view("ACGTURYSWKMBDHVN")) {
+        cells[static_cast<unsigned char>(c)] = c;
+        cells[static_cast<unsigned char>(c - 'A' + 'a')] = c;
+    }
+    cells[static_cast<unsigned char>('X')] = cells[static_cast<unsigned char>('x')] = 'N';
+    cells[static_cast<unsigned char>('-')] = '-';
+    cells[static_cast<unsigned char>('?')] = '?';
+    return cells;
+}
+constexpr std::array<char, 256> Cells = makeCells();
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::vector<std::string_view> wordsOf(std::string_view line) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < line.size();) {
+        while (at < line.size() && isBlank(line[at])) ++at;
+        const std::size_t start = at;
+        while (at < line.size() && !isBlank(line[at])) ++at;
+        if (at > start) words.push_back(line.substr(start, at - start));
+    }
+    return words;
+}
+
+// 'c' when it prints, else its value, such as "the byte 0xB2".
+std::string shown(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F) return std::string("'") + c + "'";
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    return std::string("the byte 0x") + Hex[byte >> 4] + Hex[byte & 15];
+}
+
+bool allDigits(std::string_view word) {
+    for (const char c : word)
+        if (c < '0' || c > '9') return false;
+    return !word.empty();
+}
+
+class ClustalParser {
+public:
+    explicit ClustalParser(const std::string& path) { dataset_.path = path; }
+
+    Result<Dataset, std::string> parse(std::string_view text) {
+        bool titled = false;
+        while (!text.empty()) {
+            const std::size_t end = text.find('\n');
+            const std::string_view line = text.substr(0, end);
+            text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+            ++lineNumber_;
+            if (!titled) {
+                if (wordsOf(line).empty()) continue;
+                if (line.substr(0, 7) != "CLUSTAL") return fail("expected a first line starting with CLUSTAL");
+                titled = true;
+                continue;
+            }
+            if (!takeLine(line)) return error_;
+        }
+        if (!endBlock()) return error_;
+        if (dataset_.sequences.empty()) return fail("holds no sequences after its CLUSTAL line");
+        return finish();
+    }
+
+private:
+    bool takeLine(std::string_view line) {
+        if (wordsOf(line).empty()) return endBlock();
+        if (isBlank(line.front())) return true;  // conservation marks
+        const auto words = wordsOf(line);
+        if (words.size() < 2 || words.size() > 3 || (words.size() == 3 && !allDigits(words[2])))
+            return failed("expected a name, its sequence and at most a residue count");
+        const std::size_t taxon = row_++;
+        if (firstBlock_) {
+            if (!names_.insert(std::string(words[0])).second)
+                return failed("the name " + std::string(words[0]) + " is listed twice in the first block");
+            dataset_.names.emplace_back(words[0]);
+            dataset_.sequences.emplace_back();
+        } else if (taxon >= dataset_.names.size() || dataset_.names[taxon] != words[0]) {
+            return failed(taxon >= dataset_.names.size()
+                              ? "the block holds more rows than the " + std::to_string(dataset_.names.size()) + " taxa"
+                              : "expected taxon " + dataset_.names[taxon] + ", as in the first block, found " +
+                                    std::string(words[0]));
+        }
+        return append(dataset_.sequences[taxon], words[1]);
+    }
+
+    bool append(std::string& sequence, std::string_view cells) {
+        const std::size_t from = sequence.size();
+        sequence.resize(from + cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const char cell = Cells[static_cast<unsigned char>(cells[i])];
+            if (cell == 0) return failed("expected a nucleotide, an IUPAC code, '-' or '?', found " + shown(cells[i]));
+            sequence[from + i] = cell;
+        }
+        return true;
+    }
+
+    bool endBlock() {
+        if (row_ == 0) return true;
+        if (row_ < dataset_.names.size())
+            return failed("the block before holds " + std::to_string(row_) + " of the " +
+                          std::to_string(dataset_.names.size()) + " taxa");
+        firstBlock_ = false;
+        row_ = 0;
+        return true;
+    }
+
+    Result<Dataset, std::string> finish() {
+        auto& d = dataset_;
+        d.taxonCount = static_cast<std::int32_t>(d.sequences.size());
+        d.length = static_cast<std::int64_t>(d.sequences.front().size());
+        for (std::size_t i = 1; i < d.sequences.size(); ++i)
+            if (d.sequences[i].size() != d.sequences.front().size())
+                return "ERROR: " + d.path + ": taxon " + d.names[i] + " has " + std::to_string(d.sequences[i].size()) +
+                       " characters, " + d.names.front() + " " + std::to_string(d.length) +
+                       "; expected rows of one length";
+        return std::move(d);
+    }
+
+    Result<Dataset, std::string> fail(const std::string& what) {
+        failed(what);
+        return error_;
+    }
+    bool failed(const std::string& what) {
+        error_ = "ERROR: " + dataset_.path + ": line " + std::to_string(lineNumber_) + ": " + what;
+        return false;
+    }
+
+    Dataset dataset_;
+    std::unordered_set<std::string> names_;
+    std::size_t lineNumber_ = 0;
+    std::size_t row_ = 0;  // rows of the block being read
+    bool firstBlock_ = true;
+    std::string error_;
+};
+
+}  // namespace
+
+Result<Dataset, std::string> parseClustal(std::string_view text, const std::string& path) {
+    return ClustalParser(path).parse(text);
+}
+
+}  // namespace trevask

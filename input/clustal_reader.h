@@ -1,0 +1,21 @@
+// Clustal alignments (".aln"), read by our own parser: NCL's reader misreads some
+// malformed files (sizes of terabytes from values it never set) and is several times
+// slower than the rest of a run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "input/dataset.h"
+#include "platform/error.h"
+
+namespace trevask {
+
+// A first line that starts with "CLUSTAL", then blocks separated by blank lines: one
+// line a taxon, "NAME SEQUENCE" with an optional residue count, in the same order in
+// every block; lines that start with a blank (the conservation marks) are skipped.
+// Cells are nucleotides or IUPAC codes in either case, '-' and '?'; they are written in
+// upper case, X as N. On failure the text names `path`, the line and what was expected.
+Result<Dataset, std::string> parseClustal(std::string_view text, const std::string& path);
+
+}  // namespace trevask
