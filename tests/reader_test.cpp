@@ -101,7 +101,11 @@ TEST(DatasetReader, ParallelParsingGivesTheSameDataset) {
                  (i % 3 ? " seq" : "") + "\nAC-" + n + "\r\nG>T\n\n";
     }
     const std::string withStop = input + "\x1A>after\nTT\n";
-    for (const std::string& text : {input, withStop}) {
+    // Records far longer than a piece: most stretches of the file hold no split at all.
+    std::string longRecords;
+    for (int i = 0; i < 4; ++i)
+        longRecords += ">long" + std::to_string(i) + "\n" + std::string(20000 + 997 * i, "ACGT"[i]) + "x>y\n";
+    for (const std::string& text : {input, withStop, longRecords, longRecords + "\x1A>after\nTT\n"}) {
         const Dataset whole = parseDataset(text, "f");
         for (unsigned threads : {2u, 3u, 8u}) {
             for (std::size_t piece : {1u, 10u, 97u, 1000u}) {
