@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 
 // NCL ends the program when one of its own checks fails, on some malformed files. This
@@ -17,17 +18,51 @@ void ncl_assertion_failed(char const* expr, char const*, char const*, long) {
 namespace trevask {
 namespace {
 
+// The ASSUMPTIONS and SETS blocks as NCL reads them, noting the names of the charsets in
+// the order the file defines them: NCL keeps the sets by name.
+class OrderedAssumptions final : public NxsAssumptionsBlock {
+public:
+    explicit OrderedAssumptions(std::shared_ptr<std::vector<std::string>> order)
+        : NxsAssumptionsBlock(nullptr), order_(std::move(order)) {}
+    NxsAssumptionsBlock* Clone() const override {
+        auto* copy = new OrderedAssumptions(order_);
+        *copy = *this;
+        return copy;
+    }
+
+protected:
+    void ReadCharsetDef(NxsString name, NxsToken& token, bool asterisked) override {
+        order_->push_back(name);
+        NxsAssumptionsBlock::ReadCharsetDef(name, token, asterisked);
+    }
+
+private:
+    std::shared_ptr<std::vector<std::string>> order_;
+};
+
 // NCL's reader without its chatter; it deletes the blocks it made when it goes.
 class QuietReader final : public MultiFormatReader {
 public:
     QuietReader()
         : MultiFormatReader(NEXUS_TAXA_BLOCK_BIT | NEXUS_CHARACTERS_BLOCK_BIT | NEXUS_ASSUMPTIONS_BLOCK_BIT |
                                 NEXUS_SETS_BLOCK_BIT,
-                            NxsReader::IGNORE_WARNINGS) {}
+                            NxsReader::IGNORE_WARNINGS),
+          assumptions_(charsetOrder_) {
+        static_cast<NxsAssumptionsBlock&>(assumptions_) = *assumptionsBlockTemplate;  // its settings, as NCL made it
+        cloneFactory.AddPrototype(&assumptions_, "ASSUMPTIONS");
+        cloneFactory.AddPrototype(&assumptions_, "SETS");
+    }
     ~QuietReader() override { DeleteBlocksFromFactories(); }
     QuietReader(const QuietReader&) = delete;
     QuietReader& operator=(const QuietReader&) = delete;
     void statusMessage(const std::string&) const override {}
+
+    // The charsets' names in the order of their definitions.
+    const std::vector<std::string>& charsetOrder() const { return *charsetOrder_; }
+
+private:
+    std::shared_ptr<std::vector<std::string>> charsetOrder_ = std::make_shared<std::vector<std::string>>();
+    OrderedAssumptions assumptions_;
 };
 
 // NCL's message on one line.
@@ -169,9 +204,12 @@ std::optional<std::vector<Charset>> charsetsOf(QuietReader& reader, NxsCharacter
             sets.push_back(std::move(set));
         }
     }
-    std::stable_sort(sets.begin(), sets.end(), [](const Charset& x, const Charset& y) {
-        return x.ranges.front().first < y.ranges.front().first;
-    });
+    // In file order: by the first definition of each name.
+    const std::vector<std::string>& order = reader.charsetOrder();
+    const auto place = [&](const Charset& set) {
+        return static_cast<std::size_t>(std::find(order.begin(), order.end(), set.name) - order.begin());
+    };
+    std::stable_sort(sets.begin(), sets.end(), [&](const Charset& x, const Charset& y) { return place(x) < place(y); });
     return sets;
 }
 

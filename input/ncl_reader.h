@@ -24,7 +24,7 @@ struct CellSymbols {
 
 struct NclAlignment {
     Dataset dataset;
-    std::vector<Charset> charsets;  // NEXUS SETS or ASSUMPTIONS charsets, by first column
+    std::vector<Charset> charsets;  // NEXUS SETS or ASSUMPTIONS charsets, in file order
 };
 
 // Reads one alignment from `in`, which holds the file `path` (named in the texts). NCL

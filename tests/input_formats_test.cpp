@@ -189,14 +189,14 @@ TEST(AlignmentReaders, RefusesWithTheFileTheLineAndWhatWasFound) {
     }
 }
 
-TEST(AlignmentReaders, NexusCharsetsComeWithTheMatrixInColumnOrder) {
+TEST(AlignmentReaders, NexusCharsetsComeWithTheMatrixInFileOrder) {
     const std::string nexus =
         "#NEXUS\nbegin data; dimensions ntax=2 nchar=10; format datatype=dna gap=-;\n"
         "matrix a ACGTACGTAC b ACGTACGT-C;\nend;\n"
         "begin sets;\n charset second = 5-8;\n charset first = 1-4;\n charset third = 9 10;\nend;\n";
     const auto file = parseInput(nexus, "in.nex", InputFormat::Detect);
     ASSERT_TRUE(file) << file.error().text;
-    EXPECT_EQ(file->charsets, (std::vector<Charset>{{"first", {{1, 4}}}, {"second", {{5, 8}}}, {"third", {{9, 10}}}}));
+    EXPECT_EQ(file->charsets, (std::vector<Charset>{{"second", {{5, 8}}}, {"first", {{1, 4}}}, {"third", {{9, 10}}}}));
 }
 
 TEST(AlignmentReaders, NexusCodonPositionCharsetIsRefused) {
