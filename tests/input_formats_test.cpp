@@ -1,8 +1,12 @@
 // Format detection and the NEXUS, PHYLIP and Clustal readers: each fixture reads as
 // its FASTA twin, the NEXUS features come through, and bad input is refused clearly.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/format.h"
@@ -232,6 +236,32 @@ TEST(AlignmentReaders, FilesAreReadByTheirContent) {
         const auto missing = readInputFile(path, {});
         ASSERT_FALSE(missing);
         EXPECT_EQ(missing.error().kind, ReadFailure::Kind::CannotOpen);
+    }
+}
+
+// A pipe is read once from its start: FASTA as it comes, other formats whole, by the
+// format its first bytes show, as "trevask-cli -o out.nex <(zcat gene.nex.gz)" needs.
+TEST(AlignmentReaders, APipeIsReadByItsContent) {
+    const std::string fasta = ">a\nAC-\n>b\nGTT\n";
+    const std::string nexus = "#NEXUS\nbegin data; dimensions ntax=2 nchar=3; format datatype=dna gap=-;\n"
+                              "matrix a AC- b GTT;\nend;\n";
+    const std::string phylip = "2 3\na AC-\nb GTT\n";
+    for (const std::string& content : {fasta, nexus, phylip}) {
+        SCOPED_TRACE(content.substr(0, 6));
+        testing::TempDir dir;
+        const std::string pipe = dir.file("pipe");
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        std::thread writer([&] {
+            const int fd = ::open(pipe.c_str(), O_WRONLY);
+            for (std::size_t at = 0; fd >= 0 && at < content.size(); ++at)  // a byte a write: many short reads
+                if (::write(fd, content.data() + at, 1) != 1) break;
+            ::close(fd);
+        });
+        const auto file = readInputFile(pipe, {});
+        writer.join();
+        ASSERT_TRUE(file) << file.error().text;
+        EXPECT_EQ(file->dataset.names, (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(file->dataset.sequences, (std::vector<std::string>{"AC-", "GTT"}));
     }
 }
 
