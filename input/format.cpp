@@ -12,49 +12,16 @@
 #include <sstream>
 
 #include "input/clustal_reader.h"
+#include "input/format_text.h"
 #include "input/ncl_reader.h"
 #include "platform/file_io.h"
 
 namespace trevask {
 namespace {
 
-constexpr char CtrlZ = '\x1A';
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t LineLimit = 256;  // enough of the first line to tell a header
+using namespace formattext;
+
 constexpr std::size_t HeadSize = std::size_t{64} << 10;
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-           });
-}
-
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> found;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (isSpace(line[at]) || line[at] == '\r')) ++at;
-        const std::size_t start = at;
-        while (at < line.size() && !isSpace(line[at]) && line[at] != '\r') ++at;
-        if (at > start) found.push_back(line.substr(start, at - start));
-    }
-    return found;
-}
-
-bool isWholeNumber(std::string_view word) {
-    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The two whole numbers of a PHYLIP header line, when it is one.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> phylipHeader(std::string_view line) {
-    const auto w = words(line);
-    if (w.size() != 2 || !isWholeNumber(w[0]) || !isWholeNumber(w[1]) || w[0].size() > 12 || w[1].size() > 12)
-        return std::nullopt;
-    return std::pair{std::stoull(std::string(w[0])), std::stoull(std::string(w[1]))};
-}
 
 // The largest value given as KEY=N before the first MATRIX in `head`, 0 for none.
 std::uint64_t largestSetting(std::string_view head, std::string_view key) {
@@ -154,94 +121,6 @@ Result<InputFile, ReadFailure> readThroughNcl(std::istream& in, const std::strin
 
 }  // namespace
 
-std::optional<InputFormat> formatFromName(std::string_view name) {
-    for (const InputFormat f : {InputFormat::Fasta, InputFormat::Nexus, InputFormat::Phylip, InputFormat::Clustal})
-        if (name.size() == std::string_view(formatName(f)).size() && startsWithNoCase(name, formatName(f))) return f;
-    return std::nullopt;
-}
-
-const char* formatName(InputFormat format) {
-    switch (format) {
-        case InputFormat::Fasta: return "fasta";
-        case InputFormat::Nexus: return "nexus";
-        case InputFormat::Phylip: return "phylip";
-        case InputFormat::Clustal: return "clustal";
-        case InputFormat::Detect: break;
-    }
-    return "detect";
-}
-
-bool FormatSniffer::isNexus() const {
-    const auto w = words(firstLine_);
-    return !w.empty() && startsWithNoCase(w.front(), "#NEXUS");
-}
-
-bool FormatSniffer::feed(std::string_view bytes) {
-    if (ended_ || settled()) return false;
-    if (const std::size_t z = bytes.find(CtrlZ); z != std::string_view::npos) {
-        ended_ = true;
-        bytes = bytes.substr(0, z);
-    }
-    std::size_t i = 0;
-    for (; i < bytes.size() && !lineDone_; ++i) noteHeadByte(bytes[i]);
-    if (lineDone_) nexus_ = isNexus();
-    if (!settled()) findNameToken(bytes.substr(i));
-    return !ended_ && !settled();
-}
-
-// Before the first line is complete: the line, the mark and the token state, byte by byte.
-void FormatSniffer::noteHeadByte(char c) {
-    const bool mark =
-        offset_ < ByteOrderMark.size() && offset_ == firstLine_.size() + markBytes_ && c == ByteOrderMark[offset_];
-    ++offset_;
-    if (mark) {
-        ++markBytes_;
-        return;  // skipped by the FASTA-like reader too
-    }
-    if (c == '\n') {
-        words(firstLine_).empty() ? firstLine_.clear() : void(lineDone_ = true);
-    } else if (firstLine_.size() < LineLimit) {
-        firstLine_ += c;
-    }
-    noteTokenByte(c);
-}
-
-void FormatSniffer::noteTokenByte(char c) {
-    if (c == '\r') return;  // dropped by the FASTA-like reader: tokens run on over it
-    if (!isSpace(c) && atTokenStart_ && c == '>') nameToken_ = true;
-    atTokenStart_ = isSpace(c);
-}
-
-// After it: only a '>' that starts a token matters, so the data are searched for '>'.
-void FormatSniffer::findNameToken(std::string_view rest) {
-    offset_ += rest.size();
-    for (std::size_t at = rest.find('>'); at != std::string_view::npos; at = rest.find('>', at + 1)) {
-        std::size_t before = at;
-        while (before > 0 && rest[before - 1] == '\r') --before;
-        if (before == 0 ? atTokenStart_ : isSpace(rest[before - 1])) {
-            nameToken_ = true;
-            return;
-        }
-    }
-    std::size_t last = rest.size();
-    while (last > 0 && rest[last - 1] == '\r') --last;
-    if (last > 0) atTokenStart_ = isSpace(rest[last - 1]);
-}
-
-InputFormat FormatSniffer::result() const {
-    if (lineDone_ ? nexus_ : isNexus()) return InputFormat::Nexus;
-    if (nameToken_) return InputFormat::Fasta;
-    if (phylipHeader(firstLine_)) return InputFormat::Phylip;
-    const auto w = words(firstLine_);
-    if (!w.empty() && startsWithNoCase(w.front(), "CLUSTAL")) return InputFormat::Clustal;
-    return InputFormat::Detect;
-}
-
-InputFormat detectFormat(std::string_view bytes) {
-    FormatSniffer sniffer;
-    sniffer.feed(bytes);
-    return sniffer.result();
-}
 
 Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format) {
     if (format == InputFormat::Detect) format = detectFormat(bytes);

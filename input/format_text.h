@@ -1,0 +1,52 @@
+// Text helpers shared by the format detection and the readers' checks; internal to input/.
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace trevask::formattext {
+
+inline constexpr char CtrlZ = '\x1A';
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
+
+inline bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+           });
+}
+
+// The blank-separated words of a line; a CR counts as a blank.
+inline std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> found;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (isSpace(line[at]) || line[at] == '\r')) ++at;
+        const std::size_t start = at;
+        while (at < line.size() && !isSpace(line[at]) && line[at] != '\r') ++at;
+        if (at > start) found.push_back(line.substr(start, at - start));
+    }
+    return found;
+}
+
+inline bool isWholeNumber(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The two whole numbers of a PHYLIP header line, when it is one.
+inline std::optional<std::pair<std::uint64_t, std::uint64_t>> phylipHeader(std::string_view line) {
+    const auto w = words(line);
+    if (w.size() != 2 || !isWholeNumber(w[0]) || !isWholeNumber(w[1]) || w[0].size() > 12 || w[1].size() > 12)
+        return std::nullopt;
+    return std::pair{std::stoull(std::string(w[0])), std::stoull(std::string(w[1]))};
+}
+
+}  // namespace trevask::formattext
