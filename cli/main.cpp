@@ -1,6 +1,4 @@
 // trevask-cli: codes the gaps of aligned datasets into one NEXUS file, for pipelines.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -19,8 +17,8 @@
 #include <vector>
 
 #include "core/coding_run.h"
-#include "input/format.h"
 #include "core/settings.h"
+#include "input/format.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
 #include "platform/short_text.h"
@@ -68,8 +66,8 @@ std::optional<std::string> chooseAlso(const std::vector<std::string>& words, tre
 bool isStreamed(const std::string& path) {
     for (const char* system : {"/dev/", "/proc/"})
         if (path.rfind(system, 0) == 0) return true;
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    const trevask::Result<trevask::FileInfo> info = trevask::fileInfo(path);
+    return info && !info->regular && !info->folder;
 }
 
 // A whole number in decimal digits, or nullopt; a value above `most` is `most` + 1.
@@ -194,8 +192,7 @@ private:
 // Such an output is most likely a dataset's name that took the place of an output left
 // empty ("-o$OUT a.fas b.fas"), and replacing it would lose it.
 bool holdsADataset(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (const trevask::Result<trevask::FileInfo> info = trevask::fileInfo(path); !info || !info->regular) return false;
     std::ifstream file(path, std::ios::binary);
     std::string start(std::size_t{1} << 16, '\0');
     file.read(start.data(), static_cast<std::streamsize>(start.size()));
@@ -269,7 +266,7 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     options.inputFormat = trevask::formatFromName(a.inputFormat).value_or(trevask::InputFormat::Detect);
     options.splitByCharsets = a.split;
     options.partitionFile = a.partitions;
-    if (::isatty(STDERR_FILENO)) options.progress = std::ref(progress);
+    if (trevask::isTerminal(2)) options.progress = std::ref(progress);
     trevask::removeTemporaryFilesOnStopSignals();  // a run stopped by Ctrl-C, a closed terminal or a limit
     trevask::turnPipeAndSizeSignalsIntoWriteErrors();
 

@@ -1,9 +1,5 @@
 #include "input/format.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -175,11 +171,10 @@ Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, Input
     if (format == InputFormat::Fasta) fasta.emplace(path);
     const auto block = std::make_unique<char[]>(HeadSize);
     for (;;) {
-        const ssize_t n = ::read(fd, block.get(), HeadSize);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return ReadFailure{ReadFailure::Kind::ReadError, lastError(), {}};
-        if (n == 0) break;
-        const std::string_view piece(block.get(), static_cast<std::size_t>(n));
+        const Result<std::size_t> n = readSome(fd, block.get(), HeadSize);
+        if (!n) return ReadFailure{ReadFailure::Kind::ReadError, n.error(), {}};
+        if (*n == 0) break;
+        const std::string_view piece(block.get(), *n);
         if (fasta) {
             if (!fasta->feed(piece.data(), piece.size())) break;
             continue;
@@ -206,10 +201,10 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
     {
         Result<FileDescriptor> file = openForReading(path);
         if (!file) return ReadFailure{Kind::CannotOpen, file.error(), {}};
-        struct stat info {};
-        if (::fstat(file->get(), &info) != 0) return ReadFailure{Kind::CannotOpen, lastError(), {}};
-        if (S_ISDIR(info.st_mode)) return ReadFailure{Kind::CannotOpen, Error{EISDIR}, {}};
-        if (!S_ISREG(info.st_mode)) return readStream(file->get(), path, format);
+        const Result<FileInfo> info = fileInfo(file->get());
+        if (!info) return ReadFailure{Kind::CannotOpen, info.error(), {}};
+        if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR}, {}};
+        if (!info->regular) return readStream(file->get(), path, format);
         if (format != InputFormat::Fasta) {
             FormatSniffer sniffer;
             if (const Status read = sniff(file->get(), sniffer, head); !read)
@@ -218,7 +213,7 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
         }
         if (format == InputFormat::Clustal) {
             LargeBuffer text;
-            if (const Status read = readAll(file->get(), text, static_cast<std::size_t>(info.st_size)); !read)
+            if (const Status read = readAll(file->get(), text, static_cast<std::size_t>(info->size)); !read)
                 return ReadFailure{Kind::ReadError, read.error(), {}};
             return clustalFile(text.view(), path);
         }
@@ -227,7 +222,7 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
             if (const Status read = scanFile(file->get(), scan); !read) return ReadFailure{Kind::ReadError, read.error(), {}};
             if (auto refused = scan.refusal(path)) return malformed(*refused);
         }
-        size = static_cast<std::uint64_t>(info.st_size);
+        size = static_cast<std::uint64_t>(info->size);
     }
     if (format == InputFormat::Fasta || format == InputFormat::Detect) {
         auto dataset = readDataset(path, options.threads);

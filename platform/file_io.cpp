@@ -275,6 +275,8 @@ Result<FileInfo> fileInfo(const std::string& path) {
     return infoOf(info);
 }
 
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
 Result<std::size_t> readSome(int fd, char* into, std::size_t size) {
     for (;;) {
         const ssize_t n = ::read(fd, into, size);

@@ -137,6 +137,9 @@ struct FileInfo {
 Result<FileInfo> fileInfo(int fd);
 Result<FileInfo> fileInfo(const std::string& path);
 
+// Whether the descriptor is a terminal (false when it is closed).
+bool isTerminal(int fd);
+
 // Reads up to `size` bytes from the file's position, retrying on EINTR: the count, 0 at the end.
 Result<std::size_t> readSome(int fd, char* into, std::size_t size);
 

@@ -20,6 +20,12 @@ for folder in "${floors[@]}"; do
     fi
   done < <(grep -H '#include "' "$folder"/*.h "$folder"/*.cpp 2>/dev/null || true)
 done
+# The system's own calls live on the ground floor, so that a port is one folder.
+if grep -rnE '#include <(unistd|fcntl|malloc|signal|csignal|pthread|dirent|sys/[a-z_]+)\.h?>' \
+     --include='*.h' --include='*.cpp' "${floors[@]:1}" cli ui 2>/dev/null; then
+  echo "system headers are included outside platform/"
+  bad=1
+fi
 # FLTK belongs to the desktop program alone.
 if grep -rln 'FL/' --include='*.h' --include='*.cpp' "${floors[@]}" cli bench 2>/dev/null; then
   echo "FLTK is included outside ui/"
