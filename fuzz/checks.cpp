@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/parallel.h"
+
 namespace trevask::fuzz {
 namespace {
 
@@ -121,6 +123,9 @@ void checkDataset(const Dataset& parsed, std::string_view bytes) {
 
 void checkParallelParse(const Dataset& parsed, std::string_view bytes) {
     // Pieces of one byte and up: the split points fall wherever a name token can start.
+    // The threads are kept from input to input, as a run keeps its own.
+    static ThreadPool pool(3);
+    const PoolForThisThread scope(pool);
     expectSame(parseDatasetInParallel(bytes, parsed.path, 3, 1), parsed);
 }
 

@@ -206,7 +206,7 @@ struct Piece {
 Piece parsePiece(const ReadAt& readAt, std::size_t begin, std::size_t end) {
     Piece piece;
     DatasetParser parser({}, end - begin);
-    const auto block = std::make_unique<char[]>(ReadBlock);
+    const auto block = std::make_unique_for_overwrite<char[]>(ReadBlock);
     for (std::size_t at = begin; at < end && !piece.stopped;) {
         const Result<std::size_t> n = readAt(block.get(), std::min(ReadBlock, end - at), at);
         if (!n) piece.status = n.error();
@@ -228,7 +228,7 @@ Status parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, s
     // inside one long taxon record has none, and its piece goes on to the next split.
     std::vector<std::size_t> splits(pieces > 1 ? pieces - 1 : 0);
     runParallel(splits.size(), threadCount(threads), [&](std::size_t i) {
-        const auto block = std::make_unique<char[]>(ReadBlock);
+        const auto block = std::make_unique_for_overwrite<char[]>(ReadBlock);
         const std::size_t to = i + 2 < pieces ? size / pieces * (i + 2) : size;
         splits[i] = nextSplit(readAt, size / pieces * (i + 1), to, block.get());
     }, [] {});
@@ -289,7 +289,7 @@ Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threa
         return dataset;
     }
     DatasetParser parser(path, info->regular ? size : 0);
-    const auto block = std::make_unique<char[]>(ReadBlock);
+    const auto block = std::make_unique_for_overwrite<char[]>(ReadBlock);
     for (;;) {
         const Result<std::size_t> n = readSome(fd, block.get(), ReadBlock);
         if (!n) return ReadFailure{Kind::ReadError, n.error()};

@@ -133,7 +133,7 @@ namespace {
 
 // Reads the start of the open file, as far as the sniffer needs and at least the head.
 Status sniff(int fd, FormatSniffer& sniffer, std::string& head) {
-    const auto block = std::make_unique<char[]>(HeadSize);
+    const auto block = std::make_unique_for_overwrite<char[]>(HeadSize);
     bool wanted = true;
     for (std::size_t offset = 0;;) {
         const Result<std::size_t> n = readAt(fd, block.get(), HeadSize, offset);
@@ -154,7 +154,7 @@ namespace {
 // A pipe or device, read once from its start: FASTA-like data as they come, other
 // formats whole, since what the detection has read of them cannot be read again.
 Status scanFile(int fd, ByteScan& scan) {
-    const auto block = std::make_unique<char[]>(HeadSize);
+    const auto block = std::make_unique_for_overwrite<char[]>(HeadSize);
     for (std::size_t offset = 0;;) {
         const Result<std::size_t> n = readAt(fd, block.get(), HeadSize, offset);
         if (!n) return n.error();
@@ -169,7 +169,7 @@ Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, Input
     bool wanted = format == InputFormat::Detect;
     std::optional<DatasetParser> fasta;
     if (format == InputFormat::Fasta) fasta.emplace(path);
-    const auto block = std::make_unique<char[]>(HeadSize);
+    const auto block = std::make_unique_for_overwrite<char[]>(HeadSize);
     for (;;) {
         const Result<std::size_t> n = readSome(fd, block.get(), HeadSize);
         if (!n) return ReadFailure{ReadFailure::Kind::ReadError, n.error(), {}};
