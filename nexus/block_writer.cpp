@@ -149,7 +149,10 @@ void writeGapList(TextSink& out, const CodedRun& run, const std::vector<GapRecor
     out.write("[   no.    base pos.  #occ   first occurrence]\n");
     constexpr std::size_t LinesPerBlock = std::size_t{1} << 13;  // blocks long enough to be written from where they stand
     const std::size_t blocks = (gaps.size() + LinesPerBlock - 1) / LinesPerBlock;
-    writeInBlocks(out, blocks, LinesPerBlock * (LineRoom + run.nameWidth), threads, [&](std::size_t b, std::string& text) {
+    // Room for the lines a block holds: a short list gets a short block, not one that is
+    // filled and handed back for every dataset of a run of many small ones.
+    const std::size_t lines = std::min(LinesPerBlock, gaps.size());
+    writeInBlocks(out, blocks, lines * (LineRoom + run.nameWidth), threads, [&](std::size_t b, std::string& text) {
         const std::size_t from = b * LinesPerBlock;
         return putGapListLines(text, run, gaps, from, std::min(gaps.size(), from + LinesPerBlock));
     });

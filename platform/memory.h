@@ -14,6 +14,17 @@ void returnFreeMemory();
 // it again does nothing more.
 void growHeapsInLargeSteps();
 
+// Under a limit on the address space (ulimit -v), makes the threads share one heap that
+// grows in small steps: a heap of a thread's own takes 64 MiB of the address space
+// before it holds a byte, so that a few threads would leave less room than one thread
+// needs. Call it before threads are started; calling it again does nothing more.
+void fitHeapsToAnAddressLimit();
+
+// How many thread stacks of `stackSize` bytes fit in an eighth of the address space that
+// a limit (ulimit -v) leaves, so that threads never take the room the data needs; no
+// bound without a limit.
+std::size_t stacksWithinTheAddressLimit(std::size_t stackSize);
+
 // Asks that the whole huge pages inside [data, data + size) be backed by huge pages when
 // first touched: fewer page faults for a large buffer. Advice only.
 void preferHugePages(void* data, std::size_t size);

@@ -15,18 +15,22 @@
 #include <utility>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace trevask {
 
-// The most threads a run uses: a few per core. More only cost memory and start-up time.
-inline unsigned maxThreads() {
-    return std::max(8u, 4 * std::max(1u, std::thread::hardware_concurrency()));
+// The number of cores, asked of the system once: each asking reads a file of the
+// system's, and a run of many small datasets asks several times for each.
+inline unsigned coreCount() {
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return cores;
 }
 
+// The most threads a run uses: a few per core. More only cost memory and start-up time.
+inline unsigned maxThreads() { return std::max(8u, 4 * coreCount()); }
+
 // The thread count to use: `requested` up to maxThreads(), or one per core for 0.
-inline unsigned threadCount(unsigned requested) {
-    if (requested != 0) return std::min(requested, maxThreads());
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+inline unsigned threadCount(unsigned requested) { return requested != 0 ? std::min(requested, maxThreads()) : coreCount(); }
 
 // Threads kept for a whole run, so that each piece of parallel work does not start and
 // join threads of its own. Helpers start when work first needs them; when the system
@@ -92,9 +96,12 @@ private:
     static constexpr std::size_t HelperStack = std::size_t{2} << 20;
 
     // Starts helpers until `count` run, or the system refuses one (then the ones
-    // running do the work); returns how many run.
+    // running do the work), and no more than an address-space limit leaves room for;
+    // returns how many run.
     std::size_t startHelpers(std::size_t count) {
         pthread_attr_t attributes;
+        if (helpers_.size() < count) fitHeapsToAnAddressLimit();
+        count = std::min(count, stacksWithinTheAddressLimit(HelperStack));
         if (helpers_.size() < count && ::pthread_attr_init(&attributes) == 0) {
             ::pthread_attr_setstacksize(&attributes, HelperStack);
             helpers_.reserve(count);

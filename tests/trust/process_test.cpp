@@ -128,6 +128,25 @@ TEST_F(Process, AnOutputNamingAnOpenDescriptorIsWrittenThroughIt) {
     EXPECT_EQ(readFile(dir.file("log")), "H\n" + nexus + "F\n");
 }
 
+// A descriptor open for reading only cannot take the file: it is refused before the
+// datasets are read (none.fas is never reached), and the file it reads stays as it was.
+TEST_F(Process, ADescriptorOpenForReadingOnlyIsRefusedAtOnce) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\"$CLI\" -o /dev/stdin gene1.fas none.fas <out.nex 2>err", "/dev/stdin"},
+        {"\"$CLI\" -o /proc/self/fd/0 gene1.fas none.fas <out.nex 2>err", "/proc/self/fd/0"},
+        {"\"$CLI\" -o /dev/fd/3 gene1.fas none.fas 3<out.nex 2>err", "/dev/fd/3"},
+    };
+    for (const auto& [script, named] : cases) {
+        SCOPED_TRACE(script);
+        const ProcessResult result = shell(script);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(readFile(dir.file("err")), "trevask-cli: cannot write the output file " + named +
+                                                 ": Bad file descriptor\n");
+        EXPECT_EQ(readFile(output), Earlier);
+        EXPECT_TRUE(tmpIsEmpty());
+    }
+}
+
 // A reader that stops early (| head) ends the run with a clear message and exit 1, and
 // the output's temporary copy in TMPDIR goes with it.
 TEST_F(Process, AReaderThatStopsEarlyEndsTheRunCleanly) {
@@ -184,6 +203,24 @@ TEST_F(UnderALimit, ThreadsThatCannotStartLeaveTheWorkToFewer) {
     const ProcessResult result = run("--as=100000000", {"--threads", "64", "-o", output, wide});
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(nexusCounts(readFile(output)).characters, 200'040);
+}
+
+// Under a memory limit that one thread codes a dataset within, any thread count codes
+// it too: the threads share one heap (a heap of a thread's own takes 64 MiB of address
+// space at once) and their stacks take a small part of what the limit leaves. One
+// thread needs about 50 MB here; the default thread count once failed at 64 MB.
+TEST_F(UnderALimit, AnyThreadCountCodesWhatOneThreadCodesUnderTheLimit) {
+    const std::string wide = dir.write("wide.fas", randomDataset(40, 500'000));
+    for (const std::vector<std::string>& threads :
+         std::vector<std::vector<std::string>>{{"--threads", "1"}, {}, {"--threads", "16"}, {"--threads", "1000"}}) {
+        SCOPED_TRACE(::testing::PrintToString(threads));
+        std::vector<std::string> arguments = threads;
+        arguments.insert(arguments.end(), {"-o", output, wide});
+        const ProcessResult result = run("--as=64000000", arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_EQ(nexusCounts(readFile(output)).characters, 500'040);
+        EXPECT_TRUE(tmpIsEmpty());
+    }
 }
 
 TEST_F(UnderALimit, OutOfMemoryIsSaidAsSuchAndNamesTheDataset) {
