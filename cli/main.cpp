@@ -187,30 +187,33 @@ private:
     bool shown_ = false;
 };
 
-// Whether the regular file at `path` holds a dataset: FASTA-like (a first word that
-// starts with '>'), PHYLIP, Clustal, or a NEXUS matrix that this program did not write.
-// Such an output is most likely a dataset's name that took the place of an output left
-// empty ("-o$OUT a.fas b.fas"), and replacing it would lose it.
-bool holdsADataset(const std::string& path) {
-    if (const trevask::Result<trevask::FileInfo> info = trevask::fileInfo(path); !info || !info->regular) return false;
+// The kind of dataset that the regular file at `path` holds, if any: FASTA-like (a first
+// word that starts with '>'), PHYLIP, Clustal, or a NEXUS matrix that this program did
+// not write. Such an output is most likely a dataset's name that took the place of an
+// output left empty ("-o$OUT a.fas b.fas"), and replacing it would lose it.
+std::optional<std::string> datasetHeldBy(const std::string& path) {
+    if (const trevask::Result<trevask::FileInfo> info = trevask::fileInfo(path); !info || !info->regular)
+        return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     std::string start(std::size_t{1} << 16, '\0');
     file.read(start.data(), static_cast<std::streamsize>(start.size()));
     start.resize(static_cast<std::size_t>(file.gcount()));
     switch (trevask::detectFormat(start)) {
-        case trevask::InputFormat::Phylip:
-        case trevask::InputFormat::Clustal: return true;
+        case trevask::InputFormat::Phylip: return "a PHYLIP dataset";
+        case trevask::InputFormat::Clustal: return "a Clustal dataset";
         case trevask::InputFormat::Nexus: {
             std::string lower = start;
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            return lower.find("matrix") != std::string::npos &&
-                   start.find("[File written by program Trevask ") == std::string::npos;
+            const bool matrix = lower.find("matrix") != std::string::npos &&
+                                start.find("[File written by program Trevask ") == std::string::npos;
+            return matrix ? std::optional<std::string>("a NEXUS matrix not written by Trevask") : std::nullopt;
         }
         default: break;
     }
     if (start.starts_with("\xEF\xBB\xBF")) start.erase(0, 3);
     const std::size_t first = start.find_first_not_of(" \t\r\n\v\f");
-    return first != std::string::npos && start[first] == '>';
+    return first != std::string::npos && start[first] == '>' ? std::optional<std::string>("a FASTA dataset")
+                                                              : std::nullopt;
 }
 
 // The output path to give the run: standard output for "-".
@@ -231,20 +234,20 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     }
     const bool listed = std::any_of(a.datasets.begin(), a.datasets.end(),
                                     [&](const std::string& path) { return trevask::sameFile(path, output); });
-    if (!listed && !trevask::descriptorNamedBy(output) && holdsADataset(output)) {
-        std::cerr << "trevask-cli: the output file " << trevask::shortText(output)
-                  << " holds a dataset, which it would overwrite; remove it first to replace it\n";
+    if (const auto held = listed || trevask::descriptorNamedBy(output) ? std::nullopt : datasetHeldBy(output)) {
+        std::cerr << "trevask-cli: the output file " << trevask::shortText(output) << " holds " << *held
+                  << ", so it is left as it is: remove it first to replace it\n";
         return ExitUsage;
     }
     trevask::AlsoWrite also;
     if (auto unknown = chooseAlso(a.also, also)) {
-        std::cerr << "trevask-cli: --also: '" << *unknown << "' is no output; choose from " << AlsoWords
+        std::cerr << "trevask-cli: --also: '" << trevask::shortText(*unknown) << "' is no output; choose from " << AlsoWords
                   << " (comma-separated)\nRun with --help for usage.\n";
         return ExitUsage;
     }
     if (also.any() && isStreamed(output)) {
         std::cerr << "trevask-cli: --also needs OUTPUT to be a file, since the other files are named after it: "
-                  << a.output << " is a device or pipe\nRun with --help for usage.\n";
+                  << trevask::shortText(a.output) << " is a device or pipe\nRun with --help for usage.\n";
         return ExitUsage;
     }
     trevask::RunSettings& s = a.settings;

@@ -82,8 +82,17 @@ Result<std::unique_ptr<OutputTarget>> OutputTarget::locate(std::string path, Way
     std::unique_ptr<OutputTarget> target(new OutputTarget(std::move(path), way));
     struct stat output {};
     target->exists_ = ::stat(target->path_.c_str(), &output) == 0;
+    // Only a missing file (or a link to one) is created; a loop of links, a folder that
+    // cannot be searched or a name too long is refused as it stands, never replaced.
+    if (!target->exists_ && errno != ENOENT) return lastError();
     if (target->exists_ && S_ISDIR(output.st_mode)) return Error{EISDIR};
     target->descriptor_ = descriptorNamedBy(target->path_);
+    // A descriptor open for reading only (-o /dev/stdin) could not take the file at the end.
+    if (target->descriptor_) {
+        const int flags = ::fcntl(*target->descriptor_, F_GETFL);
+        if (flags < 0) return lastError();
+        if ((flags & O_ACCMODE) == O_RDONLY) return Error{EBADF};
+    }
     target->streamed_ = target->descriptor_ || (target->exists_ && !S_ISREG(output.st_mode));
     target->targetPath_ = target->streamed_ ? target->path_ : followLinks(target->path_);
     if (target->streamed_ && way == Way::Replace) target->temporaryFolder_ = temporaryFolderOfTheSystem();

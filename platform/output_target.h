@@ -22,9 +22,11 @@ public:
         Replace,  // a file without a name beside it, put in place by commit()
     };
 
-    // Looks at the output path: a folder is refused (EISDIR); a device, a pipe or a path
-    // that names one of the process's open descriptors is streamed, i.e. written once, at
-    // the end (through that descriptor as it stands); a link is followed to the file it names.
+    // Looks at the output path: a folder (EISDIR), a descriptor open for reading only
+    // (EBADF) and a path that cannot be looked up (a loop of links, ELOOP) are refused; a
+    // device, a pipe or a path that names one of the process's open descriptors is
+    // streamed, i.e. written once, at the end (through that descriptor as it stands); a
+    // link is followed to the file it names.
     static Result<std::unique_ptr<OutputTarget>> locate(std::string path, Way way);
     ~OutputTarget();
     OutputTarget(const OutputTarget&) = delete;

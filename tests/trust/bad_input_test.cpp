@@ -401,6 +401,25 @@ const std::vector<Case>& catalogue() {
              s.previousOutput = false;
              return s;
          }},
+        // A loop of links is refused as `cp` refuses it: the link is never replaced by a file.
+        {"OutputBehindALinkLoop",
+         [](const TempDir& d) {
+             Scenario s = failure({d.write("gene1.fas", Gene1)}, "", std::nullopt);
+             fs::create_symlink("loop2.nex", d.file("loop1.nex"));
+             fs::create_symlink("loop1.nex", d.file("loop2.nex"));
+             s.output = d.file("loop1.nex");
+             s.message = "cannot write the output file " + s.output + ": Too many levels of symbolic links";
+             s.previousOutput = false;
+             return s;
+         }},
+        {"OutputBelowAFile",
+         [](const TempDir& d) {
+             Scenario s = failure({d.write("gene1.fas", Gene1)}, "", std::nullopt);
+             s.output = d.write("plain.txt", "notes\n") + "/out.nex";
+             s.message = "cannot write the output file " + s.output + ": Not a directory";
+             s.previousOutput = false;
+             return s;
+         }},
         {"OutputIsAFolder",
          [](const TempDir& d) {
              Scenario s = failure({d.write("gene1.fas", Gene1)}, "", std::nullopt);

@@ -223,25 +223,28 @@ TEST(SpecialOutput, AWrongGuessOfTheHeadLengthGivesTheSameFile) {
 }
 
 // An existing output that holds a dataset is most likely a dataset's name that took the
-// place of an output left empty ("-o$OUT a.fas b.fas"): it is refused, untouched. Files
-// that hold no dataset, among them an earlier output of the program, are replaced.
+// place of an output left empty ("-o$OUT a.fas b.fas"): it is refused, untouched, with
+// what it holds. Files that hold no dataset, among them an earlier output of the
+// program, are replaced.
 TEST(SpecialOutput, AnExistingOutputThatHoldsADatasetIsRefused) {
     struct Case {
         const char* what;
         std::string content;
-        bool refused;
+        const char* held;  // what the message says the file holds; nullptr: it is replaced
     };
     const std::vector<Case> cases = {
-        {"FASTA", Gene1, true},
-        {"FASTA after a byte-order mark and blank lines", "\xEF\xBB\xBF\n\n" + Gene1, true},
-        {"PHYLIP", "4 12\nAlpha ACGT--ACGTAC\n", true},
-        {"Clustal", "CLUSTAL W (1.83) multiple sequence alignment\n\nAlpha ACGT\n", true},
-        {"a NEXUS matrix", "#NEXUS\nBEGIN DATA;\n\tDIMENSIONS NTAX=1 NCHAR=4;\n\tMatrix\nAlpha ACGT\n;\nEND;\n", true},
+        {"FASTA", Gene1, "a FASTA dataset"},
+        {"FASTA after a byte-order mark and blank lines", "\xEF\xBB\xBF\n\n" + Gene1, "a FASTA dataset"},
+        {"PHYLIP", "4 12\nAlpha ACGT--ACGTAC\n", "a PHYLIP dataset"},
+        {"Clustal", "CLUSTAL W (1.83) multiple sequence alignment\n\nAlpha ACGT\n", "a Clustal dataset"},
+        {"a NEXUS matrix", "#NEXUS\nBEGIN DATA;\n\tDIMENSIONS NTAX=1 NCHAR=4;\n\tMatrix\nAlpha ACGT\n;\nEND;\n",
+         "a NEXUS matrix not written by Trevask"},
         {"an earlier output", "#NEXUS\n[File written by program Trevask v1.2 -- Time: Mon Mar 01 09:05:07 2010]\n"
-                              "\nBEGIN DATA;\nMATRIX\n;\nEND;\n", false},
-        {"NEXUS trees", "#NEXUS\nBEGIN TREES;\n\tTREE t = (a,b);\nEND;\n", false},
-        {"notes with a '>' inside", "results: a > b\n", false},
-        {"an empty file", "", false},
+                              "\nBEGIN DATA;\nMATRIX\n;\nEND;\n", nullptr},
+        {"NEXUS trees", "#NEXUS\nBEGIN TREES;\n\tTREE t = (a,b);\nEND;\n", nullptr},
+        {"notes with a '>' inside", "results: a > b\n", nullptr},
+        {"a table", "taxon\tgaps\nAlpha\t2\n", nullptr},
+        {"an empty file", "", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,8 +252,36 @@ TEST(SpecialOutput, AnExistingOutputThatHoldsADatasetIsRefused) {
         const std::string dataset = dir.write("gene1.fas", Gene1);
         const std::string output = dir.write("out.nex", c.content);
         const ProcessResult result = runProgram(TREVASK_CLI, {"-o", output, dataset});
-        EXPECT_EQ(result.exitCode, c.refused ? 2 : 0) << result.standardError;
-        EXPECT_EQ(readFile(output) == c.content, c.refused);
+        EXPECT_EQ(result.exitCode, c.held ? 2 : 0) << result.standardError;
+        EXPECT_EQ(readFile(output) == c.content, c.held != nullptr);
+        if (c.held) {
+            EXPECT_EQ(result.standardError, "trevask-cli: the output file " + output + " holds " + c.held +
+                                                ", so it is left as it is: remove it first to replace it\n");
+        }
+    }
+}
+
+// A run again over what the program wrote before, whatever options wrote it, replaces it.
+TEST(SpecialOutput, ARunAgainReplacesTheProgramsOwnFiles) {
+    const std::vector<std::vector<std::string>> options = {{}, {"--no-gaps"}, {"--outgroup", "2"}, {"--also", "all"}};
+    for (const auto& first : options) {
+        SCOPED_TRACE(::testing::PrintToString(first));
+        TempDir dir;
+        const std::string dataset = dir.write("gene1.fas", Gene1);
+        const std::string output = dir.file("out.nex");
+        std::vector<std::string> arguments = first;
+        arguments.insert(arguments.end(), {"-o", output, dataset});
+        ASSERT_EQ(runProgram(TREVASK_CLI, arguments).exitCode, 0);
+        const FolderSnapshot written = snapshotFolder(dir.path().string());
+        const ProcessResult again = runProgram(TREVASK_CLI, arguments);
+        EXPECT_EQ(again.exitCode, 0) << again.standardError;
+        const FolderSnapshot after = snapshotFolder(dir.path().string());
+        EXPECT_EQ(after.size(), written.size());
+        for (const auto& [name, entry] : written) {
+            if (name == "gene1.fas") continue;
+            EXPECT_NE(after.at(name).inode, entry.inode) << name << " was not put in place again";
+            EXPECT_EQ(after.at(name).hash, entry.hash) << name << " differs from the first run's";
+        }
     }
 }
 
@@ -322,13 +353,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 "trevask-cli: --output: must not start with '-' (write ./-- for such a file)"},
                       UsageCase{"OutputGluedToAnOption", {"-o", "--present", "C", "DATA"}, {}, ""},
                       UsageCase{"EmptyOutputGluedToTheOption", {"-o", "DATA", "DATA2"}, {},
-                                "trevask-cli: the output file DATA holds a dataset, which it would overwrite; remove "
-                                "it first to replace it"},
+                                "trevask-cli: the output file DATA holds a FASTA dataset, so it is left as it is: "
+                                "remove it first to replace it"},
                       UsageCase{"SemicolonSymbol", {"--present", ";", "-o", "OUT", "DATA"}, {}, ""},
                       UsageCase{"BracketSymbol", {"--absent", "[", "-o", "OUT", "DATA"}, {}, ""},
                       UsageCase{"ClosingBracketSymbol", {"--absent", "]", "-o", "OUT", "DATA"}, {}, ""},
                       UsageCase{"QuoteSymbol", {"--unknown", "'", "-o", "OUT", "DATA"}, {}, ""},
                       UsageCase{"DoubleQuoteSymbol", {"--unknown", "\"", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"ParenthesisSymbol", {"--present", "(", "-o", "OUT", "DATA"}, {},
+                                "trevask-cli: --present: a gap-state symbol must not be (, which opens or closes a set "
+                                "of states in a NEXUS matrix"},
+                      UsageCase{"BraceSymbol", {"--absent", "{", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"ClosingParenthesisSymbol", {"--unknown", ")", "-o", "OUT", "DATA"}, {}, ""},
+                      UsageCase{"ClosingBraceSymbol", {"--unknown", "}", "-o", "OUT", "DATA"}, {}, ""},
                       UsageCase{"MalformedSourceDateEpoch", {"-o", "OUT", "DATA"}, {"SOURCE_DATE_EPOCH=12x"}, ""},
                       UsageCase{"OverlongSourceDateEpoch", {"-o", "OUT", "DATA"},
                                 {"SOURCE_DATE_EPOCH=99999999999999999999999"}, ""},
