@@ -33,6 +33,9 @@ std::optional<std::string> symbolProblem(std::string_view text) {
     if (std::string_view(";[]'\"").find(static_cast<char>(c)) != std::string_view::npos)
         return "a gap-state symbol must not be " + std::string(1, static_cast<char>(c)) +
                ", which ends or quotes text in a NEXUS file";
+    if (std::string_view("(){}").find(static_cast<char>(c)) != std::string_view::npos)
+        return "a gap-state symbol must not be " + std::string(1, static_cast<char>(c)) +
+               ", which opens or closes a set of states in a NEXUS matrix";
     if (const std::size_t length = utf8Length(text); length > 1)
         return "a gap-state symbol must be a one-byte character, not '" + std::string(text.substr(0, length)) + "'";
     return std::nullopt;

@@ -30,12 +30,15 @@ TEST(SymbolProblem, RefusesWhatCannotStandInTheOutput) {
         {"\t", false},       {"\n", false},       {"\x7f", false},   {std::string(1, '\0'), false},
         {"\xc3\xa9", false}, {"\xe2\x82\xac", false}, {";", false},    {"[", false},      {"]", false},
         {"'", false},        {"\"", false},       {"-", true},       {"*", true},
+        {"(", false},        {")", false},        {"{", false},      {"}", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.text));
         EXPECT_EQ(!symbolProblem(c.text).has_value(), c.accepted);
     }
     EXPECT_EQ(symbolProblem(";"), "a gap-state symbol must not be ;, which ends or quotes text in a NEXUS file");
+    EXPECT_EQ(symbolProblem("("),
+              "a gap-state symbol must not be (, which opens or closes a set of states in a NEXUS matrix");
     EXPECT_EQ(symbolProblem("\xc3\xa9t"), "a gap-state symbol must be a one-byte character, not '\xc3\xa9'");
 }
 

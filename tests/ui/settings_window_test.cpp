@@ -72,7 +72,8 @@ TEST_F(SettingsWindow, ASymbolThatCannotStandInTheOutputStopsAtItsStep) {
     const Case cases[] = {{"empty present", 0, ""}, {"blank absent", 1, " x"}, {"tab unknown", 2, "\t"},
                           {"control char", 1, "\x01"}, {"delete char", 2, "\x7f"},
                           {"semicolon present", 0, ";"}, {"bracket absent", 1, "[x"}, {"quote unknown", 2, "'"},
-                          {"double quote absent", 1, "\""}, {"closing bracket unknown", 2, "]"}};
+                          {"double quote absent", 1, "\""}, {"closing bracket unknown", 2, "]"},
+                          {"parenthesis present", 0, "("}, {"brace absent", 1, "{x"}, {"closing brace unknown", 2, "}"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings = trevask::RunSettings{};
