@@ -67,6 +67,13 @@ bool stopRun(const std::string& output, const std::string& dataset, int signal, 
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Whether `folder` holds a hidden entry whose name starts with `prefix`.
+bool holdsHidden(const fs::path& folder, const std::string& prefix) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(prefix)) return true;
+    return false;
+}
+
 // Stopped while it writes (Ctrl-C in a terminal, a job killed by its scheduler, a closed
 // terminal, a timer, a user signal, even SIGKILL), trevask-cli leaves nothing of its
 // first pass (as large as the output) in the output's folder and the output untouched.
@@ -85,6 +92,42 @@ TEST(InterruptedRun, ASignalLeavesNoTemporaryFile) {
         }
         EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
     }
+}
+
+// Where the file system has no unnamed files, the first pass is a hidden named file,
+// noted for removal: every stop signal that can be caught removes it (SIGKILL cannot be
+// caught), and a run that ends well leaves only the output.
+TEST(InterruptedRun, WithoutUnnamedFilesASignalLeavesNoTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer must come first among the preloaded libraries";
+#endif
+    TempDir dir;
+    const std::string dataset = dir.write("long.fas", longDataset());
+    const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGXCPU}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const FolderSnapshot before = snapshotFolder(dir.path().string());
+        // An attempt counts when the signal stopped the run while its first pass had a name.
+        bool stopped = false, named = false;
+        for (int attempt = 0; attempt < 5 && !(stopped && named); ++attempt) {
+            const pid_t child = startProgram("/usr/bin/env", {"LD_PRELOAD=" NO_UNNAMED_FILES, TREVASK_CLI, "-o", output,
+                                                              dataset});
+            awaitFirstPass(child, dataset, 1);
+            named = holdsHidden(dir.path(), ".out.nex.");
+            ::kill(child, signal);
+            const int status = waitForProgram(child);
+            stopped = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        if (!stopped || !named) {
+            ADD_FAILURE() << "five runs ended before the signal came or had no named first pass; nothing was tested";
+            continue;
+        }
+        EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
+    }
+    const ProcessResult done = runProgram("/usr/bin/env", {"LD_PRELOAD=" NO_UNNAMED_FILES, TREVASK_CLI, "-o", output,
+                                                           dataset});
+    EXPECT_EQ(done.exitCode, 0) << done.standardError;
+    EXPECT_EQ(describeChanges({}, snapshotFolder(dir.path().string())), "added: long.fas\nadded: out.nex\n");
 }
 
 // With the files for other programs asked for, their temporary files go as well, and
