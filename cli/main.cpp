@@ -135,21 +135,29 @@ void addOptions(CLI::App& app, Arguments& a) {
     app.add_option("--partitions", a.partitions,
                    "Split every dataset by a RAxML-style partition file (lines such as 'DNA, rbcL = 1-500'; "
                    "default: none)")
-        ->excludes(split);
+        ->excludes(split)
+        ->check([](const std::string& path) { return path.empty() ? std::string("must not be empty") : std::string(); });
     app.add_option("datasets", a.datasets,
                    "Aligned datasets (FASTA-like, NEXUS, PHYLIP or Clustal), same taxa in the same order")
         ->required();
 }
 
-// An output option with an empty value, as "--output=$OUT" gives with OUT empty. CLI11
-// would take the next word, a dataset, as the output: it must never be replaced.
-bool emptyOutputSpelled(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (word == "--") return false;
-        if (word == "--output=" || word == "-o=") return true;
+// The words of the command line, with an option that takes a value given an empty one
+// after '=' ("--output=$OUT", "--partitions=$P" with the variable empty) split into the
+// option and an empty word: CLI11 would take the next word, a dataset, as the value,
+// and the option's own check refuses the empty one.
+std::vector<std::string> wordsOf(const CLI::App& app, int argc, char** argv) {
+    std::vector<std::string> words(argv, argv + argc);
+    for (std::size_t i = 1; i < words.size() && words[i] != "--"; ++i) {
+        const std::string& word = words[i];
+        if (word.size() < 3 || word.back() != '=' || word.find('=') != word.size() - 1 || word.front() != '-') continue;
+        const CLI::Option* option = app.get_option_no_throw(word.substr(0, word.size() - 1));
+        if (option == nullptr || option->get_items_expected_min() == 0) continue;
+        words[i].pop_back();
+        words.insert(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::string());
+        ++i;
     }
-    return false;
+    return words;
 }
 
 // The header time: SOURCE_DATE_EPOCH in UTC when set, else the local clock.
@@ -296,8 +304,10 @@ int main(int argc, char** argv) {
     Arguments arguments;
     addOptions(app, arguments);
     try {
-        if (emptyOutputSpelled(argc, argv)) throw CLI::ValidationError("--output", "must not be empty");
-        app.parse(argc, argv);
+        std::vector<std::string> words = wordsOf(app, argc, argv);
+        std::vector<char*> pointers;
+        for (std::string& word : words) pointers.push_back(word.data());
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
