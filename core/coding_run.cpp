@@ -205,7 +205,7 @@ std::optional<Refusal> Run::codeDataset(Dataset dataset, CodingWriter& writer) {
 // A failure in the temporary folder of a streamed output names that folder, not the output.
 Refusal Run::cannotWriteOutput(Error error) const {
     if (target_ != nullptr && !target_->temporaryFolder().empty())
-        return cannotWriteTemporary(target_->temporaryFolder(), output_, error);
+        return cannotWriteTemporary(target_->temporaryFolder(), target_->temporaryFolderFromTmpdir(), output_, error);
     return cannotWrite(output_, error);
 }
 

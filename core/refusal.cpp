@@ -170,8 +170,9 @@ Refusal readerRefusal(const ReaderProblem& p, const std::vector<std::string>& na
     return {lead + path, {}, {}};
 }
 
-Refusal cannotWriteTemporary(const std::string& folder, const std::string& output, Error error) {
-    return {"cannot write a temporary file in the folder " + shortText(folder) + " (TMPDIR) for the output file " +
+Refusal cannotWriteTemporary(const std::string& folder, bool fromTmpdir, const std::string& output, Error error) {
+    return {"cannot write a temporary file in the folder " + shortText(folder) +
+                (fromTmpdir ? " (TMPDIR)" : " (TMPDIR is not set)") + " for the output file " +
                 shortText(output) + ": " + systemReason(error),
             {}, {}};
 }

@@ -49,7 +49,7 @@ Refusal unequalLengths(const Dataset& dataset, std::size_t taxon);
 Refusal cannotReadPartitions(const std::string& text);
 Refusal cannotWrite(const std::string& output, Error error);
 // The first pass of `output` could not be written in the temporary folder.
-Refusal cannotWriteTemporary(const std::string& folder, const std::string& output, Error error);
+Refusal cannotWriteTemporary(const std::string& folder, bool fromTmpdir, const std::string& output, Error error);
 // The files for other programs were asked for with an output that is a device or pipe.
 Refusal readerOutputsNeedAFile(const std::string& output);
 Refusal cannotReadBack(const std::string& output, Error error);

@@ -47,10 +47,10 @@ void takeModeOf(int fd, const std::string& replaced, bool exists) {
     ::fchmod(fd, 0666 & ~mask);
 }
 
-// The folder for the first pass of an output that is streamed: TMPDIR, else /tmp.
-std::string temporaryFolderOfTheSystem() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+// TMPDIR when it is set and not empty.
+const char* tmpdir() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : nullptr;
 }
 
 // A hidden name in `folder` for a file that will take the place of `name`, as long as
@@ -95,7 +95,10 @@ Result<std::unique_ptr<OutputTarget>> OutputTarget::locate(std::string path, Way
     }
     target->streamed_ = target->descriptor_ || (target->exists_ && !S_ISREG(output.st_mode));
     target->targetPath_ = target->streamed_ ? target->path_ : followLinks(target->path_);
-    if (target->streamed_ && way == Way::Replace) target->temporaryFolder_ = temporaryFolderOfTheSystem();
+    if (target->streamed_ && way == Way::Replace) {  // the first pass lies in TMPDIR, else /tmp
+        target->fromTmpdir_ = tmpdir() != nullptr;
+        target->temporaryFolder_ = target->fromTmpdir_ ? tmpdir() : "/tmp";
+    }
     return target;
 }
 

@@ -47,6 +47,8 @@ public:
     // The folder of the first pass when it is not the output's (a streamed output's
     // TMPDIR), as long as the failure of the run is there and not in the output itself.
     const std::string& temporaryFolder() const { return writingOutput_ ? none_ : temporaryFolder_; }
+    // Whether that folder is TMPDIR's, not /tmp for want of it.
+    bool temporaryFolderFromTmpdir() const { return fromTmpdir_; }
 
     // In place: closes the first pass and reads it back whole.
     Status readBack(LargeBuffer& text);
@@ -81,6 +83,7 @@ private:
     bool exists_ = false;     // the output was there when located
     std::string targetPath_;  // the output with its links followed: what the rename replaces
     std::string temporaryFolder_;  // where a streamed output's first pass lies
+    bool fromTmpdir_ = false;      // ... as TMPDIR names it
     std::string none_;
     std::string firstPath_;   // the first pass's name while it has one (no unnamed files, or linked)
     bool finished_ = false;   // the first pass is the finished file
