@@ -23,6 +23,7 @@
 #include "platform/process.h"
 #include "platform/short_text.h"
 #include "platform/signals.h"
+#include "writers/reader_outputs.h"
 
 namespace {
 
@@ -224,6 +225,35 @@ std::optional<std::string> datasetHeldBy(const std::string& path) {
                                                               : std::nullopt;
 }
 
+// The file that a run writes beside a PHYLIP file for other programs: an earlier run's
+// STEM.phy has STEM.raxml.part beside it, its STEM.dna.phy and STEM.bin.phy have
+// STEM.iqtree.nex. PHYLIP files hold no mark of the program that wrote them.
+std::optional<std::string> companionOf(const std::string& path, const std::string& stem) {
+    if (path == stem + ".phy") return stem + ".raxml.part";
+    if (path == stem + ".dna.phy" || path == stem + ".bin.phy") return stem + ".iqtree.nex";
+    return std::nullopt;
+}
+
+// Why a file for other programs may not be replaced: it holds a dataset that is not
+// the output of an earlier run (a user's data.phy beside data.fas, when -o data.nex
+// --also raxml-ng would write data.phy). Listed datasets are refused by the run.
+std::optional<std::string> otherFileRefused(const std::string& output, const trevask::AlsoWrite& also,
+                                            const std::vector<std::string>& datasets) {
+    const std::string stem = trevask::readerStem(output);
+    for (const std::string& path : trevask::readerPaths(output, also)) {
+        if (std::any_of(datasets.begin(), datasets.end(), [&](const std::string& d) { return trevask::sameFile(d, path); }))
+            continue;
+        const auto held = datasetHeldBy(path);
+        if (!held) continue;
+        const auto companion = companionOf(path, stem);
+        if (companion && *held == "a PHYLIP dataset" && trevask::fileInfo(*companion)) continue;
+        return "the file " + trevask::shortText(path) + " holds " + *held +
+               (companion ? " and no " + trevask::shortText(*companion) + " of an earlier run lies beside it" : "") +
+               ", so it is left as it is: remove it first to replace it";
+    }
+    return std::nullopt;
+}
+
 // The output path to give the run: standard output for "-".
 std::string outputPath(const std::string& given) { return given == "-" ? "/dev/stdout" : given; }
 
@@ -256,6 +286,10 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     if (also.any() && isStreamed(output)) {
         std::cerr << "trevask-cli: --also needs OUTPUT to be a file, since the other files are named after it: "
                   << trevask::shortText(a.output) << " is a device or pipe\nRun with --help for usage.\n";
+        return ExitUsage;
+    }
+    if (const auto refused = also.any() ? otherFileRefused(output, also, a.datasets) : std::nullopt) {
+        std::cerr << "trevask-cli: " << *refused << '\n';
         return ExitUsage;
     }
     trevask::RunSettings& s = a.settings;

@@ -261,6 +261,47 @@ TEST(SpecialOutput, AnExistingOutputThatHoldsADatasetIsRefused) {
     }
 }
 
+// The files for other programs are named after the output, so that one of them may be a
+// dataset of the user's (data.phy beside data.fas, written over by -o data.nex --also
+// raxml-ng): such a file is refused, and nothing is written. A PHYLIP file of an earlier
+// run is told by the file that run wrote beside it (PHYLIP holds no mark of its writer).
+TEST(SpecialOutput, AFileForOtherProgramsThatHoldsADatasetIsRefused) {
+    struct Case {
+        const char* what;
+        const char* also;
+        std::vector<std::pair<std::string, std::string>> files;  // name and content, beside data.fas
+        std::string message;  // empty: the run replaces them
+    };
+    const std::string phylip = "4 12\nAlpha ACGT--ACGTAC\n";
+    const std::vector<Case> cases = {
+        {"a PHYLIP dataset", "raxml-ng", {{"data.phy", phylip}},
+         "the file DIR/data.phy holds a PHYLIP dataset and no DIR/data.raxml.part of an earlier run lies beside it"},
+        {"a PHYLIP dataset for IQ-TREE", "iqtree", {{"data.dna.phy", phylip}},
+         "the file DIR/data.dna.phy holds a PHYLIP dataset and no DIR/data.iqtree.nex of an earlier run lies beside it"},
+        {"a FASTA dataset", "mrbayes", {{"data.mb.nex", Gene1}}, "the file DIR/data.mb.nex holds a FASTA dataset"},
+        {"an earlier run's PHYLIP file", "raxml-ng", {{"data.phy", phylip}, {"data.raxml.part", "DNA, a = 1-12\n"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string dataset = dir.write("data.fas", Gene1);
+        for (const auto& [name, content] : c.files) dir.write(name, content);
+        const FolderSnapshot before = snapshotFolder(dir.path().string());
+        const ProcessResult result = runProgram(TREVASK_CLI, {"--also", c.also, "-o", dir.file("data.nex"), dataset});
+        if (c.message.empty()) {
+            EXPECT_EQ(result.exitCode, 0) << result.standardError;
+            EXPECT_NE(readFile(dir.file(c.files.front().first)), c.files.front().second);
+            continue;
+        }
+        std::string message = c.message;
+        for (std::size_t at; (at = message.find("DIR")) != std::string::npos;) message.replace(at, 3, dir.path().string());
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.standardError,
+                  "trevask-cli: " + message + ", so it is left as it is: remove it first to replace it\n");
+        EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
+    }
+}
+
 // A run again over what the program wrote before, whatever options wrote it, replaces it.
 TEST(SpecialOutput, ARunAgainReplacesTheProgramsOwnFiles) {
     const std::vector<std::vector<std::string>> options = {{}, {"--no-gaps"}, {"--outgroup", "2"}, {"--also", "all"}};
