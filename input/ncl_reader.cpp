@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <new>
 
@@ -18,26 +19,36 @@ void ncl_assertion_failed(char const* expr, char const*, char const*, long) {
 namespace trevask {
 namespace {
 
-// The ASSUMPTIONS and SETS blocks as NCL reads them, noting the names of the charsets in
-// the order the file defines them: NCL keeps the sets by name.
+// Where the file defines a charset: its name and the bytes of its definition.
+struct CharsetDefinition {
+    std::string name;
+    std::streamoff from = 0;
+    std::streamoff to = 0;
+};
+using Definitions = std::vector<CharsetDefinition>;
+
+// The ASSUMPTIONS and SETS blocks as NCL reads them, noting each charset definition in
+// the order the file gives them: NCL keeps the sets by name, and expands a stride
+// ("1-500\3") into the columns it selects.
 class OrderedAssumptions final : public NxsAssumptionsBlock {
 public:
-    explicit OrderedAssumptions(std::shared_ptr<std::vector<std::string>> order)
-        : NxsAssumptionsBlock(nullptr), order_(std::move(order)) {}
+    explicit OrderedAssumptions(std::shared_ptr<Definitions> definitions)
+        : NxsAssumptionsBlock(nullptr), definitions_(std::move(definitions)) {}
     NxsAssumptionsBlock* Clone() const override {
-        auto* copy = new OrderedAssumptions(order_);
+        auto* copy = new OrderedAssumptions(definitions_);
         *copy = *this;
         return copy;
     }
 
 protected:
     void ReadCharsetDef(NxsString name, NxsToken& token, bool asterisked) override {
-        order_->push_back(name);
+        const std::streamoff from = token.GetFilePosition();
         NxsAssumptionsBlock::ReadCharsetDef(name, token, asterisked);
+        definitions_->push_back({name, from, token.GetFilePosition()});
     }
 
 private:
-    std::shared_ptr<std::vector<std::string>> order_;
+    std::shared_ptr<Definitions> definitions_;
 };
 
 // NCL's reader without its chatter; it deletes the blocks it made when it goes.
@@ -47,7 +58,7 @@ public:
         : MultiFormatReader(NEXUS_TAXA_BLOCK_BIT | NEXUS_CHARACTERS_BLOCK_BIT | NEXUS_ASSUMPTIONS_BLOCK_BIT |
                                 NEXUS_SETS_BLOCK_BIT,
                             NxsReader::IGNORE_WARNINGS),
-          assumptions_(charsetOrder_) {
+          assumptions_(definitions_) {
         static_cast<NxsAssumptionsBlock&>(assumptions_) = *assumptionsBlockTemplate;  // its settings, as NCL made it
         cloneFactory.AddPrototype(&assumptions_, "ASSUMPTIONS");
         cloneFactory.AddPrototype(&assumptions_, "SETS");
@@ -57,11 +68,11 @@ public:
     QuietReader& operator=(const QuietReader&) = delete;
     void statusMessage(const std::string&) const override {}
 
-    // The charsets' names in the order of their definitions.
-    const std::vector<std::string>& charsetOrder() const { return *charsetOrder_; }
+    // The charset definitions in file order.
+    const Definitions& definitions() const { return *definitions_; }
 
 private:
-    std::shared_ptr<std::vector<std::string>> charsetOrder_ = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<Definitions> definitions_ = std::make_shared<Definitions>();
     OrderedAssumptions assumptions_;
 };
 
@@ -172,20 +183,56 @@ std::vector<ColumnSpan> rangesOf(const NxsUnsignedSet& columns) {
     return ranges;
 }
 
-// Single columns at one step of 2 or more: the sets that "1-500\3" makes.
-bool isStrided(const std::vector<ColumnSpan>& ranges) {
-    if (ranges.size() < 3) return false;
-    const std::int64_t step = ranges[1].first - ranges[0].first;
-    for (std::size_t k = 0; k < ranges.size(); ++k) {
-        if (ranges[k].first != ranges[k].last) return false;
-        if (k > 0 && ranges[k].first - ranges[k - 1].first != step) return false;
+// The step of a stride ("1-500\3") written in the definition's bytes, outside comments
+// and quoted names; 0 for none.
+std::int64_t writtenStride(std::istream& in, const CharsetDefinition& definition) {
+    if (definition.to <= definition.from) return 0;
+    std::string text(static_cast<std::size_t>(definition.to - definition.from), '\0');
+    in.clear();
+    in.seekg(definition.from);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    char closer = 0;  // of the comment or quoted name being skipped
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (closer != 0) {
+            if (c == closer) closer = 0;
+        } else if (c == '[' || c == '\'') {
+            closer = c == '[' ? ']' : '\'';
+        } else if (c == '\\') {
+            std::int64_t step = 0;
+            while (at + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1])) && step < 1'000'000'000)
+                step = step * 10 + (text[++at] - '0');
+            if (step > 1) return step;
+        }
     }
-    return true;
+    return 0;
 }
 
-std::optional<std::vector<Charset>> charsetsOf(QuietReader& reader, NxsCharactersBlock& block,
+// Single columns at one step of 2 or more, as "1-500\3" selects: the step, else 0.
+std::int64_t impliedStride(const std::vector<ColumnSpan>& ranges) {
+    if (ranges.size() < 3) return 0;
+    const std::int64_t step = ranges[1].first - ranges[0].first;
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        if (ranges[k].first != ranges[k].last) return 0;
+        if (k > 0 && ranges[k].first - ranges[k - 1].first != step) return 0;
+    }
+    return step;
+}
+
+// The step at which the set takes its columns, as written in any of its definitions or
+// as its columns show; 0 for a set of whole runs of columns.
+std::int64_t strideOf(std::istream& in, const Definitions& definitions, const Charset& set) {
+    for (const CharsetDefinition& definition : definitions)
+        if (definition.name == set.name)
+            if (const std::int64_t step = writtenStride(in, definition)) return step;
+    return impliedStride(set.ranges);
+}
+
+std::optional<std::vector<Charset>> charsetsOf(QuietReader& reader, NxsCharactersBlock& block, std::istream& in,
                                                const std::string& path, std::string& error) {
     std::vector<Charset> sets;
+    const Definitions& definitions = reader.definitions();
     for (unsigned a = 0; a < reader.GetNumAssumptionsBlocks(&block); ++a) {
         const NxsAssumptionsBlock* assumptions = reader.GetAssumptionsBlock(&block, a);
         NxsStringVector names;
@@ -194,9 +241,9 @@ std::optional<std::vector<Charset>> charsetsOf(QuietReader& reader, NxsCharacter
             const NxsUnsignedSet* columns = assumptions->GetCharSet(name);
             if (!columns) continue;
             Charset set{std::string(name), rangesOf(*columns)};
-            if (isStrided(set.ranges)) {
-                error = "ERROR: the charset " + set.name + " of " + path + " takes one column in every " +
-                        std::to_string(set.ranges[1].first - set.ranges[0].first) +
+            if (const std::int64_t step = strideOf(in, definitions, set)) {
+                error = "ERROR: the charset " + set.name + " of " + path + " selects columns at a stride of " +
+                        std::to_string(step) +
                         " (codon positions); a gap runs over neighbouring columns, so code genes, "
                         "not codon positions: give each gene a charset of its own columns";
                 return std::nullopt;
@@ -205,9 +252,11 @@ std::optional<std::vector<Charset>> charsetsOf(QuietReader& reader, NxsCharacter
         }
     }
     // In file order: by the first definition of each name.
-    const std::vector<std::string>& order = reader.charsetOrder();
     const auto place = [&](const Charset& set) {
-        return static_cast<std::size_t>(std::find(order.begin(), order.end(), set.name) - order.begin());
+        return static_cast<std::size_t>(
+            std::find_if(definitions.begin(), definitions.end(),
+                         [&](const CharsetDefinition& d) { return d.name == set.name; }) -
+            definitions.begin());
     };
     std::stable_sort(sets.begin(), sets.end(), [&](const Charset& x, const Charset& y) { return place(x) < place(y); });
     return sets;
@@ -257,7 +306,7 @@ std::optional<NclAlignment> readOnce(std::istream& in, const std::string& path, 
         reader.ReadStream(in, type, path.c_str());
         NxsCharactersBlock* block = onlyBlock(reader, path, failure.text);
         if (!block) return std::nullopt;
-        auto charsets = charsetsOf(reader, *block, path, failure.text);
+        auto charsets = charsetsOf(reader, *block, in, path, failure.text);
         if (!charsets) return std::nullopt;
         auto dataset = takeMatrix(*block, path, symbols, failure.text);
         if (!dataset) return std::nullopt;

@@ -127,7 +127,7 @@ TEST_F(CliFormats, RefusalsNameTheFileAndTheReason) {
         {{"--partitions", "codons.part", "twin.fas"}, 1,
          "trevask-cli: ERROR: codons.part: line 2: the strided range 1-16\\3 selects codon positions; a gap runs over "
          "neighbouring columns, so code genes, not codon positions"},
-        {{"--split", "codons.nex"}, 1, "trevask-cli: ERROR: the charset pos1 of codons.nex takes one column in every 3"},
+        {{"--split", "codons.nex"}, 1, "trevask-cli: ERROR: the charset pos1 of codons.nex selects columns at a stride of 3 (codon positions)"},
         {{"--split", "overlap.nex"}, 1,
          "trevask-cli: ERROR: the charsets a and b of overlap.nex overlap at column 8; a column can belong to one "
          "dataset only"},

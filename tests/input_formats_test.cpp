@@ -204,15 +204,39 @@ TEST(AlignmentReaders, NexusCharsetsComeWithTheMatrixInFileOrder) {
 }
 
 TEST(AlignmentReaders, NexusCodonPositionCharsetIsRefused) {
-    const std::string nexus =
-        "#NEXUS\nbegin data; dimensions ntax=2 nchar=9; format datatype=dna;\nmatrix a ACGACGACG b GTTACGACG;\nend;\n"
-        "begin assumptions; charset pos1 = 1-9\\3; end;\n";
-    const auto file = parseInput(nexus, "in.nex", InputFormat::Detect);
-    ASSERT_FALSE(file);
-    const std::string& text = file.error().text;
-    EXPECT_NE(text.find("charset pos1 of in.nex takes one column in every 3 (codon positions)"), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("code genes, not codon positions"), std::string::npos);
+    const std::string matrix =
+        "#NEXUS\nbegin data; dimensions ntax=2 nchar=12; format datatype=dna;\nmatrix a ACGACGACGACG b GTTACGACGACG;\nend;\n";
+    struct Row {
+        const char* what;
+        std::string sets;
+        std::string says;  // empty: read
+    };
+    const std::vector<Row> rows = {
+        {"one position", "begin assumptions; charset pos1 = 1-12\\3; end;\n", "charset pos1 of in.nex selects columns at a stride of 3"},
+        {"two positions together, whose columns come in pairs",
+         "begin sets; charset gene = 1-6; charset pos12 = 7-12\\3 8-12\\3; end;\n", "charset pos12 of in.nex selects columns at a stride of 3"},
+        {"a stride too short to show in the columns", "begin sets; charset gene = 1-8; charset odd = 9-12\\2; end;\n",
+         "charset odd of in.nex selects columns at a stride of 2"},
+        {"single columns at one step, written out", "begin sets; charset pos3 = 3 6 9 12; end;\n",
+         "charset pos3 of in.nex selects columns at a stride of 3"},
+        {"a backslash in a comment or a quoted name is no stride",
+         "begin sets; charset gene = 1-6 [was 1-6\\3]; charset 'a\\3' = 7-12; end;\n", ""},
+        {"genes", "begin sets; charset one = 1-6; charset two = 7-10 11-12; end;\n", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+            const auto file = parseInput(mark + matrix + row.sets, "in.nex", InputFormat::Detect);
+            if (row.says.empty()) {
+                EXPECT_TRUE(file) << file.error().text;
+                continue;
+            }
+            ASSERT_FALSE(file);
+            const std::string& text = file.error().text;
+            EXPECT_NE(text.find(row.says + " (codon positions)"), std::string::npos) << text;
+            EXPECT_NE(text.find("code genes, not codon positions"), std::string::npos);
+        }
+    }
 }
 
 TEST(AlignmentReaders, FilesAreReadByTheirContent) {
