@@ -175,9 +175,11 @@ std::optional<std::vector<std::string>> checkCharsets(const std::vector<Charset>
             left.push_back({column, column});
     }
     std::vector<std::string> warnings;
-    if (!left.empty())
-        warnings.push_back("warning: columns " + columnsText(left) + " of " + path +
-                           " are in no charset and are left out");
+    if (!left.empty()) {
+        const bool one = left.size() == 1 && left[0].first == left[0].last;
+        warnings.push_back(std::string(one ? "warning: column " : "warning: columns ") + columnsText(left) + " of " +
+                           path + (one ? " is" : " are") + " in no charset and " + (one ? "is" : "are") + " left out");
+    }
     return warnings;
 }
 

@@ -54,6 +54,8 @@ TEST(CharsetCheck, WarnsAboutLeftOutColumnsAndRefusesOverlapsAndOverruns) {
     EXPECT_EQ(*warnings,
               (std::vector<std::string>{"warning: columns 4-5, 8, 10 of m.nex are in no charset and are left out"}));
     EXPECT_EQ(checkCharsets({{"a", {{1, 10}}}}, 10, "m.nex", error)->size(), 0U);
+    EXPECT_EQ(*checkCharsets({{"a", {{1, 4}, {6, 10}}}}, 10, "m.nex", error),
+              (std::vector<std::string>{"warning: column 5 of m.nex is in no charset and is left out"}));
 
     EXPECT_FALSE(checkCharsets({{"a", {{1, 5}}}, {"b", {{6, 7}}}, {"c", {{7, 10}}}}, 10, "m.nex", error));
     EXPECT_EQ(error, "ERROR: the charsets b and c of m.nex overlap at column 7; a column can belong to one dataset only");
