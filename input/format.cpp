@@ -19,47 +19,87 @@ using namespace formattext;
 
 constexpr std::size_t HeadSize = std::size_t{64} << 10;
 
-// The largest value given as KEY=N before the first MATRIX in `head`, 0 for none.
-std::uint64_t largestSetting(std::string_view head, std::string_view key) {
+// The commands of a NEXUS head up to its first MATRIX, in upper case, with comments
+// (which nest) blanked out: a MATRIX or NTAX= in a comment is none.
+std::string nexusCommands(std::string_view head) {
+    std::string text;
+    text.reserve(head.size());
+    int depth = 0;
+    bool quoted = false;
+    for (const char c : head) {
+        if (!quoted && c == '[') ++depth;
+        const bool inComment = depth > 0;
+        if (!quoted && c == ']' && depth > 0) --depth;
+        if (inComment) {
+            text += ' ';
+            continue;
+        }
+        if (c == '\'') quoted = !quoted;
+        text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!quoted && text.ends_with("MATRIX")) break;
+    }
+    return text;
+}
+
+// The largest value given as KEY=N in `commands`, 0 for none.
+std::uint64_t largestSetting(std::string_view commands, std::string_view key) {
     std::uint64_t largest = 0;
-    std::string upper(head.substr(0, std::min(head.size(), HeadSize)));
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-    const std::size_t end = std::min(upper.find("MATRIX"), upper.size());
-    for (std::size_t at = upper.find(key); at < end; at = upper.find(key, at + 1)) {
+    const std::size_t end = commands.size();
+    for (std::size_t at = commands.find(key); at < end; at = commands.find(key, at + 1)) {
         std::size_t p = at + key.size();
-        while (p < end && isSpace(upper[p])) ++p;
-        if (p >= end || upper[p] != '=') continue;
+        while (p < end && isSpace(commands[p])) ++p;
+        if (p >= end || commands[p] != '=') continue;
         ++p;
-        while (p < end && isSpace(upper[p])) ++p;
+        while (p < end && isSpace(commands[p])) ++p;
         std::uint64_t value = 0;
         std::size_t digits = 0;
-        for (; p < end && std::isdigit(static_cast<unsigned char>(upper[p])) && digits < 15; ++p, ++digits)
-            value = value * 10 + static_cast<std::uint64_t>(upper[p] - '0');
+        for (; p < end && std::isdigit(static_cast<unsigned char>(commands[p])) && digits < 15; ++p, ++digits)
+            value = value * 10 + static_cast<std::uint64_t>(commands[p] - '0');
         largest = std::max(largest, value);
     }
     return largest;
 }
 
-// A matrix needs a byte a cell at least: a header that promises more than the file
-// holds is refused before NCL sizes its tables after it.
+struct PhylipDimensions {
+    long long taxa = 0;
+    long long chars = 0;
+    bool found = false;
+    bool beyondHead = false;  // the head holds no bad text, but ends before them
+};
+
+// The numbers of taxa and characters of a PHYLIP head as NCL reads them: the first two
+// whole numbers of the stream, over any white space and line breaks, each read up to
+// the first byte that is not a digit ("12+300" gives 12 and 300).
+PhylipDimensions phylipDimensions(std::string_view head) {
+    if (head.substr(0, ByteOrderMark.size()) == ByteOrderMark) head.remove_prefix(ByteOrderMark.size());
+    std::istringstream in{std::string(head)};
+    PhylipDimensions d;
+    d.found = static_cast<bool>(in >> d.taxa >> d.chars);
+    d.beyondHead = !d.found && in.eof();
+    return d;
+}
+
+// A matrix needs a byte a cell at least, and a PHYLIP row a name and a blank besides: a
+// header that promises more than the file holds is refused before NCL sizes its tables
+// after it (its PHYLIP reader fills them whole before it reads a row).
 std::optional<std::string> oversized(InputFormat format, std::string_view head, std::uint64_t size,
                                      const std::string& path) {
-    std::uint64_t taxa = 0, chars = 0;
+    std::uint64_t taxa = 0, chars = 0, perRow = 0;
     if (format == InputFormat::Phylip) {
-        std::string_view line = head.substr(0, head.find('\n'));
-        std::size_t skip = 0;
-        while (skip < head.size() && words(line).empty()) {
-            skip += line.size() + 1;
-            line = head.substr(std::min(skip, head.size()));
-            line = line.substr(0, line.find('\n'));
-        }
-        if (const auto numbers = phylipHeader(line)) std::tie(taxa, chars) = *numbers;
+        const PhylipDimensions d = phylipDimensions(head);
+        if (d.beyondHead && size > head.size())
+            return "ERROR: " + path + ": expected the numbers of taxa and characters that start a PHYLIP file, "
+                   "found none in its first " + std::to_string(head.size() >> 10) + " KiB";
+        if (!d.found || d.taxa <= 0 || d.chars <= 0) return std::nullopt;  // NCL's own message says what is wrong
+        taxa = static_cast<std::uint64_t>(d.taxa);
+        chars = static_cast<std::uint64_t>(d.chars);
+        perRow = 2;
     } else if (format == InputFormat::Nexus) {
-        taxa = std::max<std::uint64_t>(largestSetting(head, "NTAX"), 1);
-        chars = largestSetting(head, "NCHAR");
+        const std::string commands = nexusCommands(head);
+        taxa = std::max<std::uint64_t>(largestSetting(commands, "NTAX"), 1);
+        chars = largestSetting(commands, "NCHAR");
     }
-    if (chars == 0 || taxa <= size / chars) return std::nullopt;
+    if (chars == 0 || taxa <= size / (chars + perRow)) return std::nullopt;
     return "ERROR: " + path + " promises " + std::to_string(taxa) + " taxa of " + std::to_string(chars) +
            " characters, more than its " + std::to_string(size) + " bytes can hold";
 }
@@ -74,8 +114,11 @@ class ByteScan {
 public:
     explicit ByteScan(InputFormat format) : asciiOnly_(format != InputFormat::Nexus) {}
 
-    // Returns false once a refused byte is found.
+    // Returns false once a refused byte is found. A byte-order mark at the start is
+    // skipped, as the readers skip it.
     bool feed(std::string_view bytes) {
+        if (!started_ && bytes.substr(0, ByteOrderMark.size()) == ByteOrderMark) bytes.remove_prefix(ByteOrderMark.size());
+        started_ = true;
         const auto refused = [this](char c) { return c == '\xFF' || (asciiOnly_ && static_cast<unsigned char>(c) > 0x7F); };
         const auto at = std::find_if(bytes.begin(), bytes.end(), refused);
         lines_ += static_cast<std::size_t>(std::count(bytes.begin(), at, '\n'));
@@ -93,6 +136,7 @@ public:
 
 private:
     bool asciiOnly_;
+    bool started_ = false;
     std::size_t lines_ = 0;
     unsigned found_ = 0;
 };

@@ -193,6 +193,50 @@ TEST(AlignmentReaders, RefusesWithTheFileTheLineAndWhatWasFound) {
     }
 }
 
+// NCL's PHYLIP reader sizes its tables by the header before it reads a row, and reads
+// the header as the first two numbers of the stream: a header that promises more than
+// the file holds is refused however it is written.
+TEST(AlignmentReaders, HeadersThatPromiseMoreThanTheFileAreRefused) {
+    struct Row {
+        const char* what;
+        std::string bytes;
+        InputFormat format;
+        std::string says;  // empty: read
+    };
+    const std::string rows2x5 = "\na ACGTA\nb ACGTA\n";
+    const std::vector<Row> rows = {
+        {"numbers on two lines", "33333333\n\n 4 12\nHomo ACGT\n", InputFormat::Phylip,
+         "promises 33333333 taxa of 4 characters"},
+        {"numbers joined by a sign", "33333+33333333 ATAA\nACGT\n", InputFormat::Phylip,
+         "promises 33333 taxa of 33333333 characters"},
+        {"numbers split by a lone CR, a NUL after them", std::string("333333333\r32\0\0\0", 15) + "A",
+         InputFormat::Phylip, "promises 333333333 taxa of 32 characters"},
+        {"more taxa than rows of a name, a blank and the cells can fill", "4 4\na ACGT\nb ACGT\n", InputFormat::Phylip,
+         "promises 4 taxa of 4 characters, more than its 18 bytes can hold"},
+        {"the numbers after more than the head of blank lines", std::string(70000, '\n') + "900000 900000\na A\n",
+         InputFormat::Phylip, "in.aln: expected the numbers of taxa and characters that start a PHYLIP file, found none"},
+        {"read as NCL reads them: 2+5", "2+5" + rows2x5, InputFormat::Phylip, ""},
+        {"read as NCL reads them: over lines", "\xEF\xBB\xBF 2\n\n5" + rows2x5, InputFormat::Phylip, ""},
+        {"NEXUS dimensions after a comment that says matrix",
+         "#NEXUS\n[ the matrix of rbcL [nested] ]\nbegin data; dimensions ntax=2000 nchar=90000; format datatype=dna "
+         "interleave;\nmatrix a AC\nb GT\n;\nend;\n",
+         InputFormat::Detect, "promises 2000 taxa of 90000 characters"},
+        {"NEXUS with a quoted name that holds a bracket",
+         "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format datatype=dna; matrix 'a[' AC b GT; end;\n",
+         InputFormat::Detect, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto file = parseInput(row.bytes, "in.aln", row.format);
+        if (row.says.empty()) {
+            EXPECT_TRUE(file) << file.error().text;
+            continue;
+        }
+        ASSERT_FALSE(file);
+        EXPECT_NE(file.error().text.find(row.says), std::string::npos) << file.error().text;
+    }
+}
+
 TEST(AlignmentReaders, NexusCharsetsComeWithTheMatrixInFileOrder) {
     const std::string nexus =
         "#NEXUS\nbegin data; dimensions ntax=2 nchar=10; format datatype=dna gap=-;\n"
