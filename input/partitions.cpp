@@ -56,7 +56,7 @@ struct LineParser {
             return std::nullopt;
         }
         std::string_view head = line.substr(0, equals);
-        if (const std::size_t comma = head.find(','); comma != std::string_view::npos) head = head.substr(comma + 1);
+        if (const std::size_t comma = head.rfind(','); comma != std::string_view::npos) head = head.substr(comma + 1);
         Charset set{std::string(trim(head)), {}};
         if (set.name.empty() || set.name.find_first_of(" \t") != std::string::npos) {
             error = "expected one name before '=', found '" + std::string(trim(head)) + "'";

@@ -26,7 +26,8 @@ struct Charset {
 inline bool operator==(const Charset& a, const Charset& b) { return a.name == b.name && a.ranges == b.ranges; }
 
 // Parses lines such as "DNA, rbcL = 1-500" or "DNA, ITS = 501-700, 901-1000" (any model
-// name before the comma, which may be left out; blank lines and lines starting with '#'
+// before the name's comma, which may be left out, and may hold commas itself, as fixed
+// rates "GTR{0.7,1.2,...}" do; blank lines and lines starting with '#'
 // are skipped). A strided range such as "1-500\3" is refused: gaps run over neighbouring
 // columns, so genes can be coded, codon positions cannot. On failure returns nullopt and
 // sets `error` to a text naming `path`, the line and what was expected.

@@ -15,13 +15,15 @@ TEST(PartitionFile, ReadsNamesAndListsOfRanges) {
         "DNA, rbcL = 1-500\n"
         "\n"
         "GTR+G, ITS=501-600,  801-900 , 1000\r\n"
-        "  matK = 601-800\n";
+        "  matK = 601-800\n"
+        "GTR{0.7,1.2,0.9,1.1,1.4,1.0}+FU{0.2,0.3,0.3,0.2}+G4, cox1 = 1001-1100\n";
     std::string error;
     const auto sets = parsePartitions(text, "genes.txt", error);
     ASSERT_TRUE(sets) << error;
     EXPECT_EQ(*sets, (std::vector<Charset>{{"rbcL", {{1, 500}}},
                                            {"ITS", {{501, 600}, {801, 900}, {1000, 1000}}},
-                                           {"matK", {{601, 800}}}}));
+                                           {"matK", {{601, 800}}},
+                                           {"cox1", {{1001, 1100}}}}));
 }
 
 TEST(PartitionFile, RefusesWithTheLineAndTheReason) {
