@@ -96,12 +96,16 @@ std::optional<std::string> oversized(InputFormat format, std::string_view head, 
         perRow = 2;
     } else if (format == InputFormat::Nexus) {
         const std::string commands = nexusCommands(head);
-        taxa = std::max<std::uint64_t>(largestSetting(commands, "NTAX"), 1);
+        taxa = largestSetting(commands, "NTAX");
         chars = largestSetting(commands, "NCHAR");
     }
-    if (chars == 0 || taxa <= size / (chars + perRow)) return std::nullopt;
-    return "ERROR: " + path + " promises " + std::to_string(taxa) + " taxa of " + std::to_string(chars) +
-           " characters, more than its " + std::to_string(size) + " bytes can hold";
+    const std::string more = ", more than its " + std::to_string(size) + " bytes can hold";
+    if (chars > 0 && std::max<std::uint64_t>(taxa, 1) > size / (chars + perRow))
+        return "ERROR: " + path + " promises " + std::to_string(std::max<std::uint64_t>(taxa, 1)) + " taxa of " +
+               std::to_string(chars) + " characters" + more;
+    // A taxon needs a name and a blank: NCL makes room for NTAX names before it reads one.
+    if (taxa > size / 2) return "ERROR: " + path + " promises " + std::to_string(taxa) + " taxa" + more;
+    return std::nullopt;
 }
 
 NclFormat nclFormat(InputFormat format) { return format == InputFormat::Nexus ? NclFormat::Nexus : NclFormat::Phylip; }

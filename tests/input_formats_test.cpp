@@ -221,6 +221,9 @@ TEST(AlignmentReaders, HeadersThatPromiseMoreThanTheFileAreRefused) {
          "#NEXUS\n[ the matrix of rbcL [nested] ]\nbegin data; dimensions ntax=2000 nchar=90000; format datatype=dna "
          "interleave;\nmatrix a AC\nb GT\n;\nend;\n",
          InputFormat::Detect, "promises 2000 taxa of 90000 characters"},
+        {"NEXUS taxa without characters, more than the file can name",
+         "#NEXUS\nbegin taxa; dimensions ntax=4222222222; taxlabels a b; end;\n", InputFormat::Detect,
+         "promises 4222222222 taxa, more than its 67 bytes can hold"},
         {"NEXUS with a quoted name that holds a bracket",
          "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format datatype=dna; matrix 'a[' AC b GT; end;\n",
          InputFormat::Detect, ""},
