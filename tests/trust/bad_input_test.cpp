@@ -160,6 +160,18 @@ const std::vector<Case>& catalogue() {
                             "can hold",
                             0);
          }},
+        // A comment that says "matrix" before the dimensions hides nothing of them.
+        {"NexusDimensionsLargerThanTheFileAreRefused",
+         [](const TempDir& d) {
+             const std::string content =
+                 "#NEXUS\n[ the matrix of rbcL ]\nBEGIN DATA; DIMENSIONS NTAX=4 NCHAR=900000000;\n"
+                 "FORMAT DATATYPE=DNA INTERLEAVE;\nMATRIX\nAlpha AC\nBeta AC\nGamma AC\nDelta AC\n;\nEND;\n";
+             const std::string nexus = d.write("huge.nex", content);
+             return failure({d.write("gene1.fas", Gene1), nexus},
+                            "ERROR: " + nexus + " promises 4 taxa of 900000000 characters, more than its " +
+                                std::to_string(content.size()) + " bytes can hold",
+                            1);
+         }},
         {"ClustalWithAForeignByteIsRefused",
          [](const TempDir& d) {
              const std::string clustal = d.write("bad.aln", "CLUSTAL W (1.83)\n\nAlpha AC\xB2T\nBeta  ACGT\n");
