@@ -79,12 +79,13 @@ PhylipDimensions phylipDimensions(std::string_view head) {
     return d;
 }
 
-// A matrix needs a byte a cell at least, and a PHYLIP row a name and a blank besides: a
-// header that promises more than the file holds is refused before NCL sizes its tables
-// after it (its PHYLIP reader fills them whole before it reads a row).
+// A matrix needs a byte a cell at least, and a taxon a name and a blank: a header that
+// promises more than the file holds is refused before NCL sizes its tables after it (its
+// PHYLIP reader fills them whole, a row and a name for each taxon, before it reads one).
+// A file cut short within these bounds gets NCL's own message, which says where.
 std::optional<std::string> oversized(InputFormat format, std::string_view head, std::uint64_t size,
                                      const std::string& path) {
-    std::uint64_t taxa = 0, chars = 0, perRow = 0;
+    std::uint64_t taxa = 0, chars = 0;
     if (format == InputFormat::Phylip) {
         const PhylipDimensions d = phylipDimensions(head);
         if (d.beyondHead && size > head.size())
@@ -93,18 +94,17 @@ std::optional<std::string> oversized(InputFormat format, std::string_view head, 
         if (!d.found || d.taxa <= 0 || d.chars <= 0) return std::nullopt;  // NCL's own message says what is wrong
         taxa = static_cast<std::uint64_t>(d.taxa);
         chars = static_cast<std::uint64_t>(d.chars);
-        perRow = 2;
     } else if (format == InputFormat::Nexus) {
         const std::string commands = nexusCommands(head);
         taxa = largestSetting(commands, "NTAX");
         chars = largestSetting(commands, "NCHAR");
     }
     const std::string more = ", more than its " + std::to_string(size) + " bytes can hold";
-    if (chars > 0 && std::max<std::uint64_t>(taxa, 1) > size / (chars + perRow))
-        return "ERROR: " + path + " promises " + std::to_string(std::max<std::uint64_t>(taxa, 1)) + " taxa of " +
-               std::to_string(chars) + " characters" + more;
-    // A taxon needs a name and a blank: NCL makes room for NTAX names before it reads one.
-    if (taxa > size / 2) return "ERROR: " + path + " promises " + std::to_string(taxa) + " taxa" + more;
+    const std::string taxaText = std::to_string(std::max<std::uint64_t>(taxa, 1)) + " taxa";
+    if (chars > 0 && (std::max<std::uint64_t>(taxa, 1) > size / chars || taxa > size / 2))
+        return "ERROR: " + path + " promises " + taxaText + " of " + std::to_string(chars) +
+               (chars == 1 ? " character" : " characters") + more;
+    if (taxa > size / 2) return "ERROR: " + path + " promises " + taxaText + more;
     return std::nullopt;
 }
 
@@ -150,7 +150,7 @@ ReadFailure malformed(std::string text) { return ReadFailure{ReadFailure::Kind::
 Result<InputFile, ReadFailure> clustalFile(std::string_view text, const std::string& path) {
     Result<Dataset, std::string> dataset = parseClustal(text, path);
     if (!dataset) return malformed(dataset.error());
-    return InputFile{std::move(*dataset), {}};
+    return InputFile{std::move(*dataset), {}, {}};
 }
 
 Result<InputFile, ReadFailure> readThroughNcl(std::istream& in, const std::string& path, InputFormat format,
@@ -160,7 +160,8 @@ Result<InputFile, ReadFailure> readThroughNcl(std::istream& in, const std::strin
     std::string error;
     auto alignment = readNclAlignment(in, path, nclFormat(format), error);
     if (!alignment) return malformed(error);
-    return InputFile{std::move(alignment->dataset), std::move(alignment->charsets)};
+    return InputFile{std::move(alignment->dataset), std::move(alignment->charsets),
+                     std::move(alignment->charsetRefusal)};
 }
 
 }  // namespace
@@ -168,7 +169,7 @@ Result<InputFile, ReadFailure> readThroughNcl(std::istream& in, const std::strin
 
 Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format) {
     if (format == InputFormat::Detect) format = detectFormat(bytes);
-    if (format == InputFormat::Fasta || format == InputFormat::Detect) return InputFile{parseDataset(bytes, path), {}};
+    if (format == InputFormat::Fasta || format == InputFormat::Detect) return InputFile{parseDataset(bytes, path), {}, {}};
     if (format == InputFormat::Clustal) return clustalFile(bytes, path);
     ByteScan scan(format);
     scan.feed(bytes);
@@ -234,7 +235,7 @@ Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, Input
             text = std::string();
         }
     }
-    if (fasta) return InputFile{fasta->finish(), {}};
+    if (fasta) return InputFile{fasta->finish(), {}, {}};
     return parseInput(text, path, format);
 }
 
@@ -275,7 +276,7 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
     if (format == InputFormat::Fasta || format == InputFormat::Detect) {
         auto dataset = readDataset(path, options.threads);
         if (!dataset) return dataset.error();
-        return InputFile{std::move(*dataset), {}};
+        return InputFile{std::move(*dataset), {}, {}};
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) return ReadFailure{Kind::CannotOpen, lastError(), {}};

@@ -60,6 +60,7 @@ struct InputOptions {
 struct InputFile {
     Dataset dataset;
     std::vector<Charset> charsets;
+    std::string charsetRefusal;  // why `charsets` cannot split the dataset; empty when they can
 };
 
 // Reads the file at `path` with the reader its content (or options.format) calls for;

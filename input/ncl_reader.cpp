@@ -229,10 +229,19 @@ std::int64_t strideOf(std::istream& in, const Definitions& definitions, const Ch
     return impliedStride(set.ranges);
 }
 
-std::optional<std::vector<Charset>> charsetsOf(QuietReader& reader, NxsCharactersBlock& block, std::istream& in,
-                                               const std::string& path, std::string& error) {
+// The block's charsets in file order; `refusal` says why they cannot split the matrix.
+std::vector<Charset> charsetsOf(QuietReader& reader, NxsCharactersBlock& block, std::istream& in,
+                                const std::string& path, std::string& refusal) {
     std::vector<Charset> sets;
     const Definitions& definitions = reader.definitions();
+    // NCL keeps the last of two definitions of a name; which one the user meant is not
+    // for the reader to guess.
+    for (auto d = definitions.begin(); d != definitions.end(); ++d)
+        if (std::any_of(definitions.begin(), d, [&](const CharsetDefinition& e) { return e.name == d->name; })) {
+            refusal = "ERROR: the charset " + d->name + " of " + path +
+                      " is defined twice; give each charset one definition";
+            break;
+        }
     for (unsigned a = 0; a < reader.GetNumAssumptionsBlocks(&block); ++a) {
         const NxsAssumptionsBlock* assumptions = reader.GetAssumptionsBlock(&block, a);
         NxsStringVector names;
@@ -241,13 +250,13 @@ std::optional<std::vector<Charset>> charsetsOf(QuietReader& reader, NxsCharacter
             const NxsUnsignedSet* columns = assumptions->GetCharSet(name);
             if (!columns) continue;
             Charset set{std::string(name), rangesOf(*columns)};
-            if (const std::int64_t step = strideOf(in, definitions, set)) {
-                error = "ERROR: the charset " + set.name + " of " + path + " selects columns at a stride of " +
-                        std::to_string(step) +
-                        " (codon positions); a gap runs over neighbouring columns, so code genes, "
-                        "not codon positions: give each gene a charset of its own columns";
-                return std::nullopt;
-            }
+            const std::int64_t step = strideOf(in, definitions, set);
+            if (step != 0 && refusal.empty())
+                refusal = "ERROR: the charset " + set.name + " of " + path + " selects columns at a stride of " +
+                          std::to_string(step) +
+                          " (codon positions); a gap runs over neighbouring columns, so code genes, "
+                          "not codon positions: give each gene a charset of its own columns, or list the genes in a "
+                          "partition file for --partitions";
             sets.push_back(std::move(set));
         }
     }
@@ -306,11 +315,11 @@ std::optional<NclAlignment> readOnce(std::istream& in, const std::string& path, 
         reader.ReadStream(in, type, path.c_str());
         NxsCharactersBlock* block = onlyBlock(reader, path, failure.text);
         if (!block) return std::nullopt;
-        auto charsets = charsetsOf(reader, *block, in, path, failure.text);
-        if (!charsets) return std::nullopt;
+        std::string refusal;
+        auto charsets = charsetsOf(reader, *block, in, path, refusal);
         auto dataset = takeMatrix(*block, path, symbols, failure.text);
         if (!dataset) return std::nullopt;
-        return NclAlignment{std::move(*dataset), std::move(*charsets)};
+        return NclAlignment{std::move(*dataset), std::move(charsets), std::move(refusal)};
     } catch (const NxsException& e) {
         failure = nclFailure(path, e);
     } catch (const std::bad_alloc&) {  // NCL sizes some tables after what it misread

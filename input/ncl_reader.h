@@ -25,6 +25,9 @@ struct CellSymbols {
 struct NclAlignment {
     Dataset dataset;
     std::vector<Charset> charsets;  // NEXUS SETS or ASSUMPTIONS charsets, in file order
+    // Why the charsets cannot split the matrix (a stride, a name defined twice); empty
+    // when they can. It matters only to a split: a file is coded whole whatever its sets.
+    std::string charsetRefusal;
 };
 
 // Reads one alignment from `in`, which holds the file `path` (named in the texts). NCL

@@ -20,7 +20,10 @@ Result<DatasetSource, ReadFailure> DatasetSource::open(const std::string& path, 
     DatasetSource source;
     source.whole_ = std::move(file->dataset);
     if (!rule.any()) return source;
-    std::vector<Charset> sets = rule.partitions.empty() ? std::move(file->charsets) : rule.partitions;
+    const bool own = rule.partitions.empty();
+    if (own && !file->charsetRefusal.empty())
+        return ReadFailure(ReadFailure::Kind::Malformed, {}, std::move(file->charsetRefusal));
+    std::vector<Charset> sets = own ? std::move(file->charsets) : rule.partitions;
     if (sets.empty())
         return ReadFailure(ReadFailure::Kind::Malformed, {},
                            "ERROR: " + path +

@@ -23,7 +23,8 @@ struct SplitRule {
 class DatasetSource {
 public:
     // Reads the file and settles its sets. Refused as Malformed, with the reason: a split
-    // by charsets of a file that defines none, sets that overlap or pass the end.
+    // by charsets of a file that defines none or whose charsets cannot split it (a
+    // stride, a name defined twice), sets that overlap or pass the end.
     static Result<DatasetSource, ReadFailure> open(const std::string& path, const InputOptions& options,
                                                    const SplitRule& rule);
 

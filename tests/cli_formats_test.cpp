@@ -94,6 +94,22 @@ TEST_F(CliFormats, SplitOfAThreeGeneNexusEqualsTheGenesAsFastaFiles) {
         EXPECT_NE(split.find(std::string("[Datafile: genes.nex:") + gene + "]"), std::string::npos) << gene;
 }
 
+// Sets that cannot split the matrix (codon positions, a name defined twice) keep
+// nobody from coding it whole, nor from splitting it by a partition file.
+TEST_F(CliFormats, SetsThatCannotSplitTheMatrixAreNoHindranceWithoutTheSplit) {
+    dir.write("twin.fas", Twin);
+    const std::string expected = withoutDatafileLines(code({"twin.fas"}, "twin.nex"));
+    dir.write("codons.nex", Nexus + "BEGIN ASSUMPTIONS; CHARSET pos12 = 1-16\\3 2-16\\3; CHARSET pos3 = 3-16\\3; END;\n");
+    dir.write("twice.nex", Nexus + "BEGIN SETS; CHARSET a = 1-8; CHARSET a = 9-16; END;\n");
+    dir.write("whole.part", "DNA, whole = 1-16\n");
+    for (const char* name : {"codons.nex", "twice.nex"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(withoutDatafileLines(code({name}, std::string(name) + ".out.nex")), expected);
+        EXPECT_EQ(withoutDatafileLines(code({"--partitions", "whole.part", name}, std::string(name) + ".part.nex")),
+                  expected);
+    }
+}
+
 TEST_F(CliFormats, PartitionFileWithAListOfRangesSplitsAnyFormat) {
     dir.write("whole.phy", "4 16\nHomo_sapiens ACGT--ACGT-ACC-A\nPan_troglodytes ACGT--ACGT-ACC-A\n"
                            "Gorilla ACGTAAANGT-ACCTA\nPongo ?CGTAARCGT-A--TA\n");
@@ -115,6 +131,7 @@ TEST_F(CliFormats, RefusalsNameTheFileAndTheReason) {
     dir.write("twin.fas", Twin);
     dir.write("genes.nex", Nexus + Sets);
     dir.write("overlap.nex", Nexus + "BEGIN SETS; CHARSET a = 1-8; CHARSET b = 8-16; END;\n");
+    dir.write("twice.nex", Nexus + "BEGIN SETS; CHARSET a = 1-8; CHARSET b = 9-16; END;\nBEGIN ASSUMPTIONS; CHARSET a = 1-4; END;\n");
     dir.write("codons.nex", Nexus + "BEGIN SETS; CHARSET pos1 = 1-16\\3; END;\n");
     dir.write("codons.part", "DNA, gene = 1-16\nDNA, pos1 = 1-16\\3\n");
     dir.write("past.part", "DNA, gene = 1-20\n");
@@ -128,6 +145,7 @@ TEST_F(CliFormats, RefusalsNameTheFileAndTheReason) {
          "trevask-cli: ERROR: codons.part: line 2: the strided range 1-16\\3 selects codon positions; a gap runs over "
          "neighbouring columns, so code genes, not codon positions"},
         {{"--split", "codons.nex"}, 1, "trevask-cli: ERROR: the charset pos1 of codons.nex selects columns at a stride of 3 (codon positions)"},
+        {{"--split", "twice.nex"}, 1, "trevask-cli: ERROR: the charset a of twice.nex is defined twice"},
         {{"--split", "overlap.nex"}, 1,
          "trevask-cli: ERROR: the charsets a and b of overlap.nex overlap at column 8; a column can belong to one "
          "dataset only"},

@@ -211,8 +211,10 @@ TEST(AlignmentReaders, HeadersThatPromiseMoreThanTheFileAreRefused) {
          "promises 33333 taxa of 33333333 characters"},
         {"numbers split by a lone CR, a NUL after them", std::string("333333333\r32\0\0\0", 15) + "A",
          InputFormat::Phylip, "promises 333333333 taxa of 32 characters"},
-        {"more taxa than rows of a name, a blank and the cells can fill", "4 4\na ACGT\nb ACGT\n", InputFormat::Phylip,
-         "promises 4 taxa of 4 characters, more than its 18 bytes can hold"},
+        {"more taxa than names and blanks can fill", "9 1\na A\nb A\n", InputFormat::Phylip,
+         "promises 9 taxa of 1 character, more than its 12 bytes can hold"},
+        {"a file cut short within the bounds: NCL's message, which says where", "4 4\na ACGT\nb ACGT\n",
+         InputFormat::Phylip, "in.aln: line 4: Unexpected end of file. Expecting data for 4 taxa, but only found data for 2"},
         {"the numbers after more than the head of blank lines", std::string(70000, '\n') + "900000 900000\na A\n",
          InputFormat::Phylip, "in.aln: expected the numbers of taxa and characters that start a PHYLIP file, found none"},
         {"read as NCL reads them: 2+5", "2+5" + rows2x5, InputFormat::Phylip, ""},
@@ -250,7 +252,7 @@ TEST(AlignmentReaders, NexusCharsetsComeWithTheMatrixInFileOrder) {
     EXPECT_EQ(file->charsets, (std::vector<Charset>{{"second", {{5, 8}}}, {"first", {{1, 4}}}, {"third", {{9, 10}}}}));
 }
 
-TEST(AlignmentReaders, NexusCodonPositionCharsetIsRefused) {
+TEST(AlignmentReaders, NexusCodonPositionCharsetCannotSplit) {
     const std::string matrix =
         "#NEXUS\nbegin data; dimensions ntax=2 nchar=12; format datatype=dna;\nmatrix a ACGACGACGACG b GTTACGACGACG;\nend;\n";
     struct Row {
@@ -273,16 +275,34 @@ TEST(AlignmentReaders, NexusCodonPositionCharsetIsRefused) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+            // The matrix is read whatever its sets: only a split by them is refused.
             const auto file = parseInput(mark + matrix + row.sets, "in.nex", InputFormat::Detect);
+            ASSERT_TRUE(file) << file.error().text;
+            EXPECT_EQ(file->dataset.length, 12);
+            const std::string& text = file->charsetRefusal;
             if (row.says.empty()) {
-                EXPECT_TRUE(file) << file.error().text;
+                EXPECT_EQ(text, "");
                 continue;
             }
-            ASSERT_FALSE(file);
-            const std::string& text = file.error().text;
             EXPECT_NE(text.find(row.says + " (codon positions)"), std::string::npos) << text;
             EXPECT_NE(text.find("code genes, not codon positions"), std::string::npos);
         }
+    }
+}
+
+// NCL keeps the last definition of a name, within a block and across blocks alike: a
+// split by them is refused.
+TEST(AlignmentReaders, NexusCharsetDefinedTwiceCannotSplit) {
+    const std::string matrix =
+        "#NEXUS\nbegin data; dimensions ntax=2 nchar=12; format datatype=dna;\nmatrix a ACGACGACGACG b GTTACGACGACG;\nend;\n";
+    for (const std::string& sets : {
+             std::string("begin sets; charset one = 1-6; charset two = 7-12; charset one = 1-3; end;\n"),
+             std::string("begin sets; charset one = 1-6; end;\nbegin assumptions; charset one = 1-3; end;\n"),
+         }) {
+        SCOPED_TRACE(sets);
+        const auto file = parseInput(matrix + sets, "in.nex", InputFormat::Detect);
+        ASSERT_TRUE(file) << file.error().text;
+        EXPECT_EQ(file->charsetRefusal, "ERROR: the charset one of in.nex is defined twice; give each charset one definition");
     }
 }
 
