@@ -36,7 +36,7 @@ void checkRead(std::string_view bytes, InputFormat format) {
     if (read == InputFormat::Fasta || read == InputFormat::Detect) {
         const Dataset plain = parseDataset(bytes, std::string(Path));
         FUZZ_CHECK(d.names == plain.names && d.sequences == plain.sequences);
-        FUZZ_CHECK(file->charsets.empty());
+        FUZZ_CHECK(file->charsets.empty() && file->charsetRefusal.empty());
         return;
     }
     FUZZ_CHECK(d.taxonCount > 0);
@@ -46,6 +46,7 @@ void checkRead(std::string_view bytes, InputFormat format) {
     for (const std::string& name : d.names) FUZZ_CHECK(name.find(' ') == std::string::npos);
     for (const Charset& set : file->charsets)
         for (const ColumnSpan& r : set.ranges) FUZZ_CHECK(r.first >= 1 && r.first <= r.last && r.last <= d.length);
+    FUZZ_CHECK(file->charsetRefusal.empty() || file->charsetRefusal.find(Path) != std::string::npos);
 }
 
 void checkPartitions(std::string_view bytes) {
