@@ -51,17 +51,54 @@ private:
     std::shared_ptr<Definitions> definitions_;
 };
 
+// A CHARACTERS or DATA block that refuses a matrix larger than the file before NCL makes
+// room for it: NCL sizes each row by NCHAR, which it reads as the largest number it can
+// hold when the file gives more digits. (The head of the file is checked before NCL
+// reads it; this holds for every block, wherever it stands.)
+template <typename Block>
+class SizedMatrix final : public Block {
+public:
+    explicit SizedMatrix(std::uint64_t fileSize) : Block(nullptr, nullptr), fileSize_(fileSize) {}
+    Block* Clone() const override {
+        auto* copy = new SizedMatrix(fileSize_);
+        *copy = *this;
+        return copy;
+    }
+
+protected:
+    void HandleMatrix(NxsToken& token) override {
+        const std::uint64_t chars = this->GetNCharTotal();
+        const std::uint64_t rows =
+            std::max<std::uint64_t>(this->GetNTaxWithData(), this->taxa ? this->GetNTaxTotal() : 0);
+        if (chars > 0 && std::max<std::uint64_t>(rows, 1) > fileSize_ / chars)
+            throw NxsException("the matrix promises " + std::to_string(rows) + " taxa of " + std::to_string(chars) +
+                                   " characters, more than the file's " + std::to_string(fileSize_) + " bytes can hold",
+                               token);
+        Block::HandleMatrix(token);
+    }
+
+private:
+    std::uint64_t fileSize_;
+};
+
 // NCL's reader without its chatter; it deletes the blocks it made when it goes.
 class QuietReader final : public MultiFormatReader {
 public:
-    QuietReader()
+    explicit QuietReader(std::uint64_t fileSize)
         : MultiFormatReader(NEXUS_TAXA_BLOCK_BIT | NEXUS_CHARACTERS_BLOCK_BIT | NEXUS_ASSUMPTIONS_BLOCK_BIT |
                                 NEXUS_SETS_BLOCK_BIT,
                             NxsReader::IGNORE_WARNINGS),
-          assumptions_(definitions_) {
-        static_cast<NxsAssumptionsBlock&>(assumptions_) = *assumptionsBlockTemplate;  // its settings, as NCL made it
+          assumptions_(definitions_),
+          characters_(fileSize),
+          data_(fileSize) {
+        // Their settings, as NCL made its own.
+        static_cast<NxsAssumptionsBlock&>(assumptions_) = *assumptionsBlockTemplate;
+        static_cast<NxsCharactersBlock&>(characters_) = *charactersBlockTemplate;
+        static_cast<NxsDataBlock&>(data_) = *dataBlockTemplate;
         cloneFactory.AddPrototype(&assumptions_, "ASSUMPTIONS");
         cloneFactory.AddPrototype(&assumptions_, "SETS");
+        cloneFactory.AddPrototype(&characters_, "CHARACTERS");
+        cloneFactory.AddPrototype(&data_, "DATA");
     }
     ~QuietReader() override { DeleteBlocksFromFactories(); }
     QuietReader(const QuietReader&) = delete;
@@ -74,6 +111,8 @@ public:
 private:
     std::shared_ptr<Definitions> definitions_ = std::make_shared<Definitions>();
     OrderedAssumptions assumptions_;
+    SizedMatrix<NxsCharactersBlock> characters_;
+    SizedMatrix<NxsDataBlock> data_;
 };
 
 // NCL's message on one line.
@@ -308,9 +347,9 @@ std::vector<MultiFormatReader::DataFormatType> attempts(NclFormat format) {
     return {};
 }
 
-std::optional<NclAlignment> readOnce(std::istream& in, const std::string& path, MultiFormatReader::DataFormatType type,
-                                     CellSymbols symbols, Failure& failure) {
-    QuietReader reader;
+std::optional<NclAlignment> readOnce(std::istream& in, std::uint64_t size, const std::string& path,
+                                     MultiFormatReader::DataFormatType type, CellSymbols symbols, Failure& failure) {
+    QuietReader reader(size);
     try {
         reader.ReadStream(in, type, path.c_str());
         NxsCharactersBlock* block = onlyBlock(reader, path, failure.text);
@@ -335,12 +374,15 @@ std::optional<NclAlignment> readOnce(std::istream& in, const std::string& path, 
 std::optional<NclAlignment> readNclAlignment(std::istream& in, const std::string& path, NclFormat format,
                                              std::string& error, CellSymbols symbols) {
     const std::istream::pos_type start = in.tellg();
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(end - std::streamoff(start), 0));
     std::optional<Failure> first;  // the most common layout's complaint says most
     for (const auto type : attempts(format)) {
         in.clear();
         in.seekg(start);
         Failure failure;
-        if (auto read = readOnce(in, path, type, symbols, failure)) return read;
+        if (auto read = readOnce(in, size, path, type, symbols, failure)) return read;
         if (!first) first = failure;
     }
     error = first ? first->text : path + ": cannot be read";

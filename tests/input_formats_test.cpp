@@ -223,6 +223,14 @@ TEST(AlignmentReaders, HeadersThatPromiseMoreThanTheFileAreRefused) {
          "#NEXUS\n[ the matrix of rbcL [nested] ]\nbegin data; dimensions ntax=2000 nchar=90000; format datatype=dna "
          "interleave;\nmatrix a AC\nb GT\n;\nend;\n",
          InputFormat::Detect, "promises 2000 taxa of 90000 characters"},
+        {"NEXUS dimensions beyond the head, after a long comment",
+         "#NEXUS\n[" + std::string(70000, 'x') + "]\nbegin data; dimensions ntax=2 nchar=900000000; format datatype=dna;\n"
+         "matrix a AC b GT; end;\n",
+         InputFormat::Detect, "in.aln: line 4: the matrix promises 2 taxa of 900000000 characters, more than the file's 70101 bytes"},
+        {"NEXUS dimensions of a second block, after the first matrix",
+         "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format datatype=dna; matrix a AC b GT; end;\n"
+         "begin data; dimensions ntax=2 nchar=99999999999999999999; format datatype=dna;\nmatrix a AC b GT; end;\n",
+         InputFormat::Detect, "in.aln: line 4: the matrix promises 2 taxa of "},
         {"NEXUS taxa without characters, more than the file can name",
          "#NEXUS\nbegin taxa; dimensions ntax=4222222222; taxlabels a b; end;\n", InputFormat::Detect,
          "promises 4222222222 taxa, more than its 67 bytes can hold"},
