@@ -146,7 +146,7 @@ std::optional<Refusal> Run::openReaderOutputs(const OutputTarget& target) {
         options_.also, options_.threads, [this, version] { return headerComment(version, headerTime()); },
         headerComment(version, std::tm{}).size()});
     if (auto failed = readers_->open(output_, paths_))
-        return failed->problem ? readerRefusal(*failed->problem, {}) : cannotWrite(failed->path, failed->error);
+        return failed->problem ? readerRefusal(*failed->problem, {}, options_.also) : cannotWrite(failed->path, failed->error);
     return std::nullopt;
 }
 
@@ -188,7 +188,8 @@ std::optional<Refusal> Run::codeDataset(Dataset dataset, CodingWriter& writer) {
     Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset));
     if (!coding) return coding.error();
     if (readers_)
-        if (auto refused = readers_->check(coder_.run(), coding.value())) return readerRefusal(*refused, coder_.run().names);
+        if (auto refused = readers_->check(coder_.run(), coding.value()))
+            return readerRefusal(*refused, coder_.run().names, options_.also);
     // The files for other programs take the dataset on a thread of their own while the
     // output takes it here: they share nothing but the dataset, which both only read.
     // On the run's pool, so that a thread that cannot be had means doing both in turn.

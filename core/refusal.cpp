@@ -133,19 +133,37 @@ std::string readerTaxon(std::size_t i, const std::vector<std::string>& names) {
     return "taxon " + std::to_string(i + 1) + (i < names.size() ? " (" + shortText(names[i]) + ")" : "");
 }
 
+// The programs whose files were asked for, as a message names them: "MrBayes and IQ-TREE".
+std::string programsOf(const AlsoWrite& also) {
+    std::vector<const char*> chosen;
+    if (also.mrbayes) chosen.push_back("MrBayes");
+    if (also.raxmlNg) chosen.push_back("RAxML-NG");
+    if (also.iqtree) chosen.push_back("IQ-TREE");
+    std::string text;
+    for (std::size_t i = 0; i < chosen.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == chosen.size() ? " and " : ", ") + std::string(chosen[i]);
+    return text.empty() ? "other programs" : text;
+}
+
 }  // namespace
 
-Refusal readerRefusal(const ReaderProblem& p, const std::vector<std::string>& names) {
+Refusal readerRefusal(const ReaderProblem& p, const std::vector<std::string>& names, const AlsoWrite& also) {
     using Kind = ReaderProblem::Kind;
     const std::string path = shortText(p.path);
-    const std::string lead = "cannot write the files for MrBayes, RAxML-NG and IQ-TREE: ";
+    const std::string lead = "cannot write the files for " + programsOf(also) + ": ";
     switch (p.kind) {
         case Kind::EmptyName:
             return {lead + "taxon " + std::to_string(p.taxon + 1) + " of " + path + " has an empty name", {}, {}};
-        case Kind::NamesAlike:
-            return {lead + readerTaxon(p.other, names) + " and " + readerTaxon(p.taxon, names) + " of " + path +
-                        " would both be written as " + shortText(p.written),
+        case Kind::NamesAlike: {
+            const std::string first = p.other < names.size() ? readerName(names[p.other]) : p.written;
+            const std::string written = first == p.written ? "would both be written as " + shortText(p.written)
+                                                           : "would be written as " + shortText(first) + " and " +
+                                                                 shortText(p.written) +
+                                                                 ", which MrBayes and NEXUS readers take for one name";
+            return {lead + readerTaxon(p.other, names) + " and " + readerTaxon(p.taxon, names) + " of " + path + " " +
+                        written,
                     {}, {}};
+        }
         case Kind::NameTooLong:
             return {"cannot write the MrBayes file: " + readerTaxon(p.taxon, names) + " of " + path + " has " +
                         std::to_string(p.written.size()) + " characters; MrBayes reads names of at most " +
@@ -154,7 +172,8 @@ Refusal readerRefusal(const ReaderProblem& p, const std::vector<std::string>& na
         case Kind::RefusedDna:
             return {lead + path + ", " + readerTaxon(p.taxon, names) + ", column " + std::to_string(p.column + 1) +
                         " holds " + shownByte(p.byte) +
-                        ", which not all of them read as DNA (they read A C G T U R Y K M S W B D H V N, ? and -)",
+                        ", which not all of MrBayes, RAxML-NG and IQ-TREE read as DNA "
+                        "(all three read A C G T U R Y K M S W B D H V N, ? and -)",
                     {}, {}};
         case Kind::NoCharacters:
             return {lead + path + " holds no characters", {}, {}};

@@ -145,6 +145,7 @@ TEST_F(CliAlso, WhatTheProgramsCannotReadIsRefusedAndNothingChanges) {
     dir.write("star.fas", ">a\nAC-GT\n>b\nAC*GT\n");
     dir.write("empty_name.fas", ">a\nACGT\n>\nACGT\n");
     dir.write("alike.fas", ">a-b\nACGT\n>a+b\nACGT\n");
+    dir.write("case.fas", ">x\nACGT\n>Ab-c\nACGT\n>aB+c\nACGT\n");
     dir.write("long.fas", ">a\nACGT\n>" + std::string(100, 'n') + "\nACGT\n");
     dir.write("ab.fas", ">a\nACGT\n>b\nACGT\n");
     struct Case {
@@ -154,7 +155,11 @@ TEST_F(CliAlso, WhatTheProgramsCannotReadIsRefusedAndNothingChanges) {
     const std::vector<Case> cases = {
         {{"--also", "raxml-ng", "-o", "r.nex", "ab.fas", "star.fas"}, {"star.fas, taxon 2 (b), column 3 holds '*'"}},
         {{"--also", "iqtree", "-o", "r.nex", "empty_name.fas"}, {"taxon 2 of empty_name.fas has an empty name"}},
-        {{"--also", "mrbayes", "-o", "r.nex", "alike.fas"}, {"taxon 1 (a-b) and taxon 2 (a+b) of alike.fas would both be written as a_b"}},
+        {{"--also", "mrbayes", "-o", "r.nex", "alike.fas"},
+         {"cannot write the files for MrBayes: taxon 1 (a-b) and taxon 2 (a+b) of alike.fas would both be written as a_b"}},
+        {{"--also", "raxml-ng,iqtree", "-o", "r.nex", "case.fas"},
+         {"cannot write the files for RAxML-NG and IQ-TREE: taxon 2 (Ab-c) and taxon 3 (aB+c) of case.fas would be "
+          "written as Ab_c and aB_c, which MrBayes and NEXUS readers take for one name"}},
         {{"--also", "all", "-o", "r.nex", "long.fas"}, {"MrBayes", "100 characters"}},
         {{"--also", "iqtree", "-o", "r:2.nex", "ab.fas"}, {"r:2", "':'"}},
         {{"--also", "all", "-o", "r.nex", "ab.fas", "missing.fas"}, {"file not found: missing.fas"}},

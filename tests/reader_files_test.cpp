@@ -158,6 +158,7 @@ TEST(ReaderChecks, NamesThatCannotBeWrittenAreRefused) {
     const std::vector<Row> rows = {
         {{"a", "", "c"}, false, Kind::EmptyName, 1, 0, ""},
         {{"a-b", "c", "a+b"}, false, Kind::NamesAlike, 2, 0, "a_b"},
+        {{"x", "Ab-c", "aB(c"}, false, Kind::NamesAlike, 2, 1, "aB_c"},  // MrBayes, NCL and DendroPy refused these
         {{"a", std::string(100, 'n')}, true, Kind::NameTooLong, 1, 0, std::string(100, 'n')},
     };
     for (const Row& row : rows) {

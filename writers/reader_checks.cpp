@@ -9,6 +9,8 @@
 namespace trevask {
 namespace {
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool isNameByte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 }
@@ -58,13 +60,16 @@ std::optional<ReaderProblem> makeReaderNames(const std::vector<std::string>& nam
                                              bool forMrBayes, ReaderNames& out) {
     using Kind = ReaderProblem::Kind;
     out = ReaderNames{};
-    std::map<std::string, std::size_t> taken;  // written name -> its taxon
+    // MrBayes, NCL and DendroPy take names that differ in letter case alone for one.
+    std::map<std::string, std::size_t> taken;  // written name in lower case -> its taxon
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i].empty()) return ReaderProblem{Kind::EmptyName, datasetPath, i, 0, 0, 0, {}};
         std::string written = readerName(names[i]);
         if (forMrBayes && written.size() > MrBayesNameLimit)
             return ReaderProblem{Kind::NameTooLong, datasetPath, i, 0, 0, 0, written};
-        const auto [place, added] = taken.emplace(written, i);
+        std::string key = written;
+        for (char& c : key) c = asciiLower(c);
+        const auto [place, added] = taken.emplace(std::move(key), i);
         if (!added) return ReaderProblem{Kind::NamesAlike, datasetPath, i, place->second, 0, 0, written};
         if (written != names[i]) out.renames.push_back(names[i] + " -> " + written);
         out.labelWidth = std::max(out.labelWidth, written.size());

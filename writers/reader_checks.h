@@ -28,7 +28,7 @@ std::string rowLabel(const ReaderNames& names, std::size_t taxon);
 struct ReaderProblem {
     enum class Kind {
         EmptyName,      // taxon `taxon` of `path` has no name
-        NamesAlike,     // taxa `other` and `taxon` of `path` are both written as `written`
+        NamesAlike,     // taxa `other` and `taxon` of `path` are written alike (letter case aside); `taxon` as `written`
         NameTooLong,    // taxon `taxon` of `path` is written as `written`, too long for MrBayes
         RefusedDna,     // taxon `taxon` of `path` holds `byte` in `column`
         NoCharacters,   // `path` holds no taxa or no columns
@@ -48,7 +48,7 @@ struct ReaderProblem {
 inline constexpr std::size_t MrBayesNameLimit = 99;
 
 // Renames the taxa of `datasetPath` into `out`, or says why they cannot be written: an
-// empty name, two taxa written alike and, when `forMrBayes`, a name over the limit.
+// empty name, two taxa written alike (letter case aside) and, when `forMrBayes`, a name over the limit.
 std::optional<ReaderProblem> makeReaderNames(const std::vector<std::string>& names, const std::string& datasetPath,
                                            bool forMrBayes, ReaderNames& out);
 
