@@ -2,7 +2,7 @@
 // to files and coded by CodingRun both ways, in place and replacing on success; the
 // outcome must be the one that the in-memory model of the run gives: the same file
 // byte for byte when it ends well, the same refusal and the documented output when
-// it does not.
+// it does not. A quarter of the inputs also get the files for other programs.
 #include <unistd.h>
 
 #include <cstddef>
@@ -19,6 +19,7 @@
 #include "core/coding_run.h"
 #include "fuzz/checks.h"
 #include "fuzz/model.h"
+#include "fuzz/reader_files_check.h"
 
 namespace {
 
@@ -54,11 +55,12 @@ std::string read(const fs::path& path) {
 }
 
 RunOutcome runWay(const RunSettings& settings, const std::vector<std::string>& paths, const fs::path& output,
-                  bool replaceOnSuccess) {
+                  bool replaceOnSuccess, AlsoWrite also = {}) {
     RunOptions options;
     options.clock = [] { return std::tm{}; };
     options.threads = 1;
     options.replaceOnSuccess = replaceOnSuccess;
+    options.also = also;
     return CodingRun(settings, options).run(paths, output.string());
 }
 
@@ -98,9 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const fs::path output = folder / (replace ? "replaced.nex" : "in-place.nex");
         checkWay(pass, file, runWay(settings, paths, output, replace), output, replace);
     }
-    // Nothing but the datasets and the in-place output may be left in the folder.
+    // The files for other programs on a quarter of the inputs: a third run, and up to
+    // seven more files, cost more than the rest of the input.
+    std::size_t also = 0;
+    if (const AlsoWrite chosen = fuzz::alsoFor(size); chosen.any()) {
+        const fs::path output = folder / "also.nex";
+        also = fuzz::checkReaderFiles(pass, file, settings, datasets, paths, chosen, output,
+                                      runWay(settings, paths, output, true, chosen));
+    }
+    // Nothing but the datasets, the in-place output and what ended well may be left.
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
-    FUZZ_CHECK(entries == datasets.size() + 1 + !pass.refusal);
+    FUZZ_CHECK(entries == datasets.size() + 1 + !pass.refusal + also);
     return 0;
 }
