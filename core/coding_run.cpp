@@ -120,6 +120,12 @@ RunOutcome Run::execute(const std::string& outputPath) {
         return failure(outOfMemoryAssembling(outputPath));
     }
     if (auto refused = finishReaderOutputs()) return failure(std::move(*refused));
+    // Every file is readied before any is put in place: what can still fail after that
+    // is a rename in the output's folder.
+    if (Status ready = target.prepareCommit(); !ready) return failure(cannotWriteOutput(ready.error()));
+    if (readers_)
+        if (Status ready = readers_->prepareCommit(); !ready)
+            return failure(cannotWrite(readers_->failedPath(), ready.error()));
     if (Status committed = target.commit(); !committed) return failure(cannotWriteOutput(committed.error()));
     if (readers_)
         if (Status committed = readers_->commit(); !committed)

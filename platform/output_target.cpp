@@ -206,39 +206,45 @@ Status OutputTarget::finishStreamed(std::string_view head, std::size_t room, std
     return finished.close();
 }
 
+Status OutputTarget::prepareCommit(bool asWritten) {
+    if (asWritten && way_ == Way::Replace && !streamed_) finished_ = true;
+    if (Status closed = file_.close(); !closed) return closed;
+    if (way_ == Way::InPlace || streamed_ || !finished_) return {};
+    return linkHidden();
+}
+
 Status OutputTarget::commitAsWritten() {
-    if (way_ == Way::Replace && !streamed_) finished_ = true;
+    if (Status ready = prepareCommit(true); !ready) return ready;
     return commit();
 }
 
+// The finished file takes the output's name at once: renamed over the output from the
+// hidden name that prepareCommit() gave it.
 Status OutputTarget::commit() {
-    if (Status closed = file_.close(); !closed) return closed;
+    if (Status ready = prepareCommit(); !ready) return ready;
     if (way_ == Way::InPlace || streamed_ || !finished_) return {};
-    return putInPlace();
-}
-
-// The finished file takes the output's name at once: an unnamed file is linked under
-// a hidden name (noted for removal until then) and renamed over the output.
-Status OutputTarget::putInPlace() {
-    if (firstPath_.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(kept_.get());
-        const StopSignalsHeld held;
-        for (int attempt = 0; attempt < 100 && firstPath_.empty(); ++attempt) {
-            std::string name = hiddenPattern(firstPassFolder(), fs::path(targetPath_).filename().string());
-            fillUnique(name, static_cast<unsigned>(attempt));
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                noteTemporaryFile(name);
-                firstPath_ = name;
-            } else if (errno != EEXIST) {
-                return lastError();
-            }
-        }
-        if (firstPath_.empty()) return Error{EEXIST};
-    }
     if (::rename(firstPath_.c_str(), targetPath_.c_str()) != 0) return lastError();
     forgetTemporaryFile(firstPath_);
     firstPath_.clear();
     return {};
+}
+
+// An unnamed file is linked under a hidden name, noted for removal until it is renamed.
+Status OutputTarget::linkHidden() {
+    if (!firstPath_.empty()) return {};
+    const std::string self = "/proc/self/fd/" + std::to_string(kept_.get());
+    const StopSignalsHeld held;
+    for (int attempt = 0; attempt < 100 && firstPath_.empty(); ++attempt) {
+        std::string name = hiddenPattern(firstPassFolder(), fs::path(targetPath_).filename().string());
+        fillUnique(name, static_cast<unsigned>(attempt));
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            noteTemporaryFile(name);
+            firstPath_ = name;
+        } else if (errno != EEXIST) {
+            return lastError();
+        }
+    }
+    return firstPath_.empty() ? Status(Error{EEXIST}) : Status{};
 }
 
 }  // namespace trevask

@@ -62,6 +62,12 @@ public:
     // does not fit the room; for a streamed output, written once to the output.
     Status finishAround(std::string_view head, std::size_t room, std::int64_t keepTo, std::string_view tail);
 
+    // Readies the output for commit(): closes it and, beside, links the finished file
+    // under a hidden name next to the output, so that only the rename is left. A run
+    // that writes several files readies them all before it puts any in place, so that
+    // a failure to flush or link changes none. `asWritten` for a file written whole
+    // through sink().
+    Status prepareCommit(bool asWritten = false);
     // Makes the output final: closes it in place, or puts the finished file in the
     // output's place (linked and renamed over it).
     Status commit();
@@ -73,7 +79,7 @@ private:
     std::string firstPassFolder() const;
     Result<FileDescriptor> createFirstPass();
     Status finishStreamed(std::string_view head, std::size_t room, std::int64_t keepTo, std::string_view tail);
-    Status putInPlace();
+    Status linkHidden();
     void removeTemporary(std::string& tempPath);
 
     std::string path_;

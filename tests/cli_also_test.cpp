@@ -192,6 +192,12 @@ TEST_F(CliAlso, AFileThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "trevask-cli: cannot write the output file d.phy: Is a directory\n");
     EXPECT_EQ(entries(), before);
+    // OUTPUT's name fits the folder, STEM.mb.nex's does not: refused before anything is written.
+    const std::string stem(249, 's');
+    const CliResult tooLong = run({"--also", "all", "-o", stem + ".nex", "ex_locus_1.fas"});
+    EXPECT_EQ(tooLong.exitCode, 1);
+    EXPECT_NE(tooLong.err.find("File name too long"), std::string::npos) << tooLong.err;
+    EXPECT_EQ(entries(), before);
     dir.write("x.gaps.tsv", worked("ex_locus_1.fas"));
     const CliResult dataset = run({"--also", "table", "-o", "x.nex", "x.gaps.tsv"});
     EXPECT_EQ(dataset.exitCode, 1);

@@ -142,6 +142,14 @@ Status ReaderOutputs::finish(const CodedRun& run) {
     return {};
 }
 
+Status ReaderOutputs::prepareCommit() {
+    for (File& file : files_) {
+        if (!file.keep) continue;
+        if (Status ready = file.target->prepareCommit(true); !ready) return failedOn(file.suffix, ready);
+    }
+    return {};
+}
+
 Status ReaderOutputs::commit() {
     for (File& file : files_) {
         if (!file.keep) continue;

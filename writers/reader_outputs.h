@@ -51,6 +51,8 @@ public:
 
     Status addDataset(const CodedRun& run, const DatasetCoding& coding) override;
     Status finish(const CodedRun& run) override;
+    // Readies every written file to be put in place (OutputTarget::prepareCommit).
+    Status prepareCommit();
     // Puts every written file in place.
     Status commit();
 
