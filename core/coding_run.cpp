@@ -92,6 +92,8 @@ RunOutcome Run::execute(const std::string& outputPath) {
     output_ = outputPath;
     for (const auto& path : paths_)
         if (sameFile(path, outputPath)) return failure(outputIsDataset(outputPath));
+    if (!options_.partitionFile.empty() && sameFile(options_.partitionFile, outputPath))
+        return failure(outputIsPartitionFile(outputPath));
     const auto way = options_.replaceOnSuccess ? OutputTarget::Way::Replace : OutputTarget::Way::InPlace;
     Result<std::unique_ptr<OutputTarget>> located = OutputTarget::locate(outputPath, way);
     if (!located) return failure(cannotWrite(outputPath, located.error()));
@@ -151,7 +153,7 @@ std::optional<Refusal> Run::openReaderOutputs(const OutputTarget& target) {
     readers_ = std::make_unique<ReaderOutputs>(ReaderOutputsOptions{
         options_.also, options_.threads, [this, version] { return headerComment(version, headerTime()); },
         headerComment(version, std::tm{}).size()});
-    if (auto failed = readers_->open(output_, paths_))
+    if (auto failed = readers_->open(output_, paths_, options_.partitionFile))
         return failed->problem ? readerRefusal(*failed->problem, {}, options_.also) : cannotWrite(failed->path, failed->error);
     return std::nullopt;
 }

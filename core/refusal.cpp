@@ -40,6 +40,10 @@ Refusal outputIsDataset(const std::string& output) {
     return {"the output file is one of the listed datasets, which it would overwrite: " + shortText(output), {}, {}};
 }
 
+Refusal outputIsPartitionFile(const std::string& output) {
+    return {"the output file is the partition file of the run, which it would overwrite: " + shortText(output), {}, {}};
+}
+
 Refusal cannotReadDataset(const std::string& path, std::size_t j, const ReadFailure& failure) {
     if (failure.kind == ReadFailure::Kind::Malformed) return {failure.text, {}, {}};
     if (failure.kind != ReadFailure::Kind::CannotOpen)
@@ -183,6 +187,8 @@ Refusal readerRefusal(const ReaderProblem& p, const std::vector<std::string>& na
                     {}, {}};
         case Kind::IsDataset:
             return {"the file " + path + " is one of the listed datasets, which it would overwrite", {}, {}};
+        case Kind::IsPartitionFile:
+            return {"the file " + path + " is the partition file of the run, which it would overwrite", {}, {}};
         case Kind::StreamedFile:
             return {"cannot write " + path + ": the files for other programs must be files, not a device or pipe", {}, {}};
     }

@@ -29,6 +29,7 @@ struct Refusal {
 
 Refusal noDatasets();
 Refusal outputIsDataset(const std::string& output);
+Refusal outputIsPartitionFile(const std::string& output);
 // Dataset j (0-based) could not be read; `path` may be empty. A dataset that is there
 // but cannot be opened keeps the system's reason.
 Refusal cannotReadDataset(const std::string& path, std::size_t j, const ReadFailure& failure);

@@ -205,6 +205,26 @@ TEST_F(CliAlso, AFileThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
     EXPECT_EQ(readFile(dir.file("x.gaps.tsv")), worked("ex_locus_1.fas"));
 }
 
+// The partition file is read before the run and would be replaced at its end.
+TEST_F(CliAlso, ThePartitionFileIsNeverAnOutput) {
+    const std::string parts = "DNA, a = 1-10\nDNA, b = 11-22\n";
+    dir.write("p.raxml.part", parts);
+    const std::size_t before = entries();
+    const std::vector<std::vector<std::string>> cases = {
+        {"--partitions", "p.raxml.part", "--also", "raxml-ng", "-o", "p.nex", "ex_locus_1.fas"},
+        {"--partitions", "p.raxml.part", "-o", "p.raxml.part", "ex_locus_1.fas"},
+        {"--partitions", "./p.raxml.part", "--also", "all", "-o", "p", "ex_locus_1.fas"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[3] + " " + args[5]);
+        const CliResult r = run(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("is the partition file of the run, which it would overwrite"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(dir.file("p.raxml.part")), parts);
+        EXPECT_EQ(entries(), before);
+    }
+}
+
 TEST_F(CliAlso, FilesAreNamedFromTheOutputWithoutItsNex) {
     std::filesystem::create_directory(dir.file("out"));
     ASSERT_EQ(run({"--also", "table,iqtree", "-o", "out/run.v2", "ex_locus_1.fas"}).exitCode, 0);

@@ -34,6 +34,7 @@ struct ReaderProblem {
         NoCharacters,   // `path` holds no taxa or no columns
         IqtreeName,     // the IQ-TREE file name `path` holds `byte`
         IsDataset,      // the file `path` is one of the listed datasets
+        IsPartitionFile,  // the file `path` is the run's partition file
         StreamedFile,   // the file `path` is a device or pipe
     } kind;
     std::string path;

@@ -58,12 +58,13 @@ ReaderOutputs::ReaderOutputs(ReaderOutputsOptions options)
 
 ReaderOutputs::~ReaderOutputs() = default;
 
-std::optional<ReaderFailure> ReaderOutputs::open(const std::string& outputPath, const std::vector<std::string>& datasets) {
+std::optional<ReaderFailure> ReaderOutputs::open(const std::string& outputPath, const std::vector<std::string>& datasets,
+                                                 const std::string& partitionFile) {
     stem_ = readerStem(outputPath);
     if (options_.also.iqtree)
         if (auto refused = iqtreeBaseProblem(baseName(stem_))) return ReaderFailure{refused, {}, {}};
     for (const char* suffix : suffixesOf(options_.also))
-        if (auto failed = openFile(suffix, datasets)) return failed;
+        if (auto failed = openFile(suffix, datasets, partitionFile)) return failed;
     if (datasets.size() > 1) laterPaths_.assign(datasets.begin() + 1, datasets.end());
     const std::filesystem::path folder = std::filesystem::path(stem_).parent_path();
     OutputFile* pages = options_.also.mrbayes ? &target(MrBayesSuffix).sink() : nullptr;
@@ -74,11 +75,14 @@ std::optional<ReaderFailure> ReaderOutputs::open(const std::string& outputPath, 
 }
 
 // Opens STEM + `suffix` beside itself, under a temporary name.
-std::optional<ReaderFailure> ReaderOutputs::openFile(const char* suffix, const std::vector<std::string>& datasets) {
+std::optional<ReaderFailure> ReaderOutputs::openFile(const char* suffix, const std::vector<std::string>& datasets,
+                                                     const std::string& partitionFile) {
     const std::string path = stem_ + suffix;
     const auto problem = [&](ReaderProblem::Kind kind) { return ReaderProblem{kind, path, 0, 0, 0, 0, {}}; };
     for (const std::string& dataset : datasets)
         if (sameFile(dataset, path)) return ReaderFailure{problem(ReaderProblem::Kind::IsDataset), {}, {}};
+    if (!partitionFile.empty() && sameFile(partitionFile, path))
+        return ReaderFailure{problem(ReaderProblem::Kind::IsPartitionFile), {}, {}};
     Result<std::unique_ptr<OutputTarget>> located = OutputTarget::locate(path, OutputTarget::Way::Replace);
     if (!located) return ReaderFailure{{}, path, located.error()};
     if (located.value()->streamed()) return ReaderFailure{problem(ReaderProblem::Kind::StreamedFile), {}, {}};

@@ -44,8 +44,10 @@ public:
     ~ReaderOutputs() override;
 
     // Opens every chosen file beside `outputPath` under a temporary name. Refused: a file
-    // that is one of `datasets`, an IQ-TREE name that its partition file cannot hold.
-    std::optional<ReaderFailure> open(const std::string& outputPath, const std::vector<std::string>& datasets);
+    // that is one of `datasets` or the `partitionFile` that splits them, an IQ-TREE name
+    // that its partition file cannot hold.
+    std::optional<ReaderFailure> open(const std::string& outputPath, const std::vector<std::string>& datasets,
+                                      const std::string& partitionFile = {});
     // The refusal of the dataset just recorded in `run`, before any writer takes it.
     std::optional<ReaderProblem> check(const CodedRun& run, const DatasetCoding& coding);
 
@@ -63,7 +65,8 @@ public:
 
 private:
     struct File;
-    std::optional<ReaderFailure> openFile(const char* suffix, const std::vector<std::string>& datasets);
+    std::optional<ReaderFailure> openFile(const char* suffix, const std::vector<std::string>& datasets,
+                                          const std::string& partitionFile);
     void makeWriters();
     OutputTarget& target(const std::string& suffix);
     Status failedOn(const std::string& suffix, Status status);
