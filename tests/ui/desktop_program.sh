@@ -16,6 +16,7 @@
 #
 # Usage: desktop_program.sh TREVASK CLIPBOARD_TEXT X_FOCUS ARTIFACT_DIR [gtk|fltk]
 set -euo pipefail
+source "$(dirname "$0")/private_display.sh"
 
 for tool in Xvfb xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -30,12 +31,11 @@ case "$chooser" in gtk | fltk) ;; *) echo "unknown chooser: $chooser" >&2; exit 
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 work=$(mktemp -d "${TMPDIR:-/tmp}/trevask-desktop.XXXXXX")
-xvfb_pid=""
 app_pid=""
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    stop_private_display
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -57,6 +57,7 @@ wait_until() {
     shift 2
     local deadline=$((SECONDS + seconds))
     until "$@" >/dev/null 2>&1; do
+        display_alive || fail "the X server $DISPLAY ended, waiting for: $what"
         [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: $what"
         sleep 0.05
     done
@@ -147,13 +148,31 @@ gtk_name() {
     done
     fail "GTK's Name field does not take \"$1\""
 }
+# GTK's question whether to replace has no name of its own: it is the window of the
+# program's class besides the main window and the dialog (and GTK's 1x1 helpers).
+gtk_question() {
+    local window
+    for window in $(xdotool search --onlyvisible --classname '^trevask$' 2>/dev/null); do
+        [ "$window" = "$main" ] || [ "$window" = "$dialog" ] && continue
+        xdotool getwindowgeometry "$window" | awk '/Geometry:/ { split($2, size, "x"); ok = size[1] >= 100 } END { exit !ok }' &&
+            { echo "$window"; return 0; }
+    done
+    return 1
+}
 # save_over NAME keep|replace: saves under the name of an existing file and answers
 # the question whether to replace it.
 save_over() {
     choose_file save "$1"
     if [ "$chooser" = gtk ]; then
-        sleep 1.5  # GTK's question is a window of the dialog without a name of its own
-        if [ "$2" = keep ]; then xdotool key Escape; sleep 1; xdotool key Escape; else xdotool key alt+r; fi
+        wait_until "$bound" "the question whether to replace" gtk_question
+        xdotool mousemove --window "$(gtk_question)" 10 10
+        if [ "$2" = keep ]; then
+            xdotool key Escape
+            wait_until "$bound" "the question to close" eval '! gtk_question'
+            xdotool mousemove --window "$dialog" 400 23 key Escape
+        else
+            xdotool key alt+r
+        fi
     else
         wait_until "$bound" "the question whether to replace" visible_window --name '^Trevask$'
         xdotool mousemove --window "$(visible_window --name '^Trevask$')" 10 10
@@ -173,23 +192,7 @@ set_outgroup() {
     xdotool mousemove --window "$settings" 324 436 click 1
 }
 
-# A private display; Xvfb writes its number once it is ready. Another X server starting
-# at the same moment can take the same number, so the display is tried before use and
-# a fresh one started when it does not answer.
-start_display() {
-    rm -f "$work/displayfd"
-    mkfifo "$work/displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>>"$work/xvfb.log" &
-    xvfb_pid=$!
-    read -r -t "$bound" number <"$work/displayfd" || return 1
-    export DISPLAY=":$number"
-    xdotool getdisplaygeometry >/dev/null 2>&1
-}
-for attempt in 1 2 3; do
-    start_display && break
-    kill "$xvfb_pid" 2>/dev/null || true
-    [ "$attempt" -lt 3 ] || fail "no usable Xvfb display: $(tail -3 "$work/xvfb.log")"
-done
+start_private_display "$work/xvfb.log" -screen 0 1280x1024x24 -nolisten tcp || fail "no X display"
 
 # Its own HOME: FLTK and GTK write their preferences there; FLTK's switch GTK's
 # chooser off.
