@@ -15,7 +15,7 @@
 # needs. Screenshots go to ARTIFACT_DIR. Exits 77 (skipped) when a tool is missing.
 #
 # Usage: desktop_program.sh TREVASK CLIPBOARD_TEXT X_FOCUS ARTIFACT_DIR [gtk|fltk]
-set -euo pipefail
+set -eEuo pipefail
 source "$(dirname "$0")/private_display.sh"
 
 for tool in Xvfb xdotool import convert; do
@@ -39,10 +39,16 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# A step that fails outside a check says which it was.
+trap 'fail "line $LINENO: $BASH_COMMAND (status $?)"' ERR
 
 fail() {
+    set +e
+    trap - ERR
     echo "FAIL: $*" >&2
     [ -f "$work/clip" ] && { echo "last clipboard text:"; cat "$work/clip"; echo; } >&2
+    [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null && echo "the program is no longer running" >&2
+    [ -n "${xvfb_pid:-}" ] && describe_private_display "$work/xvfb.log" >&2
     [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
     exit 1
 }
@@ -233,9 +239,10 @@ close_dialog save
 out=data/out.nex
 wait_until "$bound" "the output file in the datasets' folder" test -s "$out"
 [ ! -e out.nex ] || fail "out.nex was saved in the working folder"
+# The preview shows the file once it is whole.
+wait_until "$bound" "the preview to show $out" text_at_is "$main" 400 400 "$out"
 head -1 "$out" | grep -qx '#NEXUS' || fail "$out does not start with #NEXUS"
 [ "$(grep -c '^\[Datafile: ' "$out")" -eq 2 ] || fail "$out does not hold two dataset blocks"
-wait_until "$bound" "the preview to show $out" text_at_is "$main" 400 400 "$out"
 # A click drops the selection; the next answer from the clipboard shows it was handled.
 xdotool click 1
 wait_until "$bound" "the click in the preview" clipboard_is "$out"

@@ -64,3 +64,14 @@ stop_private_display() {
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=""
 }
+
+# What a failed test shows about its display: whether the server still runs and holds
+# its lock, who listens on the display's sockets, what a client is told, the server's log.
+describe_private_display() {
+    local log=$1 n=${DISPLAY#:}
+    echo "X server $DISPLAY, pid ${xvfb_pid:-none}: $(display_alive && echo "running, holds the lock" ||
+        echo "gone or without its lock ($(cat "/tmp/.X$n-lock" 2>/dev/null || echo no lock))")"
+    command -v ss >/dev/null && ss -xlp 2>/dev/null | grep -E "X11-unix/X$n( |$)"
+    command -v xdpyinfo >/dev/null && { xdpyinfo >/dev/null 2>&1 && echo "xdpyinfo connects" || echo "xdpyinfo: $(xdpyinfo 2>&1 | head -2)"; }
+    tail -5 "$log" 2>/dev/null
+}
