@@ -48,6 +48,7 @@ fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/clip" ] && { echo "last clipboard text:"; cat "$work/clip"; echo; } >&2
     [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null && echo "the program is no longer running" >&2
+    [ -s "$work/program.err" ] && { echo "the program's last messages:"; tail -5 "$work/program.err"; } >&2
     [ -n "${xvfb_pid:-}" ] && describe_private_display "$work/xvfb.log" >&2
     [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
     exit 1
@@ -55,7 +56,7 @@ fail() {
 
 # Every wait ends as soon as its event comes; the bound only matters on a machine so
 # loaded that nothing comes (a first start of fontconfig, a busy two-core runner).
-bound=${TREVASK_UI_WAIT:-30}
+bound=${TREVASK_UI_WAIT:-60}
 
 # wait_until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
 wait_until() {
@@ -84,8 +85,37 @@ expect_text() {
     printf '%s' "$2" >"$work/expected"
     wait_until "$bound" "$1" text_at_is "$3" "$4" "$5" "$work/expected"
 }
-# The menu bar, left of where the settings window may cover the main window.
-menu() { xdotool mousemove --window "$main" 120 10 key alt+f "$@"; }
+# menu_popup file|action|any: a menu of the main window's bar is open. Its popup is a
+# window without a name just below the bar, the File menu's at the bar's left end.
+menu_popup() {
+    local window WINDOW X Y WIDTH HEIGHT SCREEN
+    for window in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)" || continue
+        [ "$Y" -eq "$((main_y + 20))" ] && [ "$HEIGHT" -gt 30 ] || continue
+        case $1 in
+            file) [ "$X" -lt "$((main_x + 20))" ] && return 0 ;;
+            action) [ "$X" -ge "$((main_x + 20))" ] && return 0 ;;
+            any) return 0 ;;
+        esac
+    done
+    return 1
+}
+# menu [Right] KEY: opens the File menu, or with Right the Action menu, and picks the
+# item of access key KEY. Each key waits for the menu it goes to: on a busy machine a
+# key sent before its menu is up is lost. The pointer is on the bar, left of where the
+# settings window may cover the main window.
+menu() {
+    local item=$1
+    xdotool mousemove --window "$main" 120 10 key alt+f
+    wait_until "$bound" "the File menu" menu_popup file
+    if [ "$1" = Right ]; then
+        item=$2
+        xdotool key Right
+        wait_until "$bound" "the Action menu" menu_popup action
+    fi
+    xdotool key "$item"
+    wait_until "$bound" "the menu to close" eval '! menu_popup any'
+}
 shot() { import -window "$1" "$artifacts/$2.png"; }
 # The dialogs of the chosen file chooser. FLTK's is titled "Choose File"; GTK's
 # carries the program's name. A typed full path is garbled by FLTK's name completion,
@@ -114,8 +144,31 @@ slow_type() {
         sleep 0.1
     done
 }
-close_dialog() { wait_until "$bound" "the $1 dialog to close" no_visible_window --name "$dialog_title"; }
-# choose_file WHAT [FOLDER/]NAME: in the dialog's start folder, or in its subfolder FOLDER.
+# press_until WHAT KEY COMMAND...: sends KEY to the window under the pointer until
+# COMMAND succeeds; again whenever ten seconds pass without it, as a busy chooser can
+# lose a key. Only for keys that do no harm where the pointer is once they took effect.
+press_until() {
+    local what=$1 key=$2
+    shift 2
+    local deadline=$((SECONDS + bound))
+    while :; do
+        xdotool key "$key"
+        local again=$((SECONDS + 10))
+        until "$@" >/dev/null 2>&1; do
+            display_alive || fail "the X server $DISPLAY ended, waiting for: $what"
+            [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: $what"
+            [ "$SECONDS" -lt "$again" ] || continue 2
+            sleep 0.05
+        done
+        return 0
+    done
+}
+dialog_closed() { no_visible_window --name "$dialog_title"; }
+close_dialog() { wait_until "$bound" "the $1 dialog to close" dialog_closed; }
+# confirm_dialog WHAT: Return takes the chosen file and closes the dialog.
+confirm_dialog() { press_until "the $1 dialog to close" Return dialog_closed; }
+# choose_file WHAT [FOLDER/]NAME: types the name, in the dialog's start folder or in its
+# subfolder FOLDER; Return is left to the caller.
 choose_file() {
     open_dialog "$1"
     local folder="" name=$2
@@ -138,7 +191,6 @@ choose_file() {
         xdotool type --delay 60 "$name"
     fi
     sleep 0.3
-    xdotool key Return
 }
 # Types NAME into GTK's Name field until the field holds it: on a loaded machine GTK
 # drops keys while it is busy.
@@ -170,16 +222,17 @@ gtk_question() {
 save_over() {
     choose_file save "$1"
     if [ "$chooser" = gtk ]; then
-        wait_until "$bound" "the question whether to replace" gtk_question
+        press_until "the question whether to replace" Return gtk_question
         xdotool mousemove --window "$(gtk_question)" 10 10
         if [ "$2" = keep ]; then
-            xdotool key Escape
-            wait_until "$bound" "the question to close" eval '! gtk_question'
-            xdotool mousemove --window "$dialog" 400 23 key Escape
+            press_until "the question to close" Escape eval '! gtk_question'
+            xdotool mousemove --window "$dialog" 400 23
+            press_until "Escape to close the save dialog" Escape dialog_closed
         else
-            xdotool key alt+r
+            press_until "the question to close" alt+r eval '! gtk_question'
         fi
     else
+        xdotool key Return
         wait_until "$bound" "the question whether to replace" visible_window --name '^Trevask$'
         xdotool mousemove --window "$(visible_window --name '^Trevask$')" 10 10
         if [ "$2" = keep ]; then xdotool key Escape; else xdotool key Return; fi
@@ -203,7 +256,7 @@ start_private_display "$work/xvfb.log" -screen 0 1280x1024x24 -nolisten tcp || f
 # Its own HOME: FLTK and GTK write their preferences there; FLTK's switch GTK's
 # chooser off.
 export HOME="$work/home"
-mkdir -p "$HOME/.fltk/fltk.org"
+mkdir -p "$HOME/.fltk/fltk.org" "$HOME/.local/share"  # GTK keeps its recent files there
 if [ "$chooser" = fltk ]; then
     printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
         >"$HOME/.fltk/fltk.org/fltk.prefs"
@@ -216,11 +269,34 @@ printf '>alpha AAC-T\n>beta AACGT\n>gamma A-CGT\n>delta AA--T\n' >"$work/data/ge
 long_row=$(printf 'ACGT%.0s' $(seq 5012))AC
 for taxon in alpha beta gamma delta; do printf '>%s %s\n' "$taxon" "$long_row"; done >"$work/data/long.fas"
 
+# Starts the program and waits for its main window. Its first connection to the
+# display has been seen to fail at once on a busy machine ("Can't open display", the
+# server up and taking other clients): a start that ends before the window shows is
+# said and tried again, twice at most.
+start_program() {
+    local attempt status deadline=$((SECONDS + bound))
+    for attempt in 1 2 3; do
+        "$program" 2>>"$work/program.err" &
+        app_pid=$!
+        until visible_window --name '^Trevask v1.2$' >/dev/null; do
+            if ! kill -0 "$app_pid" 2>/dev/null; then
+                status=0
+                wait "$app_pid" || status=$?
+                echo "note: the program ended at its start (status $status: $(tail -1 "$work/program.err")); started again"
+                continue 2
+            fi
+            display_alive || fail "the X server $DISPLAY ended, waiting for: the main window"
+            [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: the main window"
+            sleep 0.05
+        done
+        return 0
+    done
+    fail "the program ended at its start three times"
+}
 cd "$work"
-"$program" &
-app_pid=$!
-wait_until "$bound" "the main window" visible_window --name '^Trevask v1.2$'
+start_program
 main=$(visible_window --name '^Trevask v1.2$')
+eval "$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^\([XY]\)=/main_\L\1=/p')"
 shot "$main" main-window-empty
 
 # Two paths typed into the list (client point 100,80 lies in it), relative to the
@@ -235,7 +311,7 @@ xdotool key End  # drops the selection, for the screenshot
 # A bare name saves into the first dataset's folder.
 menu Right m
 choose_file save out.nex
-close_dialog save
+confirm_dialog save
 out=data/out.nex
 wait_until "$bound" "the output file in the datasets' folder" test -s "$out"
 [ ! -e out.nex ] || fail "out.nex was saved in the working folder"
@@ -262,7 +338,7 @@ wait_until "$bound" "the accepted save to replace $out" grep -qx '#NEXUS' "$out"
 # then has the keyboard focus, and typing goes on after it.
 menu a
 choose_file open data/gene2.fas
-close_dialog open
+confirm_dialog open
 xdotool mousemove --window "$main" 120 10  # keys go to the window under the pointer
 xdotool type --delay 10 "typed.fas"
 printf 'data/gene1.fas\ndata/gene2.fas\n%s\ntyped.fas' "$work/data/gene2.fas" >"$work/list"
@@ -271,7 +347,7 @@ wait_until "$bound" "the added path and the typing after it" focused_text_is "$w
 xdotool key ctrl+End
 menu a
 choose_file open gene1.fas
-close_dialog open
+confirm_dialog open
 printf '\n%s\n' "$work/data/gene1.fas" >>"$work/list"
 xdotool mousemove --window "$main" 120 10
 wait_until "$bound" "the path added from the folder of the last one" focused_text_is "$work/list"
@@ -284,7 +360,7 @@ xdotool mousemove --window "$main" 100 80 click 1
 xdotool type --delay 10 "data/long.fas"
 menu Right m
 choose_file save long.nex
-close_dialog save
+confirm_dialog save
 wait_until "$bound" "the preview to show long.nex" text_at_is "$main" 400 400 data/long.nex
 xdotool click 1  # drops the selection, whose colour would count as ink
 wait_until "$bound" "the click in the preview" clipboard_is data/long.nex
@@ -329,7 +405,7 @@ refuse() {
     printf '>alpha AC--GTA\n>beta %s\n' "$1" >"$work/data/uneven.fas"
     menu Right m
     choose_file save "$2"
-    close_dialog save
+    confirm_dialog save
     wait_until "$bound" "the message window" visible_window --classname '^trevask-message$'
     message=$(visible_window --classname '^trevask-message$')
     printf 'ERROR: the sequences of data/uneven.fas are not all of the same length: taxon 2 (beta) has %s characters, the first taxon 7' \
