@@ -11,8 +11,12 @@
 # - the settings window, Enter on its focused "Done", the error box of a bad outgroup;
 # - a long refusal shows its start in the message window, Enter on "OK" hides it;
 # - "E&xit".
+# The display is a private Xvfb that is provably the script's (private_display.sh).
 # Every wait is bounded and ends on an event, except the short pauses GTK's chooser
-# needs. Screenshots go to ARTIFACT_DIR. Exits 77 (skipped) when a tool is missing.
+# needs; every key waits for the window it goes to, and a key that a busy chooser can
+# lose is sent again when nothing came of it. The program's messages are shown only
+# when a check fails. Screenshots go to ARTIFACT_DIR. Exits 77 (skipped) when a tool
+# is missing.
 #
 # Usage: desktop_program.sh TREVASK CLIPBOARD_TEXT X_FOCUS ARTIFACT_DIR [gtk|fltk]
 set -eEuo pipefail
@@ -282,7 +286,8 @@ start_program() {
             if ! kill -0 "$app_pid" 2>/dev/null; then
                 status=0
                 wait "$app_pid" || status=$?
-                echo "note: the program ended at its start (status $status: $(tail -1 "$work/program.err")); started again"
+                echo "note: the program ended at its start (status $status: $(tail -3 "$work/program.err" | tr '\n' ' ')); started again"
+                : >"$work/program.err"
                 continue 2
             fi
             display_alive || fail "the X server $DISPLAY ended, waiting for: the main window"
