@@ -86,7 +86,8 @@ CasePlan fullPlan() {
                   line("one gap", 2, 100'000'000, Layout::OneLongGap),
                   sized(100'000, 2'000, 1, "many taxa"),
                   sized(4, 50'000'000, 1, "few taxa"),
-                  withAlso(sized(2'000, 100'000))};
+                  withAlso(sized(2'000, 100'000)),
+                  sized(8, 60, 1'000, "many small")};  // threads must not cost time here
     plan.growth = {{4, 6}, {5, 7}};  // four times the columns; four times the taxa
     plan.also = {{6, 15}};
     return seeded(plan);
@@ -104,7 +105,8 @@ CasePlan quickPlan() {
                   line("one gap", 2, 200'000, Layout::OneLongGap),
                   sized(5'000, 100, 1, "many taxa"),
                   sized(3, 200'000, 1, "few taxa"),
-                  withAlso(sized(200, 20'000))};
+                  withAlso(sized(200, 20'000)),
+                  sized(8, 60, 200, "many small")};
     plan.growth = {{2, 3}, {2, 4}};
     plan.also = {{3, 10}};
     return seeded(plan);
