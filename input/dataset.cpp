@@ -289,9 +289,11 @@ Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threa
         return dataset;
     }
     DatasetParser parser(path, info->regular ? size : 0);
-    const auto block = std::make_unique_for_overwrite<char[]>(ReadBlock);
+    // A small file is read in one block of its size (and one read that finds the end).
+    const std::size_t blockSize = info->regular ? std::min(ReadBlock, size + 1) : ReadBlock;
+    const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
     for (;;) {
-        const Result<std::size_t> n = readSome(fd, block.get(), ReadBlock);
+        const Result<std::size_t> n = readSome(fd, block.get(), blockSize);
         if (!n) return ReadFailure{Kind::ReadError, n.error()};
         if (n.value() == 0 || !parser.feed(block.get(), n.value())) break;
     }
