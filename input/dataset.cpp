@@ -18,9 +18,13 @@ namespace trevask {
 namespace {
 
 constexpr char CtrlZ = '\x1A';
-// A sequence given this much room or more is asked for in huge pages: fewer faults.
+// When this much data is coming, or the sequences after the first have this much room,
+// they are asked for in huge pages: a fault per 2 MiB instead of one per 4 KiB.
 constexpr std::size_t LargeRoom = std::size_t{4} << 20;
 constexpr std::size_t ReadBlock = std::size_t{1} << 20;
+// The blocks of the parallel parse: below the size the heap maps on its own, so that
+// the pieces of a thread reuse the same memory instead of faulting in fresh pages each.
+constexpr std::size_t PieceBlock = std::size_t{64} << 10;
 
 // Bytes that end a token span: white space, the dropped CR, and Ctrl-Z.
 enum ByteClass : unsigned char { Plain = 0, Space = 1, Dropped = 2, End = 3 };
@@ -146,10 +150,18 @@ void DatasetParser::startTaxon() {
         sequences.back().reserve(bytes_);
         return;
     }
-    // Huge pages only where the room is the length itself: a first sequence far
-    // shorter than its room would hold a whole huge page for a few bytes.
-    sequences.back().reserve(sequences.front().size());
-    if (sequences.front().size() >= LargeRoom) preferHugePages(sequences.back().data(), sequences.back().capacity());
+    // Huge pages only where the room is the length itself (a first sequence far shorter
+    // than its room would hold a whole huge page for a few bytes), and for large data:
+    // small datasets would gain nothing and touch a huge page each.
+    std::string& sequence = sequences.back();
+    sequence.reserve(sequences.front().size());
+    reserved_ += sequence.capacity();
+    if (bytes_ < LargeRoom && reserved_ < LargeRoom) return;
+    if (!growHeapsInLargeSteps()) return;  // a heap grown by small steps ends inside most huge pages
+    // The data not yet taken is the most room the later sequences need.
+    const std::size_t taken = sequences.front().size() + reserved_;
+    const std::size_t coming = bytes_ == 0 ? SIZE_MAX : bytes_ - std::min(bytes_, taken);
+    hugePages_.cover(sequence.data(), sequence.capacity(), coming);
 }
 
 Dataset DatasetParser::finish() {
@@ -180,7 +192,7 @@ std::size_t nextSplit(const ReadAt& readAt, std::size_t from, std::size_t to, ch
     if (from == 0) return 0;
     char before = '\0';
     for (std::size_t at = from - 1; at < to;) {
-        const Result<std::size_t> n = readAt(block, std::min(ReadBlock, to - at), at);
+        const Result<std::size_t> n = readAt(block, std::min(PieceBlock, to - at), at);
         if (!n || n.value() == 0) break;  // a failed read is met again, and reported, by the piece's parse
         const char* const end = block + n.value();
         const auto* stop = static_cast<const char*>(std::memchr(block, CtrlZ, n.value()));
@@ -206,9 +218,9 @@ struct Piece {
 Piece parsePiece(const ReadAt& readAt, std::size_t begin, std::size_t end) {
     Piece piece;
     DatasetParser parser({}, end - begin);
-    const auto block = std::make_unique_for_overwrite<char[]>(ReadBlock);
+    const auto block = std::make_unique_for_overwrite<char[]>(PieceBlock);
     for (std::size_t at = begin; at < end && !piece.stopped;) {
-        const Result<std::size_t> n = readAt(block.get(), std::min(ReadBlock, end - at), at);
+        const Result<std::size_t> n = readAt(block.get(), std::min(PieceBlock, end - at), at);
         if (!n) piece.status = n.error();
         if (!n || n.value() == 0) break;
         piece.stopped = !parser.feed(block.get(), n.value());
@@ -228,7 +240,7 @@ Status parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, s
     // inside one long taxon record has none, and its piece goes on to the next split.
     std::vector<std::size_t> splits(pieces > 1 ? pieces - 1 : 0);
     runParallel(splits.size(), threadCount(threads), [&](std::size_t i) {
-        const auto block = std::make_unique_for_overwrite<char[]>(ReadBlock);
+        const auto block = std::make_unique_for_overwrite<char[]>(PieceBlock);
         const std::size_t to = i + 2 < pieces ? size / pieces * (i + 2) : size;
         splits[i] = nextSplit(readAt, size / pieces * (i + 1), to, block.get());
     }, [] {});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/memory.h"
 
 namespace trevask {
 
@@ -62,6 +63,8 @@ private:
     bool ended_ = false;     // a Ctrl-Z was seen
     int markMatched_ = 0;    // bytes of a byte-order mark seen at the start; -1 once past it
     std::size_t bytes_ = 0;  // at most this much data is coming; 0 when unknown
+    std::size_t reserved_ = 0;  // room given to the sequences after the first
+    HugePageAdvice hugePages_;
 };
 
 // Trailing "x" trim: drops lower-case 'x' from the end while more than 5 characters remain.
