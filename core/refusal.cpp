@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "gaps/coding.h"
 #include "platform/short_text.h"
@@ -66,17 +68,41 @@ Refusal noTaxa(const std::string& path) {
     return {"ERROR: no taxa were found in " + shortText(path) + ": no name starts with '>'", {}, {}};
 }
 
-std::optional<Refusal> sameNames(const Dataset& dataset) {
-    std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual> seen;
-    for (std::size_t i = 0; i < dataset.names.size(); ++i) {
-        const auto [first, added] = seen.emplace(dataset.names[i], i);
-        if (added) continue;
-        return Refusal{"ERROR: two taxa of " + shortText(dataset.path) +
-                           " have the same name, which NEXUS readers refuse: " +
-                           taxon(first->second, dataset.names[first->second]) + " and " + taxon(i, dataset.names[i]),
-                       {}, {}};
+namespace {
+
+// The first pair of taxa, in file order, whose names match: the earlier one and the later.
+// An open table of the names' hashes and indices, twice as large as the names, so that
+// 100,000 names cost no allocation each (a map of nodes took 50 ms for them).
+std::optional<std::pair<std::size_t, std::size_t>> firstTwins(const std::vector<std::string>& names) {
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t taxon = 0;  // index + 1; 0 for an empty slot
+    };
+    std::size_t size = 16;
+    while (size < 2 * names.size()) size *= 2;
+    std::vector<Slot> slots(size);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::uint64_t hash = NameHash{}(names[i]);
+        std::size_t at = (hash ^ (hash >> 29)) & (size - 1);
+        for (; slots[at].taxon != 0; at = (at + 1) & (size - 1)) {
+            const std::size_t earlier = slots[at].taxon - 1;
+            if (slots[at].hash == hash && NameEqual{}(names[earlier], names[i])) return std::pair(earlier, i);
+        }
+        slots[at] = Slot{hash, i + 1};
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Refusal> sameNames(const Dataset& dataset) {
+    const auto twins = firstTwins(dataset.names);
+    if (!twins) return std::nullopt;
+    const auto [first, later] = *twins;
+    return Refusal{"ERROR: two taxa of " + shortText(dataset.path) +
+                       " have the same name, which NEXUS readers refuse: " +
+                       taxon(first, dataset.names[first]) + " and " + taxon(later, dataset.names[later]),
+                   {}, {}};
 }
 
 std::optional<Refusal> emptyName(const Dataset& dataset) {
