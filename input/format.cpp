@@ -19,8 +19,9 @@ using namespace formattext;
 
 constexpr std::size_t HeadSize = std::size_t{64} << 10;
 
-// The commands of a NEXUS head up to its first MATRIX, in upper case, with comments
-// (which nest) blanked out: a MATRIX or NTAX= in a comment is none.
+// The text of a NEXUS head in upper case, with comments (which nest) and quoted words
+// blanked out: an NTAX= in a comment or a name is none. ('=' cannot stand in a matrix
+// cell, so a matrix holds no setting.)
 std::string nexusCommands(std::string_view head) {
     std::string text;
     text.reserve(head.size());
@@ -30,13 +31,8 @@ std::string nexusCommands(std::string_view head) {
         if (!quoted && c == '[') ++depth;
         const bool inComment = depth > 0;
         if (!quoted && c == ']' && depth > 0) --depth;
-        if (inComment) {
-            text += ' ';
-            continue;
-        }
-        if (c == '\'') quoted = !quoted;
-        text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (!quoted && text.ends_with("MATRIX")) break;
+        if (!inComment && c == '\'') quoted = !quoted;
+        text += inComment || quoted ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return text;
 }

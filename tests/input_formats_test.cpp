@@ -230,7 +230,14 @@ TEST(AlignmentReaders, HeadersThatPromiseMoreThanTheFileAreRefused) {
         {"NEXUS dimensions of a second block, after the first matrix",
          "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format datatype=dna; matrix a AC b GT; end;\n"
          "begin data; dimensions ntax=2 nchar=99999999999999999999; format datatype=dna;\nmatrix a AC b GT; end;\n",
-         InputFormat::Detect, "in.aln: line 4: the matrix promises 2 taxa of "},
+         InputFormat::Detect, "promises 2 taxa of 999999999999999 characters"},
+        {"NEXUS taxa of a second block, after the first matrix",
+         "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format datatype=dna; matrix a AC b GT; end;\n"
+         "begin data; dimensions ntax=99999999999999999999 nchar=2; format datatype=dna;\nmatrix a AC b GT; end;\n",
+         InputFormat::Detect, "promises 999999999999999 taxa of 2 characters"},
+        {"NTAX= in a quoted name or in a comment with a quote is no setting",
+         "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format datatype=dna; [it's] matrix 'ntax=999' AC b GT; end;\n",
+         InputFormat::Detect, ""},
         {"NEXUS taxa without characters, more than the file can name",
          "#NEXUS\nbegin taxa; dimensions ntax=4222222222; taxlabels a b; end;\n", InputFormat::Detect,
          "promises 4222222222 taxa, more than its 67 bytes can hold"},
