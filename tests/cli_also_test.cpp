@@ -216,7 +216,9 @@ TEST_F(CliAlso, ThePartitionFileIsNeverAnOutput) {
         {"--partitions", "./p.raxml.part", "--also", "all", "-o", "p", "ex_locus_1.fas"},
     };
     for (const auto& args : cases) {
-        SCOPED_TRACE(args[3] + " " + args[5]);
+        std::string line;
+        for (const std::string& arg : args) line += arg + " ";
+        SCOPED_TRACE(line);
         const CliResult r = run(args);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE(r.err.find("is the partition file of the run, which it would overwrite"), std::string::npos) << r.err;
