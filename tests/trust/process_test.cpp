@@ -179,13 +179,14 @@ TEST_F(Process, FailuresInTheTemporaryFolderNameThatFolder) {
 }
 
 // Without TMPDIR the first pass lies in /tmp, and a failure there says so. /tmp is made
-// read-only in a mount namespace of the program's own, where the system allows one (the
-// dataset comes through standard input, as the test's folder may lie below /tmp).
+// read-only in a mount namespace of the program's own, where the system allows one: it is
+// mounted again over itself, as the build (the program) and the test's folder may lie below it.
 TEST_F(Process, FailuresInTheDefaultTemporaryFolderSayThatTmpdirIsNotSet) {
     if (::access("/usr/bin/unshare", X_OK) != 0 || shell("unshare -m true 2>/dev/null").exitCode != 0)
         GTEST_SKIP() << "no mount namespace can be made here";
     const ProcessResult result = shell(
-        "unshare -m sh -c 'mount -t tmpfs -o ro tmpfs /tmp && env -u TMPDIR \"$CLI\" -o - /dev/stdin' <gene1.fas >got 2>err");
+        "unshare -m sh -c 'mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp && "
+        "env -u TMPDIR \"$CLI\" -o - /dev/stdin' <gene1.fas >got 2>err");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(readFile(dir.file("err")), "trevask-cli: cannot write a temporary file in the folder /tmp (TMPDIR is not "
                                          "set) for the output file /dev/stdout: Read-only file system\n");
