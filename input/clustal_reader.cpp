@@ -1,5 +1,7 @@
 #include "input/clustal_reader.h"
 
+#include "input/format_text.h"
+
 #include <array>
 #include <unordered_set>
 #include <vector>
@@ -61,7 +63,7 @@ public:
             ++lineNumber_;
             if (!titled) {
                 if (wordsOf(line).empty()) continue;
-                if (line.substr(0, 7) != "CLUSTAL") return fail("expected a first line starting with CLUSTAL");
+                if (!formattext::isClustalTitle(line)) return fail("expected a first line starting with CLUSTAL or MUSCLE");
                 titled = true;
                 continue;
             }

@@ -11,7 +11,7 @@
 
 namespace trevask {
 
-// A first line that starts with "CLUSTAL", then blocks separated by blank lines: one
+// A first line that starts with "CLUSTAL" (or "MUSCLE"), then blocks separated by blank lines: one
 // line a taxon, "NAME SEQUENCE" with an optional residue count, in the same order in
 // every block; lines that start with a blank (the conservation marks) are skipped.
 // Cells are nucleotides or IUPAC codes in either case, '-' and '?'; they are written in

@@ -89,8 +89,7 @@ InputFormat FormatSniffer::result() const {
     if (lineDone_ ? nexus_ : isNexus()) return InputFormat::Nexus;
     if (nameToken_) return InputFormat::Fasta;
     if (phylipHeader(firstLine_)) return InputFormat::Phylip;
-    const auto w = words(firstLine_);
-    if (!w.empty() && startsWithNoCase(w.front(), "CLUSTAL")) return InputFormat::Clustal;
+    if (isClustalTitle(firstLine_)) return InputFormat::Clustal;
     return InputFormat::Detect;
 }
 

@@ -37,6 +37,13 @@ inline std::vector<std::string_view> words(std::string_view line) {
     return found;
 }
 
+// The title line of a Clustal file: "CLUSTAL W (1.83) ...", or "MUSCLE (3.8) ...", which
+// that aligner writes over the same layout.
+inline bool isClustalTitle(std::string_view line) {
+    const auto w = words(line);
+    return !w.empty() && (startsWithNoCase(w.front(), "CLUSTAL") || w.front() == "MUSCLE");
+}
+
 inline bool isWholeNumber(std::string_view word) {
     return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }

@@ -33,6 +33,8 @@ TEST(FormatDetection, TellsTheFormatFromTheContent) {
         {"PHYLIP", "3 4\na ACGT\n", InputFormat::Phylip},
         {"PHYLIP after blank lines, CR LF", "\r\n  \r\n 3   4 \r\na ACGT\r\n", InputFormat::Phylip},
         {"Clustal", "CLUSTAL W (1.83) multiple sequence alignment\n\na ACGT\n", InputFormat::Clustal},
+        {"Clustal of MUSCLE", "MUSCLE (3.8) multiple sequence alignment\n\na ACGT\n", InputFormat::Clustal},
+        {"FASTA with a MUSCLE title", "MUSCLE (3.8)\n>a\nACGT\n", InputFormat::Fasta},
         {"three numbers are no PHYLIP header", "3 4 5\na ACGT\n", InputFormat::Detect},
         {"a '>' inside a token is no name", "ACGT x>y\n", InputFormat::Detect},
         {"a '>' after a lone CR joins the token before", "ACGT\r>y\n", InputFormat::Detect},
@@ -99,6 +101,13 @@ TEST(AlignmentReaders, EachFormatReadsAsItsFastaTwin) {
             EXPECT_EQ(d.names, (std::vector<std::string>{"Homo_sapie", "Pan", "Gorilla"}));
         }
     }
+}
+
+// MUSCLE writes the Clustal layout under a title of its own.
+TEST(AlignmentReaders, ClustalFilesOfMuscleAreRead) {
+    const Dataset d = parsed("MUSCLE (3.8) multiple sequence alignment\n\n\na AC-T\nb ACGT\n     ** *\n");
+    EXPECT_EQ(d.names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(d.sequences, (std::vector<std::string>{"AC-T", "ACGT"}));
 }
 
 TEST(AlignmentReaders, RnaIsReadWithItsU) {
