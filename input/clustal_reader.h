@@ -11,9 +11,9 @@
 
 namespace trevask {
 
-// A first line that starts with "CLUSTAL" (or "MUSCLE"), then blocks separated by blank lines: one
-// line a taxon, "NAME SEQUENCE" with an optional residue count, in the same order in
-// every block; lines that start with a blank (the conservation marks) are skipped.
+// A first line that starts with "CLUSTAL" (or "MUSCLE"), then blocks separated by blank
+// lines: one line a taxon, "NAME SEQUENCE" with an optional residue count, in the same
+// order in every block; lines that start with a blank (the conservation marks) are skipped.
 // Cells are nucleotides or IUPAC codes in either case, '-' and '?'; they are written in
 // upper case, X as N. On failure the text names `path`, the line and what was expected.
 Result<Dataset, std::string> parseClustal(std::string_view text, const std::string& path);

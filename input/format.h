@@ -22,8 +22,9 @@ const char* formatName(InputFormat format);
 // Tells the format from a file's bytes, fed in pieces from the start. In order: a first
 // token "#NEXUS" (after white space and a UTF-8 byte-order mark) means NEXUS; a token
 // that begins with '>' anywhere in the data means the FASTA-like reader; a first line
-// of two whole numbers means PHYLIP; a first line that starts "CLUSTAL" (or "MUSCLE") means Clustal.
-// Tokens follow the FASTA-like reader: CR is dropped, a Ctrl-Z ends the data.
+// of two whole numbers means PHYLIP; a first line that starts "CLUSTAL" (or "MUSCLE")
+// means Clustal. Tokens follow the FASTA-like reader: CR is dropped, a Ctrl-Z ends the
+// data.
 class FormatSniffer {
 public:
     // Returns false once the format is settled and no more bytes are needed.
