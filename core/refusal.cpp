@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "gaps/coding.h"
+#include "platform/ascii.h"
 #include "platform/short_text.h"
 
 namespace trevask {
 namespace {
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Names as NEXUS readers match them: ASCII letters of either case are one letter.
 struct NameHash {

@@ -4,12 +4,11 @@
 #include <array>
 #include <map>
 
+#include "platform/ascii.h"
 #include "platform/parallel.h"
 
 namespace trevask {
 namespace {
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isNameByte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
