@@ -200,7 +200,12 @@ private:
 // word that starts with '>'), PHYLIP, Clustal, or a NEXUS matrix that this program did
 // not write. Such an output is most likely a dataset's name that took the place of an
 // output left empty ("-o$OUT a.fas b.fas"), and replacing it would lose it.
-std::optional<std::string> datasetHeldBy(const std::string& path) {
+struct HeldDataset {
+    trevask::InputFormat format;
+    const char* what;  // as a message names it
+};
+
+std::optional<HeldDataset> datasetHeldBy(const std::string& path) {
     if (const trevask::Result<trevask::FileInfo> info = trevask::fileInfo(path); !info || !info->regular)
         return std::nullopt;
     std::ifstream file(path, std::ios::binary);
@@ -208,21 +213,22 @@ std::optional<std::string> datasetHeldBy(const std::string& path) {
     file.read(start.data(), static_cast<std::streamsize>(start.size()));
     start.resize(static_cast<std::size_t>(file.gcount()));
     switch (trevask::detectFormat(start)) {
-        case trevask::InputFormat::Phylip: return "a PHYLIP dataset";
-        case trevask::InputFormat::Clustal: return "a Clustal dataset";
+        case trevask::InputFormat::Phylip: return HeldDataset{trevask::InputFormat::Phylip, "a PHYLIP dataset"};
+        case trevask::InputFormat::Clustal: return HeldDataset{trevask::InputFormat::Clustal, "a Clustal dataset"};
         case trevask::InputFormat::Nexus: {
             std::string lower = start;
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             const bool matrix = lower.find("matrix") != std::string::npos &&
                                 start.find("[File written by program Trevask ") == std::string::npos;
-            return matrix ? std::optional<std::string>("a NEXUS matrix not written by Trevask") : std::nullopt;
+            if (!matrix) return std::nullopt;
+            return HeldDataset{trevask::InputFormat::Nexus, "a NEXUS matrix not written by Trevask"};
         }
         default: break;
     }
     if (start.starts_with("\xEF\xBB\xBF")) start.erase(0, 3);
     const std::size_t first = start.find_first_not_of(" \t\r\n\v\f");
-    return first != std::string::npos && start[first] == '>' ? std::optional<std::string>("a FASTA dataset")
-                                                              : std::nullopt;
+    if (first == std::string::npos || start[first] != '>') return std::nullopt;
+    return HeldDataset{trevask::InputFormat::Fasta, "a FASTA dataset"};
 }
 
 // The file that a run writes beside a PHYLIP file for other programs: an earlier run's
@@ -246,8 +252,8 @@ std::optional<std::string> otherFileRefused(const std::string& output, const tre
         const auto held = datasetHeldBy(path);
         if (!held) continue;
         const auto companion = companionOf(path, stem);
-        if (companion && *held == "a PHYLIP dataset" && trevask::fileInfo(*companion)) continue;
-        return "the file " + trevask::shortText(path) + " holds " + *held +
+        if (companion && held->format == trevask::InputFormat::Phylip && trevask::fileInfo(*companion)) continue;
+        return "the file " + trevask::shortText(path) + " holds " + held->what +
                (companion ? " and no " + trevask::shortText(*companion) + " of an earlier run lies beside it" : "") +
                ", so it is left as it is: remove it first to replace it";
     }
@@ -273,7 +279,7 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     const bool listed = std::any_of(a.datasets.begin(), a.datasets.end(),
                                     [&](const std::string& path) { return trevask::sameFile(path, output); });
     if (const auto held = listed || trevask::descriptorNamedBy(output) ? std::nullopt : datasetHeldBy(output)) {
-        std::cerr << "trevask-cli: the output file " << trevask::shortText(output) << " holds " << *held
+        std::cerr << "trevask-cli: the output file " << trevask::shortText(output) << " holds " << held->what
                   << ", so it is left as it is: remove it first to replace it\n";
         return ExitUsage;
     }
