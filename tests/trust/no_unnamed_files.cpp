@@ -22,9 +22,10 @@ mode_t modeOf(int flags, va_list arguments) {
     return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
-int openThrough(const char* name, const char* path, int flags, mode_t mode) {
-    static const auto real = reinterpret_cast<OpenCall>(::dlsym(RTLD_NEXT, name));
-    return refused(flags) ? -1 : real(path, flags, mode);
+// The library's own entry point of that name; each of ours keeps its own.
+template <typename Call>
+Call next(const char* name) {
+    return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
 }
 
 }  // namespace
@@ -34,7 +35,8 @@ extern "C" int open(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    return openThrough("open", path, flags, mode);
+    static const auto real = next<OpenCall>("open");
+    return refused(flags) ? -1 : real(path, flags, mode);
 }
 
 extern "C" int open64(const char* path, int flags, ...) {
@@ -42,7 +44,8 @@ extern "C" int open64(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    return openThrough("open64", path, flags, mode);
+    static const auto real = next<OpenCall>("open64");
+    return refused(flags) ? -1 : real(path, flags, mode);
 }
 
 extern "C" int openat(int folder, const char* path, int flags, ...) {
@@ -50,6 +53,6 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    static const auto real = reinterpret_cast<OpenAtCall>(::dlsym(RTLD_NEXT, "openat"));
+    static const auto real = next<OpenAtCall>("openat");
     return refused(flags) ? -1 : real(folder, path, flags, mode);
 }
