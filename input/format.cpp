@@ -19,25 +19,8 @@ using namespace formattext;
 
 constexpr std::size_t HeadSize = std::size_t{64} << 10;
 
-// The text of a NEXUS head in upper case, with comments (which nest) and quoted words
-// blanked out: an NTAX= in a comment or a name is none. ('=' cannot stand in a matrix
-// cell, so a matrix holds no setting.)
-std::string nexusCommands(std::string_view head) {
-    std::string text;
-    text.reserve(head.size());
-    int depth = 0;
-    bool quoted = false;
-    for (const char c : head) {
-        if (!quoted && c == '[') ++depth;
-        const bool inComment = depth > 0;
-        if (!quoted && c == ']' && depth > 0) --depth;
-        if (!inComment && c == '\'') quoted = !quoted;
-        text += inComment || quoted ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-// The largest value given as KEY=N in `commands`, 0 for none.
+// The largest value given as KEY=N in `commands` (nexusCommands), 0 for none. ('='
+// cannot stand in a matrix cell, so a matrix holds no setting.)
 std::uint64_t largestSetting(std::string_view commands, std::string_view key) {
     std::uint64_t largest = 0;
     const std::size_t end = commands.size();

@@ -44,6 +44,23 @@ inline bool isClustalTitle(std::string_view line) {
     return !w.empty() && (startsWithNoCase(w.front(), "CLUSTAL") || w.front() == "MUSCLE");
 }
 
+// NEXUS text in upper case, with comments (which nest) and quoted words blanked out,
+// each byte in its place: an NTAX= or a '\' in a comment or a name is none.
+inline std::string nexusCommands(std::string_view head) {
+    std::string text;
+    text.reserve(head.size());
+    int depth = 0;
+    bool quoted = false;
+    for (const char c : head) {
+        if (!quoted && c == '[') ++depth;
+        const bool inComment = depth > 0;
+        if (!quoted && c == ']' && depth > 0) --depth;
+        if (!inComment && c == '\'') quoted = !quoted;
+        text += inComment || quoted ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
 inline bool isWholeNumber(std::string_view word) {
     return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }

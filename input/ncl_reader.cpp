@@ -1,5 +1,7 @@
 #include "input/ncl_reader.h"
 
+#include "input/format_text.h"
+
 #include <ncl/ncl.h>
 #include <ncl/nxsmultiformat.h>
 
@@ -231,19 +233,13 @@ std::int64_t writtenStride(std::istream& in, const CharsetDefinition& definition
     in.seekg(definition.from);
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    char closer = 0;  // of the comment or quoted name being skipped
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (closer != 0) {
-            if (c == closer) closer = 0;
-        } else if (c == '[' || c == '\'') {
-            closer = c == '[' ? ']' : '\'';
-        } else if (c == '\\') {
-            std::int64_t step = 0;
-            while (at + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1])) && step < 1'000'000'000)
-                step = step * 10 + (text[++at] - '0');
-            if (step > 1) return step;
-        }
+    const std::string commands = formattext::nexusCommands(text);
+    for (std::size_t at = commands.find('\\'); at != std::string::npos; at = commands.find('\\', at + 1)) {
+        std::int64_t step = 0;
+        for (std::size_t p = at + 1;
+             p < commands.size() && std::isdigit(static_cast<unsigned char>(commands[p])) && step < 1'000'000'000; ++p)
+            step = step * 10 + (commands[p] - '0');
+        if (step > 1) return step;
     }
     return 0;
 }
