@@ -96,8 +96,9 @@ Result<std::unique_ptr<OutputTarget>> OutputTarget::locate(std::string path, Way
     target->streamed_ = target->descriptor_ || (target->exists_ && !S_ISREG(output.st_mode));
     target->targetPath_ = target->streamed_ ? target->path_ : followLinks(target->path_);
     if (target->streamed_ && way == Way::Replace) {  // the first pass lies in TMPDIR, else /tmp
-        target->fromTmpdir_ = tmpdir() != nullptr;
-        target->temporaryFolder_ = target->fromTmpdir_ ? tmpdir() : "/tmp";
+        const char* const folder = tmpdir();
+        target->fromTmpdir_ = folder != nullptr;
+        target->temporaryFolder_ = folder != nullptr ? folder : "/tmp";
     }
     return target;
 }
