@@ -23,6 +23,7 @@ void writeInBlocks(TextSink& out, std::size_t blocks, std::size_t room, unsigned
                                          std::vector<std::string>(rounds > 1 ? perRound : 0, std::string(room, '\0'))};
     std::vector<std::size_t> lengths[2] = {std::vector<std::size_t>(perRound), std::vector<std::size_t>(perRound)};
     std::size_t made = 0;  // blocks of the round before, to be written in this one
+    const PoolForTheseRounds pool(static_cast<unsigned>(perRound));
     for (std::size_t r = 0; r <= rounds; ++r) {
         const std::size_t first = r * perRound;
         const std::size_t making = r < rounds ? std::min(perRound, blocks - first) : 0;

@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -187,12 +188,37 @@ private:
 
 // Runs work(i) for i in [0, count) on up to `threads` threads, as ThreadPool::run does:
 // on this thread's pool when there is one and it is free, else on threads of its own
-// (from a pool's own helper, or from inside an item of the pool's work).
+// (from a pool's own helper, or from inside an item of the pool's work). A single item
+// runs on this thread and leaves the pool free for the parallel work inside it.
 template <class Work, class Report>
 void runParallel(std::size_t count, unsigned threads, Work work, Report report) {
+    if (count == 1 || threadCount(threads) == 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            work(i);
+            report();
+        }
+        return report();
+    }
     if (ThreadPool* pool = PoolForThisThread::current(); pool != nullptr && !pool->running())
         return pool->run(count, work, report, threads);
     ThreadPool(threads).run(count, work, report);
 }
+
+// Work of many parallel rounds run from inside other parallel work would start and join
+// threads for every round: while an object of this class lives, runParallel() on this
+// thread uses one pool of its own for all of them (this thread's pool when it is free).
+class PoolForTheseRounds {
+public:
+    explicit PoolForTheseRounds(unsigned threads) {
+        const ThreadPool* pool = PoolForThisThread::current();
+        if (pool != nullptr && !pool->running()) return;
+        own_.emplace(threads);
+        use_.emplace(*own_);
+    }
+
+private:
+    std::optional<ThreadPool> own_;
+    std::optional<PoolForThisThread> use_;
+};
 
 }  // namespace trevask

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/parallel.h"
@@ -48,6 +50,46 @@ TEST(ThreadPool, ServesRunParallelOnItsThreadAndStepsAsideWhenBusy) {
     other.join();
     EXPECT_EQ(inner.load(), 90u);
     EXPECT_FALSE(pool.running());
+}
+
+// A single item runs on the caller and leaves the pool free for the work inside it.
+TEST(ThreadPool, ASingleItemLeavesThePoolFree) {
+    ThreadPool pool(4);
+    const PoolForThisThread usingPool(pool);
+    bool freeInside = false, busyInner = false;
+    runParallel(1, 4, [&](std::size_t) {
+        freeInside = !pool.running();
+        runParallel(4, 4, [&](std::size_t) { busyInner = pool.running(); }, [] {});
+    }, [] {});
+    EXPECT_TRUE(freeInside);
+    EXPECT_TRUE(busyInner);
+}
+
+// Threads that have run an item: a thread's first item counts it.
+std::atomic<int> threadsSeen{0};
+void countThisThread() {
+    thread_local bool counted = false;
+    if (!std::exchange(counted, true)) ++threadsSeen;
+}
+
+// Rounds of work from inside a busy pool's item share one pool of their own instead of
+// starting threads for every round.
+TEST(ThreadPool, RoundsFromInsideBusyWorkShareOnePool) {
+    ThreadPool pool(2);
+    const PoolForThisThread usingPool(pool);
+    int before = 0, after = 0;
+    runParallel(2, 2, [&](std::size_t i) {
+        if (i != 0) return;
+        const PoolForTheseRounds rounds(3);
+        before = threadsSeen.load();
+        for (int round = 0; round < 20; ++round)
+            runParallel(3, 3, [](std::size_t) {
+                countThisThread();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }, [] {});
+        after = threadsSeen.load();
+    }, [] {});
+    EXPECT_LE(after - before, 3);
 }
 
 TEST(ThreadCount, IsCappedAtAFewPerCore) {
