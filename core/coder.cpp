@@ -4,8 +4,16 @@
 #include <utility>
 
 #include "gaps/gap_scan.h"
+#include "platform/parallel.h"
 
 namespace trevask {
+namespace {
+
+// Below this many cells, a thread of its own for the work alongside the scan costs more
+// than it saves.
+constexpr std::int64_t SideWorkCells = std::int64_t{1} << 23;
+
+}  // namespace
 
 Coder::Coder(const RunSettings& settings, unsigned threads, Progress progress)
     : settings_(settings), threads_(threads), progress_(std::move(progress)) {
@@ -30,7 +38,15 @@ std::optional<Refusal> Coder::check(const Dataset& dataset) const {
     return std::nullopt;
 }
 
-Result<DatasetCoding, Refusal> Coder::add(Dataset dataset) {
+void Coder::scan(const Dataset& dataset, DatasetCoding& coding) const {
+    if (!settings_.codeGaps) return;
+    GapScanResult scan = scanGaps(dataset, ScanOptions{gapClassesOf(settings_), stateSymbolsOf(settings_),
+                                                       threads_, progress_});
+    coding.gaps = std::move(scan.gaps);
+    coding.matrix = std::move(scan.matrix);
+}
+
+Result<DatasetCoding, Refusal> Coder::add(Dataset dataset, const Alongside& alongside) {
     if (auto refused = check(dataset)) return std::move(*refused);
     if (run_.datasets.empty()) {
         run_.names = dataset.names;
@@ -38,12 +54,16 @@ Result<DatasetCoding, Refusal> Coder::add(Dataset dataset) {
     }
     run_.taxonCount = dataset.taxonCount;
 
+    // Neither the scan nor `alongside` changes the run or the dataset; both only read them.
     DatasetCoding coding;
-    if (settings_.codeGaps) {
-        GapScanResult scan = scanGaps(dataset, ScanOptions{gapClassesOf(settings_), stateSymbolsOf(settings_),
-                                                           threads_, progress_});
-        coding.gaps = std::move(scan.gaps);
-        coding.matrix = std::move(scan.matrix);
+    const bool large = static_cast<std::int64_t>(dataset.taxonCount) * dataset.length >= SideWorkCells;
+    if (alongside && settings_.codeGaps && large && threadCount(threads_) > 1) {
+        SideTask side([&] { alongside(run_, dataset); });
+        scan(dataset, coding);
+        side.wait();
+    } else {
+        if (alongside) alongside(run_, dataset);
+        scan(dataset, coding);
     }
     CodedDataset coded{dataset.path, dataset.length, static_cast<std::int64_t>(coding.gaps.size()), 0};
     coded.informativeCount = std::count_if(coding.gaps.begin(), coding.gaps.end(),

@@ -19,6 +19,9 @@ class Coder {
 public:
     // Called with (columns scanned, columns in all) as a dataset's gaps are scanned.
     using Progress = std::function<void(std::int64_t, std::int64_t)>;
+    // Work on a dataset once it is taken that needs no gaps: run() holds its taxa but
+    // does not yet record it.
+    using Alongside = std::function<void(const CodedRun&, const Dataset&)>;
 
     Coder(const RunSettings& settings, unsigned threads, Progress progress = {});
 
@@ -28,13 +31,16 @@ public:
     // name, two taxa of the first dataset with names that
     // NEXUS readers cannot tell apart, an outgroup larger than the first dataset's
     // taxa, a taxon count that differs from the dataset before, sequences of unequal
-    // length.
-    Result<DatasetCoding, Refusal> add(Dataset dataset);
+    // length. Once the dataset is taken, `alongside` (when given) runs while its gaps are
+    // scanned, on a thread of its own for a large dataset on several threads; before the
+    // scan otherwise. What it throws comes back here.
+    Result<DatasetCoding, Refusal> add(Dataset dataset, const Alongside& alongside = {});
 
     const CodedRun& run() const { return run_; }
 
 private:
     std::optional<Refusal> check(const Dataset& dataset) const;
+    void scan(const Dataset& dataset, DatasetCoding& coding) const;
 
     const RunSettings& settings_;
     unsigned threads_;

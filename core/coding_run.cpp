@@ -193,8 +193,12 @@ std::optional<Refusal> Run::codeFile(std::size_t j, CodingWriter& writer) {
 }
 
 std::optional<Refusal> Run::codeDataset(Dataset dataset, CodingWriter& writer) {
-    Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset));
+    // The output takes the dataset's rows while its gaps are scanned.
+    Status rows;
+    Result<DatasetCoding, Refusal> coding = coder_.add(
+        std::move(dataset), [&](const CodedRun& run, const Dataset& taken) { rows = writer.addSequences(run, taken); });
     if (!coding) return coding.error();
+    if (!rows) return cannotWriteOutput(rows.error());
     if (readers_)
         if (auto refused = readers_->check(coder_.run(), coding.value()))
             return readerRefusal(*refused, coder_.run().names, options_.also);

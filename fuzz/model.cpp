@@ -68,7 +68,8 @@ FirstPass codeAll(const std::vector<std::string_view>& datasets, const std::vect
         const InputFormat format = detectFormat(datasets[j]);
         if (format == InputFormat::Fasta || format == InputFormat::Detect) checkDataset(dataset, datasets[j]);
         checkScanOf(dataset, settings);
-        Result<DatasetCoding, Refusal> coding = coder.add(std::move(dataset));
+        Result<DatasetCoding, Refusal> coding = coder.add(
+            std::move(dataset), [&](const CodedRun& run, const Dataset& taken) { (void)writer.addSequences(run, taken); });
         if (!coding) {
             pass.refusal = coding.error();
             break;

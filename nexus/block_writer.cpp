@@ -169,11 +169,20 @@ std::string gapListLine(const GapRecord& gap, std::int64_t number, const std::st
 
 void writeDatasetBlock(TextSink& out, const CodedRun& run, const DatasetCoding& coding, const StateSymbols& symbols,
                        unsigned threads) {
+    writeDatasetRows(out, run, coding.dataset);
+    writeDatasetGaps(out, run, coding, symbols, threads);
+}
+
+void writeDatasetRows(TextSink& out, const CodedRun& run, const Dataset& dataset) {
     out.write("[Datafile: ");
-    out.write(coding.dataset.path);
+    out.write(dataset.path);
     out.write("]\n");
-    writeRows(out, run, coding.dataset.sequences);
+    writeRows(out, run, dataset.sequences);
     out.write("\n\n");
+}
+
+void writeDatasetGaps(TextSink& out, const CodedRun& run, const DatasetCoding& coding, const StateSymbols& symbols,
+                      unsigned threads) {
     if (!run.codeGaps) return;
 
     const std::string legend = std::string("[GAPMATRIX: absent='") + symbols.absent + "'  present='" +

@@ -12,12 +12,19 @@
 
 namespace trevask {
 
-// Appends the dataset's block to `out`. Rows are labelled with the run's names (the
-// first dataset's), padded to nameWidth + 3. The gap rows and list are written only
-// when the run codes gaps, with `symbols` in place of the states.
-// A long gap list is formatted on up to `threads` threads (0: one per core).
+// Appends the dataset's block to `out`: writeDatasetRows, then writeDatasetGaps.
 void writeDatasetBlock(TextSink& out, const CodedRun& run, const DatasetCoding& coding, const StateSymbols& symbols,
                        unsigned threads = 1);
+
+// The block's first part, which needs no gaps: the dataset's name and its rows, labelled
+// with the run's names (the first dataset's), padded to nameWidth + 3.
+void writeDatasetRows(TextSink& out, const CodedRun& run, const Dataset& dataset);
+
+// The block's rest: the gap rows and list, written only when the run codes gaps, with
+// `symbols` in place of the states. A long gap list is formatted on up to `threads`
+// threads (0: one per core).
+void writeDatasetGaps(TextSink& out, const CodedRun& run, const DatasetCoding& coding, const StateSymbols& symbols,
+                      unsigned threads = 1);
 
 // One line of the gap list, e.g. "[    1:     3 -    6     1*  Gorilla ]\n".
 std::string gapListLine(const GapRecord& gap, std::int64_t number, const std::string& firstTaxonName);

@@ -7,22 +7,33 @@
 
 namespace trevask {
 
-Status PaupBlocks::addDataset(const CodedRun& run, const DatasetCoding& coding) {
-    writeDatasetBlock(out_, run, coding, options_.symbols, options_.threads);
+Status PaupBlocks::addSequences(const CodedRun& run, const Dataset& dataset) {
+    writeDatasetRows(out_, run, dataset);
     return {};
 }
 
-Status PaupFileWriter::addDataset(const CodedRun& run, const DatasetCoding& coding) {
-    if (run.datasets.size() == 1 && target_.way() == OutputTarget::Way::Replace) reserveHead(run);
-    writeDatasetBlock(target_.sink(), run, coding, options_.symbols, options_.threads);
+Status PaupBlocks::addDataset(const CodedRun& run, const DatasetCoding& coding) {
+    writeDatasetGaps(out_, run, coding, options_.symbols, options_.threads);
+    return {};
+}
+
+Status PaupFileWriter::addSequences(const CodedRun& run, const Dataset& dataset) {
+    if (run.datasets.empty() && target_.way() == OutputTarget::Way::Replace) reserveHead(run, dataset);
+    writeDatasetRows(target_.sink(), run, dataset);
     return target_.sink().error();
 }
 
-// The head is known but for NCHAR, so the room is sized from the first dataset: exactly
-// for a single dataset, scaled by the input sizes for more. A wrong guess costs moving
-// the first pass within its file at the end.
-void PaupFileWriter::reserveHead(const CodedRun& run) {
-    const auto guess = static_cast<std::int64_t>(static_cast<double>(run.charCount()) * inputScale_);
+Status PaupFileWriter::addDataset(const CodedRun& run, const DatasetCoding& coding) {
+    writeDatasetGaps(target_.sink(), run, coding, options_.symbols, options_.threads);
+    return target_.sink().error();
+}
+
+// The head is known but for NCHAR, so the room is sized from the first dataset's
+// columns, scaled by the input sizes (its gaps are not known yet): it comes out exact
+// unless the gaps carry NCHAR to one more digit. A wrong guess costs moving the first
+// pass within its file at the end.
+void PaupFileWriter::reserveHead(const CodedRun& run, const Dataset& first) {
+    const auto guess = static_cast<std::int64_t>(static_cast<double>(first.length) * inputScale_);
     headRoom_ = nexusHead(run.taxonCount, guess, options_, std::tm{}).size();
     target_.sink().write(std::string(headRoom_, ' '));
 }

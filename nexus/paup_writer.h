@@ -16,6 +16,7 @@ namespace trevask {
 class PaupBlocks final : public CodingWriter {
 public:
     PaupBlocks(TextSink& out, PaupOptions options) : out_(out), options_(std::move(options)) {}
+    Status addSequences(const CodedRun& run, const Dataset& dataset) override;
     Status addDataset(const CodedRun& run, const DatasetCoding& coding) override;
     Status finish(const CodedRun&) override { return {}; }
 
@@ -33,13 +34,14 @@ public:
     // `inputScale`: all listed input bytes over the first dataset's, to size the head's room.
     PaupFileWriter(OutputTarget& target, PaupOptions options, std::function<std::tm()> clock, double inputScale)
         : target_(target), options_(std::move(options)), clock_(std::move(clock)), inputScale_(inputScale) {}
+    Status addSequences(const CodedRun& run, const Dataset& dataset) override;
     Status addDataset(const CodedRun& run, const DatasetCoding& coding) override;
     Status finish(const CodedRun& run) override;
     // Whether the failure of finish() was in reading the first pass back.
     bool failedReadingBack() const { return readingBack_; }
 
 private:
-    void reserveHead(const CodedRun& run);
+    void reserveHead(const CodedRun& run, const Dataset& first);
     Status finishInPlace(const CodedRun& run, const std::tm& time);
     Status finishBeside(const CodedRun& run, const std::tm& time);
 

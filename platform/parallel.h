@@ -204,6 +204,55 @@ void runParallel(std::size_t count, unsigned threads, Work work, Report report) 
     ThreadPool(threads).run(count, work, report);
 }
 
+// One piece of work on a thread of its own while the caller does another, or at once on
+// the calling thread where no thread can be had (a memory or process limit). wait()
+// joins it and rethrows what it threw; destruction joins it and drops that.
+class SideTask {
+public:
+    explicit SideTask(std::function<void()> work) : work_(std::move(work)) {
+        pthread_attr_t attributes;
+        bool started = false;
+        if (stacksWithinTheAddressLimit(Stack) > 0 && ::pthread_attr_init(&attributes) == 0) {
+            ::pthread_attr_setstacksize(&attributes, Stack);
+            started = ::pthread_create(&thread_, &attributes, &SideTask::runOn, this) == 0;
+            ::pthread_attr_destroy(&attributes);
+        }
+        if (!started) runHere();
+        joinable_ = started;
+    }
+    ~SideTask() { join(); }
+    SideTask(const SideTask&) = delete;
+    SideTask& operator=(const SideTask&) = delete;
+
+    void wait() {
+        join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    static constexpr std::size_t Stack = std::size_t{2} << 20;  // as a pool's helper has
+
+    static void* runOn(void* task) {
+        static_cast<SideTask*>(task)->runHere();
+        return nullptr;
+    }
+    void runHere() {
+        try {
+            work_();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    void join() {
+        if (std::exchange(joinable_, false)) ::pthread_join(thread_, nullptr);
+    }
+
+    std::function<void()> work_;
+    std::exception_ptr failure_;
+    pthread_t thread_{};
+    bool joinable_ = false;
+};
+
 // Work of many parallel rounds run from inside other parallel work would start and join
 // threads for every round: while an object of this class lives, runParallel() on this
 // thread uses one pool of its own for all of them (this thread's pool when it is free).

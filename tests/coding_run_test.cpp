@@ -17,10 +17,10 @@ using testing::readFile;
 using testing::TempDir;
 
 RunOutcome runOn(const std::vector<std::string>& paths, const std::string& output, const RunSettings& s = {},
-                 bool replaceOnSuccess = false) {
+                 bool replaceOnSuccess = false, unsigned threads = 2) {
     RunOptions options;
     options.clock = testing::goldenTime;
-    options.threads = 2;
+    options.threads = threads;
     options.replaceOnSuccess = replaceOnSuccess;
     return CodingRun(s, options).run(paths, output);
 }
@@ -273,6 +273,38 @@ TEST(CodingRunCapacity, LargerRunsSimplyWork) {
     EXPECT_NE(text.find("\tcharset region16_gaps = " + std::to_string(15 * 6006 + 4006) + "-" +
                         std::to_string(16 * 6006) + ";"),
               std::string::npos);
+}
+
+// A large dataset's rows are written while its gaps are scanned: the file is the same as
+// when one thread does one after the other, also when the gaps carry NCHAR to one more
+// digit than its columns have (the head's room is guessed from the columns).
+TEST(CodingRunCapacity, RowsWrittenDuringTheScanMakeTheSameFile) {
+    TempDir dir;
+    const auto dataset = [](int columns) {
+        std::string text;  // 1000 taxa; taxon i has a gap of its own, inside the ends
+        for (int i = 0; i < 1000; ++i) {
+            std::string row(static_cast<std::size_t>(columns), "ACGT"[i % 4]);
+            row[static_cast<std::size_t>(2 + i % (columns - 4))] = '-';
+            text += ">taxon" + std::to_string(i) + "\n" + row + "\n";
+        }
+        return text;
+    };
+    const std::string carried = dir.write("carried.fas", dataset(9'990));  // NCHAR 10990
+    const std::string plain = dir.write("plain.fas", dataset(12'000));
+    const std::vector<std::vector<std::string>> runs = {{carried}, {plain}, {plain, carried}};
+    for (const auto& paths : runs) {
+        SCOPED_TRACE(paths.size());
+        RunSettings s;
+        ASSERT_TRUE(runOn(paths, dir.file("one.nex"), s, true, 1).ok());
+        const std::string expected = readFile(dir.file("one.nex"));
+        EXPECT_NE(expected.find("\n[ 1000:"), std::string::npos);
+        for (const bool replace : {true, false}) {
+            SCOPED_TRACE(replace ? "beside" : "in place");
+            std::filesystem::remove(dir.file("all.nex"));
+            ASSERT_TRUE(runOn(paths, dir.file("all.nex"), s, replace, 4).ok());
+            EXPECT_TRUE(readFile(dir.file("all.nex")) == expected);
+        }
+    }
 }
 
 }  // namespace

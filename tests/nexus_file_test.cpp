@@ -18,7 +18,8 @@ std::string nexusOf(const std::vector<std::pair<std::string, std::string>>& file
     Coder coder(s, 1);
     PaupBlocks blocks(firstPass, paupOptionsOf(s));
     for (const auto& [path, text] : files) {
-        const Result<DatasetCoding, Refusal> coding = coder.add(parseDataset(text, path));
+        const Result<DatasetCoding, Refusal> coding = coder.add(
+            parseDataset(text, path), [&](const CodedRun& run, const Dataset& taken) { (void)blocks.addSequences(run, taken); });
         EXPECT_TRUE(coding.ok());
         EXPECT_TRUE(blocks.addDataset(coder.run(), coding.value()).ok());
     }
