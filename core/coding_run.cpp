@@ -193,10 +193,12 @@ std::optional<Refusal> Run::codeFile(std::size_t j, CodingWriter& writer) {
 }
 
 std::optional<Refusal> Run::codeDataset(Dataset dataset, CodingWriter& writer) {
-    // The output takes the dataset's rows while its gaps are scanned.
+    // Alone, the output takes the dataset's rows while its gaps are scanned. With the files
+    // for other programs, it takes them while those files take the coded dataset.
     Status rows;
-    Result<DatasetCoding, Refusal> coding = coder_.add(
-        std::move(dataset), [&](const CodedRun& run, const Dataset& taken) { rows = writer.addSequences(run, taken); });
+    Coder::Alongside rowsAlongside;
+    if (!readers_) rowsAlongside = [&](const CodedRun& run, const Dataset& taken) { rows = writer.addSequences(run, taken); };
+    Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset), rowsAlongside);
     if (!coding) return coding.error();
     if (!rows) return cannotWriteOutput(rows.error());
     if (readers_)
@@ -207,8 +209,12 @@ std::optional<Refusal> Run::codeDataset(Dataset dataset, CodingWriter& writer) {
     // On the run's pool, so that a thread that cannot be had means doing both in turn.
     Status written, kept;
     runParallel(readers_ ? 2 : 1, 2, [&](std::size_t i) {
-        if (i == 0) written = writer.addDataset(coder_.run(), coding.value());
-        else kept = readers_->addDataset(coder_.run(), coding.value());
+        if (i == 0) {
+            if (readers_) written = writer.addSequences(coder_.run(), coding->dataset);
+            if (written) written = writer.addDataset(coder_.run(), coding.value());
+        } else {
+            kept = readers_->addDataset(coder_.run(), coding.value());
+        }
     }, [] {});
     if (!written) return cannotWriteOutput(written.error());
     if (!kept) return cannotWrite(readers_->failedPath(), kept.error());

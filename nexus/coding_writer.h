@@ -11,8 +11,8 @@ class CodingWriter {
 public:
     virtual ~CodingWriter() = default;
     // Each dataset in list order once it is taken, before addDataset(): a writer may
-    // write what needs no gaps while they are scanned, on another thread. `run` holds
-    // the taxa but does not yet record the dataset.
+    // write what needs no gaps here, which may run while they are scanned, on another
+    // thread. `run` holds the taxa; it may not yet record the dataset.
     virtual Status addSequences(const CodedRun&, const Dataset&) { return {}; }
     // Each dataset in list order, once coded; `run` already records it. Only this
     // dataset's sequences are held: a writer keeps what it needs of them.

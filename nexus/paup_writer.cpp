@@ -18,7 +18,8 @@ Status PaupBlocks::addDataset(const CodedRun& run, const DatasetCoding& coding) 
 }
 
 Status PaupFileWriter::addSequences(const CodedRun& run, const Dataset& dataset) {
-    if (run.datasets.empty() && target_.way() == OutputTarget::Way::Replace) reserveHead(run, dataset);
+    if (!started_ && target_.way() == OutputTarget::Way::Replace) reserveHead(run, dataset);
+    started_ = true;
     writeDatasetRows(target_.sink(), run, dataset);
     return target_.sink().error();
 }

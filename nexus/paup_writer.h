@@ -51,6 +51,7 @@ private:
     double inputScale_;
     std::size_t headRoom_ = 0;  // blanks written ahead of the first pass for the head
     bool readingBack_ = false;
+    bool started_ = false;  // the first dataset has come
 };
 
 }  // namespace trevask
