@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/page_array.h"
+#include "platform/memory.h"
 #include "platform/parallel.h"
 
 namespace trevask {
@@ -143,12 +143,12 @@ public:
     }
 
     // The gaps in creation order: by start, and within a start by defining taxon.
-    PageArray<GapRecord> inOrder() const {
-        PageArray<GapRecord> gaps(found_.size());
-        std::size_t k = 0;
+    std::vector<GapRecord> inOrder() const {
+        std::vector<GapRecord> gaps;
+        gaps.reserve(found_.size());
         for (const std::int32_t first : head_)
             for (std::int32_t i = first; i >= 0; i = next_[static_cast<std::size_t>(i)])
-                gaps[k++] = found_[static_cast<std::size_t>(i)];
+                gaps.push_back(found_[static_cast<std::size_t>(i)]);
         return gaps;
     }
 
@@ -160,7 +160,7 @@ private:
 };
 
 // Gaps whose start lies in [from, to), each defined by the first taxon that has it.
-PageArray<GapRecord> findGaps(const Dataset& dataset, std::int64_t from, std::int64_t to, const Classes& classes) {
+std::vector<GapRecord> findGaps(const Dataset& dataset, std::int64_t from, std::int64_t to, const Classes& classes) {
     const std::int64_t lastColumn = dataset.length - 1;
     PieceGaps gaps(from, to);
     for (std::int32_t m = 0; m < dataset.taxonCount; ++m) {
@@ -279,7 +279,9 @@ GapScanResult scanGaps(const Dataset& dataset, const ScanOptions& options) {
     const std::vector<std::int64_t> bounds = pieceBounds(dataset, first, last, threadCount(options.threads), options);
     const std::size_t count = bounds.size() - 1;
     const auto threads = static_cast<unsigned>(std::min<std::size_t>(threadCount(options.threads), count));
-    std::vector<PageArray<GapRecord>> found(count);
+    // Each range's list on the heap: pages mapped for each of thousands of short lists
+    // would make the threads wait for one another on the system's lock of the address space.
+    std::vector<std::vector<GapRecord>> found(count);
     std::atomic<std::int64_t> done{0};
     auto report = [&] {
         if (options.progress) options.progress(done.load(), 2 * (last - first + 1));
@@ -301,12 +303,19 @@ GapScanResult scanGaps(const Dataset& dataset, const ScanOptions& options) {
         done += bounds[i + 1] - bounds[i];
     }, report);
 
-    // The records move into one list piece by piece, each piece's pages handed back once
-    // copied, so that the list is never held twice.
+    // The records move into one list piece by piece, the memory of the pieces copied
+    // handed back as they go, so that the list is never held twice.
+    constexpr std::size_t HandBack = std::size_t{16} << 20;
     result.gaps.reserve(total);
-    for (PageArray<GapRecord>& piece : found) {
+    std::size_t freed = 0;
+    for (std::vector<GapRecord>& piece : found) {
         result.gaps.insert(result.gaps.end(), piece.begin(), piece.end());
-        piece = PageArray<GapRecord>();
+        freed += piece.capacity() * sizeof(GapRecord);
+        std::vector<GapRecord>().swap(piece);
+        if (freed >= HandBack) {
+            returnFreeMemory();
+            freed = 0;
+        }
     }
     return result;
 }
