@@ -56,11 +56,37 @@ void writeRows(TextSink& out, const CodedRun& run, const std::vector<std::string
     }
 }
 
-// The gap-state rows with the symbols in place of the states.
-void writeStateRows(TextSink& out, const CodedRun& run, const GapMatrix& matrix, const StateSymbols& symbols) {
-    std::array<char, 256> symbolOf{};
+using SymbolTable = std::array<char, 256>;
+
+SymbolTable symbolTable(const StateSymbols& symbols) {
+    SymbolTable symbolOf{};
     for (int c = 0; c < 256; ++c) symbolOf[static_cast<std::size_t>(c)] = symbols.of(static_cast<char>(c));
-    constexpr std::size_t Piece = std::size_t{1} << 16;  // a long row is translated piece by piece
+    return symbolOf;
+}
+
+char* putLabel(char* at, const std::string& name, std::size_t nameWidth) {
+    std::memcpy(at, name.data(), name.size());
+    const std::size_t blanks = nameWidth - std::min(nameWidth, name.size()) + 3;
+    std::memset(at + name.size(), ' ', blanks);
+    return at + name.size() + blanks;
+}
+
+// The gap-state rows [from, to) with the symbols in place of the states, into `text`,
+// which has room for them.
+std::size_t putStateRows(std::string& text, const CodedRun& run, const GapMatrix& matrix, const SymbolTable& symbolOf,
+                         std::size_t from, std::size_t to) {
+    char* at = text.data();
+    for (std::size_t i = from; i < to; ++i) {
+        at = putLabel(at, run.names[i], run.nameWidth);
+        for (const char state : matrix.rows[i]) *at++ = symbolOf[static_cast<unsigned char>(state)];
+        *at++ = '\n';
+    }
+    return static_cast<std::size_t>(at - text.data());
+}
+
+// A row too long for a block of its own is translated piece by piece on this thread.
+void writeLongStateRows(TextSink& out, const CodedRun& run, const GapMatrix& matrix, const SymbolTable& symbolOf) {
+    constexpr std::size_t Piece = std::size_t{1} << 16;
     std::string label, cells(Piece, '\0');
     for (std::size_t i = 0; i < static_cast<std::size_t>(run.taxonCount); ++i) {
         writeLabel(out, label, run.names[i], run.nameWidth);
@@ -72,6 +98,25 @@ void writeStateRows(TextSink& out, const CodedRun& run, const GapMatrix& matrix,
         }
         out.write("\n");
     }
+}
+
+// The gap-state rows with the symbols in place of the states: translated in blocks of
+// rows on all threads (see writeInBlocks), as translating takes longer than writing.
+void writeStateRows(TextSink& out, const CodedRun& run, const GapMatrix& matrix, const StateSymbols& symbols,
+                    unsigned threads) {
+    constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+    const SymbolTable symbolOf = symbolTable(symbols);
+    const auto taxa = static_cast<std::size_t>(run.taxonCount);
+    std::size_t longestRow = 0;
+    for (std::size_t i = 0; i < taxa; ++i) longestRow = std::max(longestRow, matrix.rows[i].size());
+    const std::size_t rowBytes = std::max(run.nameWidth, longestNameLength(run.names)) + 3 + longestRow + 1;
+    if (rowBytes > BlockBytes) return writeLongStateRows(out, run, matrix, symbolOf);
+    const std::size_t rowsPerBlock = std::min(taxa, BlockBytes / rowBytes);
+    const std::size_t blocks = rowsPerBlock == 0 ? 0 : (taxa + rowsPerBlock - 1) / rowsPerBlock;
+    writeInBlocks(out, blocks, rowsPerBlock * rowBytes, threads, [&](std::size_t b, std::string& text) {
+        const std::size_t from = b * rowsPerBlock;
+        return putStateRows(text, run, matrix, symbolOf, from, std::min(taxa, from + rowsPerBlock));
+    });
 }
 
 // "00" to "99": numbers are written two digits at a time.
@@ -188,7 +233,7 @@ void writeDatasetGaps(TextSink& out, const CodedRun& run, const DatasetCoding& c
     const std::string legend = std::string("[GAPMATRIX: absent='") + symbols.absent + "'  present='" +
                                symbols.present + "'  unknown='" + symbols.unknown + "']\n";
     out.write(legend);
-    writeStateRows(out, run, coding.matrix, symbols);
+    writeStateRows(out, run, coding.matrix, symbols, threads);
     writeGapList(out, run, coding.gaps, threads);
     out.write("\n\n");
 }

@@ -89,6 +89,50 @@ TEST(DatasetBlock, LongGapListIsTheSameOnAnyThreadCount) {
     }
 }
 
+// The gap rows are translated in blocks of rows on several threads, and a row longer than
+// a block piece by piece: the rows must come out whole, labelled and in order.
+TEST(DatasetBlock, GapRowsAreTheSameOnAnyThreadCount) {
+    struct Case {
+        const char* what;
+        std::int32_t taxa;
+        std::size_t gaps;
+    };
+    const std::vector<Case> cases = {
+        {"many short rows, several blocks", 5000, 700},
+        {"rows longer than a block", 3, (std::size_t{3} << 19) + 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> names;
+        for (std::int32_t i = 0; i < c.taxa; ++i) names.push_back(std::string(i % 13, 'x') + std::to_string(i));
+        CodedRun run = runLabelledWith(names);
+        run.codeGaps = true;
+        std::string fasta;
+        for (const std::string& name : names) fasta += ">" + name + "\nAC\n";
+        DatasetCoding coding{parseDataset(fasta, "f"), std::vector<GapRecord>(c.gaps), {}};
+        for (std::int32_t i = 0; i < c.taxa; ++i) {
+            std::string row(c.gaps, AbsentState);
+            for (std::size_t k = static_cast<std::size_t>(i) % 7; k < c.gaps; k += 7) row[k] = k % 2 ? PresentState : UnknownState;
+            coding.matrix.rows.push_back(std::move(row));
+        }
+        const StateSymbols symbols{'P', 'a', '.'};
+        StringSink single;
+        writeDatasetBlock(single, run, coding, symbols, 1);
+        const std::string last = names.back() + std::string(run.nameWidth - names.back().size() + 3, ' ');
+        const std::size_t lastRow = single.text().find("\n" + last, single.text().find("[GAPMATRIX"));
+        ASSERT_NE(lastRow, std::string::npos);
+        // The last row begins with one mark of its own, at column (taxa - 1) % 7.
+        const auto mark = static_cast<std::size_t>(c.taxa - 1) % 7;
+        EXPECT_EQ(single.text().substr(lastRow + 1 + last.size(), 7),
+                  std::string("aaaaaaa").replace(mark, 1, 1, mark % 2 ? 'P' : '.'));
+        for (const unsigned threads : {3u, 8u}) {
+            StringSink several;
+            writeDatasetBlock(several, run, coding, symbols, threads);
+            EXPECT_TRUE(several.text() == single.text()) << threads << " threads";
+        }
+    }
+}
+
 TEST(GapListLine, FieldsAreRightAlignedMinimumWidths) {
     struct Case {
         std::int64_t number;
