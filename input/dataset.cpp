@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,10 @@
 #include "platform/file_io.h"
 #include "platform/memory.h"
 #include "platform/parallel.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace trevask {
 namespace {
@@ -40,15 +45,32 @@ constexpr std::array<unsigned char, 256> Classes = makeClasses();
 
 unsigned char classOf(char c) { return Classes[static_cast<unsigned char>(c)]; }
 
-// Every byte that ends a span is below 0x21, so spans are skipped eight bytes at a
-// time while no byte of the word is below 0x21.
+// One bit per byte of the 16 at `p`, set where the byte is below 0x21: every byte that
+// ends a span is, so a clear mask means 16 bytes of the span at once.
+std::uint32_t lowBytes(const char* p) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x20)), bytes);  // unsigned byte <= 0x20
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(low));
+#else
+    std::uint32_t mask = 0;
+    for (int i = 0; i < 16; ++i) mask |= std::uint32_t{static_cast<unsigned char>(p[i]) < 0x21} << i;
+    return mask;
+#endif
+}
+
+// The first byte at or after `p` that ends a span (white space, CR or Ctrl-Z), or `end`.
+// The data is looked at 32 bytes at a time, then 16; other bytes below 0x21 are span
+// bytes that only cost a second look.
 const char* spanEnd(const char* p, const char* end) {
-    constexpr std::uint64_t Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if (((word - Ones * 0x21) & ~word & Highs) != 0) break;
-        p += 8;
+    for (;;) {
+        std::uint32_t mask = 0;
+        while (end - p >= 32 && (mask = lowBytes(p) | lowBytes(p + 16) << 16) == 0) p += 32;
+        if (mask == 0 && end - p >= 16 && (mask = lowBytes(p)) == 0) p += 16;
+        if (mask == 0) break;
+        p += std::countr_zero(mask);
+        if (classOf(*p) != Plain) return p;
+        ++p;
     }
     while (p < end && classOf(*p) == Plain) ++p;
     return p;
@@ -95,45 +117,63 @@ void DatasetParser::endMark() {
 bool DatasetParser::scan(const char* data, std::size_t size) {
     const char* p = data;
     const char* const end = data + size;
-    while (p < end && !ended_) {
-        const unsigned char cls = classOf(*p);
-        if (cls == Space) {
-            endToken();
-            ++p;
-            continue;
-        }
-        if (cls == Dropped) {  // a CR joins what stands on either side of it
-            ++p;
-            continue;
-        }
-        if (cls == End) {
-            ended_ = true;
-            break;
-        }
-        if (!inToken_) {
-            inToken_ = true;
-            inName_ = *p == '>';
-            if (inName_) {
-                name_.clear();
-                ++p;  // only the first '>' belongs to the mark
-                continue;
-            }
+    while (p < end && !ended_) p = inName_ ? takeName(p, end) : takeText(p, end);
+    return !ended_;
+}
+
+// Text outside names: the tokens of a sequence, or those before the first name. The
+// tokens of one sequence are joined, so the white space between them only matters for
+// telling where a name token starts ('>' first in a token).
+const char* DatasetParser::takeText(const char* p, const char* const end) {
+    std::string* const sequence = skipping_ ? nullptr : &dataset_.sequences.back();
+    while (p < end) {
+        if (*p == '>' && !inToken_) {
+            inToken_ = inName_ = true;
+            name_.clear();
+            return p + 1;  // only the first '>' belongs to the mark
         }
         const char* const last = spanEnd(p, end);
-        if (inName_) {
-            name_.append(p, last);
-        } else if (!skipping_) {
-            dataset_.sequences.back().append(p, last);
+        if (last != p) {
+            inToken_ = true;
+            if (sequence) sequence->append(p, last);
         }
-        p = last;
+        for (p = last; p < end; ++p) {  // white space ends the token, a CR joins what stands on either side
+            const unsigned char cls = classOf(*p);
+            if (cls == Plain) break;
+            if (cls == Space) inToken_ = false;
+            if (cls == End) {
+                ended_ = true;
+                return p;
+            }
+        }
     }
-    return !ended_;
+    return p;
+}
+
+// The rest of a name token, up to the white space that ends it.
+const char* DatasetParser::takeName(const char* p, const char* const end) {
+    while (p < end) {
+        const char* const last = spanEnd(p, end);
+        name_.append(p, last);
+        if (last == end) return last;
+        const unsigned char cls = classOf(*last);
+        if (cls == End) {
+            ended_ = true;
+            return last;
+        }
+        if (cls == Space) {
+            endToken();
+            return last + 1;
+        }
+        p = last + 1;  // a dropped CR
+    }
+    return p;
 }
 
 void DatasetParser::endToken() {
     if (!inToken_) return;
     inToken_ = false;
-    if (inName_) startTaxon();
+    if (std::exchange(inName_, false)) startTaxon();
 }
 
 void DatasetParser::startTaxon() {

@@ -51,6 +51,8 @@ public:
 
 private:
     bool scan(const char* data, std::size_t size);
+    const char* takeText(const char* p, const char* end);
+    const char* takeName(const char* p, const char* end);
     void endMark();
     void endToken();
     void startTaxon();
