@@ -59,14 +59,19 @@ std::uint32_t lowBytes(const char* p) {
 #endif
 }
 
+// The same for the 64 bytes at `p`: a line of 60 bases and its line end at once.
+std::uint64_t lowBytes64(const char* p) {
+    return lowBytes(p) | std::uint64_t{lowBytes(p + 16)} << 16 | std::uint64_t{lowBytes(p + 32)} << 32 |
+           std::uint64_t{lowBytes(p + 48)} << 48;
+}
+
 // The first byte at or after `p` that ends a span (white space, CR or Ctrl-Z), or `end`.
-// The data is looked at 32 bytes at a time, then 16; other bytes below 0x21 are span
-// bytes that only cost a second look.
+// Other bytes below 0x21 are span bytes that only cost a second look.
 const char* spanEnd(const char* p, const char* end) {
     for (;;) {
-        std::uint32_t mask = 0;
-        while (end - p >= 32 && (mask = lowBytes(p) | lowBytes(p + 16) << 16) == 0) p += 32;
-        if (mask == 0 && end - p >= 16 && (mask = lowBytes(p)) == 0) p += 16;
+        std::uint64_t mask = 0;
+        while (end - p >= 64 && (mask = lowBytes64(p)) == 0) p += 64;
+        while (mask == 0 && end - p >= 16 && (mask = lowBytes(p)) == 0) p += 16;
         if (mask == 0) break;
         p += std::countr_zero(mask);
         if (classOf(*p) != Plain) return p;
