@@ -1,6 +1,7 @@
 // The dataset reader: tokens, names, the trailing-x trim, line ends and files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,94 @@ TEST(DatasetReader, ParallelParsingGivesTheSameDataset) {
         }
     }
     EXPECT_EQ(parseDataset(withStop, "f").names.back(), "taxon299");
+}
+
+// The bytes that matter to the tokenizer, placed inside a long token at every offset
+// across the blocks it looks at (16 and 64 bytes) and at every distance from the end of
+// the data, in a sequence and in a name, read whole and fed in pieces.
+struct InsideToken {
+    const char* what;
+    std::string bytes;
+    enum Effect { Splits, Joins, Ends, Kept, StartsName } effect;
+};
+
+struct Expected {
+    std::vector<std::string> names, sequences;
+};
+
+// What ">a\n" head bytes tail "\n>b\nAC\n" reads as, or with `inName`, ">" head bytes tail "\nAC\n".
+Expected expectedFor(const InsideToken& k, bool inName, const std::string& head, const std::string& tail) {
+    using E = InsideToken::Effect;
+    std::string kept = k.bytes;
+    std::erase(kept, '\r');
+    if (!inName) {
+        switch (k.effect) {
+            case E::Splits:
+            case E::Joins: return {{"a", "b"}, {head + tail, "AC"}};
+            case E::Ends: return {{"a"}, {head}};
+            case E::Kept: return {{"a", "b"}, {head + kept + tail, "AC"}};
+            case E::StartsName: return {{"a", "c", "b"}, {head, tail, "AC"}};
+        }
+    }
+    switch (k.effect) {
+        case E::Splits: return {{head}, {tail + "AC"}};
+        case E::Joins: return {{head + tail}, {"AC"}};
+        case E::Ends: return {{head}, {""}};
+        case E::Kept: return {{head + kept + tail}, {"AC"}};
+        case E::StartsName: return {{head, "c"}, {"", tail + "AC"}};
+    }
+    return {};
+}
+
+Dataset feedInPieces(const std::string& input, std::size_t piece) {
+    DatasetParser parser("f");
+    for (std::size_t at = 0; at < input.size(); at += piece)
+        if (!parser.feed(input.data() + at, std::min(piece, input.size() - at))) break;
+    return parser.finish();
+}
+
+TEST(DatasetReader, BytesInsideLongTokensReadTheSameAtEveryOffset) {
+    using E = InsideToken::Effect;
+    const std::vector<InsideToken> kinds = {
+        {"line feed", "\n", E::Splits},     {"blank", " ", E::Splits},
+        {"tab", "\t", E::Splits},           {"vertical tab", "\v", E::Splits},
+        {"form feed", "\f", E::Splits},     {"CR LF", "\r\n", E::Splits},
+        {"blank, CR, LF", " \r\n", E::Splits}, {"CR", "\r", E::Joins},
+        {"two CRs", "\r\r", E::Joins},      {"Ctrl-Z", "\x1A", E::Ends},
+        {"NUL", std::string(1, '\0'), E::Kept}, {"0x01", "\x01", E::Kept},
+        {"0x1F", "\x1F", E::Kept},          {"'!' (0x21)", "!", E::Kept},
+        {"'>'", ">", E::Kept},               {"DEL", "\x7F", E::Kept},
+        {"0x80", "\x80", E::Kept},          {"0xA0", "\xA0", E::Kept},
+        {"0xFF", "\xFF", E::Kept},
+        {"CR then '>'", "\r>", E::Kept},  // a CR joins: the '>' is inside the token
+        {"a name line", "\n>c\n", E::StartsName},
+    };
+    auto bases = [](std::size_t n, const char* letters) {
+        std::string s(n, ' ');
+        for (std::size_t i = 0; i < n; ++i) s[i] = letters[i % 4];
+        return s;
+    };
+    for (const InsideToken& k : kinds) {
+        for (bool inName : {false, true}) {
+            for (std::size_t headSize = 1; headSize <= 140; ++headSize) {
+                for (std::size_t tailSize : {0u, 1u, 15u, 16u, 17u, 47u, 63u, 64u, 65u, 130u}) {
+                    const std::string head = bases(headSize, "ACGT"), tail = bases(tailSize, "TGCA");
+                    const std::string input = inName ? ">" + head + k.bytes + tail + "\nAC\n"
+                                                     : ">a\n" + head + k.bytes + tail + "\n>b\nAC\n";
+                    const Expected want = expectedFor(k, inName, head, tail);
+                    for (std::size_t piece : {input.size(), std::size_t{7}, std::size_t{64}}) {
+                        SCOPED_TRACE(std::string(k.what) + (inName ? " in a name" : " in a sequence") + ", after " +
+                                     std::to_string(headSize) + " bytes, " + std::to_string(tailSize) +
+                                     " after it, " + (piece == input.size() ? "whole" : "in pieces of " + std::to_string(piece)));
+                        const Dataset d = feedInPieces(input, piece);
+                        EXPECT_EQ(d.names, want.names);
+                        EXPECT_EQ(d.sequences, want.sequences);
+                        if (HasFailure()) return;  // one case tells the fault; thousands would hide it
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(DatasetReader, ReadsAFileLargerThanOneBlock) {
