@@ -51,6 +51,8 @@ public:
 
 private:
     bool scan(const char* data, std::size_t size);
+    // Each reads on from `p` and returns where it stopped: at the end, a Ctrl-Z, or
+    // past the start (takeText) or the end (takeName) of a name token.
     const char* takeText(const char* p, const char* end);
     const char* takeName(const char* p, const char* end);
     void endMark();
