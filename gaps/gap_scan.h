@@ -24,8 +24,8 @@ struct ScanOptions {
     // Called on the calling thread with (columns scanned, columns in all) as the scan advances.
     std::function<void(std::int64_t, std::int64_t)> progress;
     // A column range gets a thread of its own only when it holds at least this many
-    // cells (taxa x columns): below that, starting the thread costs more than it saves.
-    std::int64_t minCellsPerPiece = std::int64_t{1} << 23;
+    // cells (taxa x columns): below that, handing it to a thread costs more than it saves.
+    std::int64_t minCellsPerPiece = std::int64_t{1} << 20;
     // ... and at least this many columns: every range visits every taxon, which costs a
     // cache miss or two whatever its width.
     std::int64_t minColumnsPerPiece = 2048;

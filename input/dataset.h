@@ -85,7 +85,7 @@ Dataset parseDataset(std::string_view bytes, std::string path);
 Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threads = 1);
 
 // Below this much data per thread, splitting the parsing costs more than it saves.
-inline constexpr std::size_t ParallelParsePiece = std::size_t{8} << 20;
+inline constexpr std::size_t ParallelParsePiece = std::size_t{1} << 20;
 
 // Parses bytes in memory on `threads` threads, in pieces of at least `minPiece` bytes
 // split at taxon records. Same result as parseDataset.
