@@ -197,7 +197,8 @@ std::optional<Refusal> Run::codeDataset(Dataset dataset, CodingWriter& writer) {
     // for other programs, it takes them while those files take the coded dataset.
     Status rows;
     Coder::Alongside rowsAlongside;
-    if (!readers_) rowsAlongside = [&](const CodedRun& run, const Dataset& taken) { rows = writer.addSequences(run, taken); };
+    if (!readers_)
+        rowsAlongside = [&](const CodedRun& run, const Dataset& taken) { rows = writer.addSequences(run, taken); };
     Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset), rowsAlongside);
     if (!coding) return coding.error();
     if (!rows) return cannotWriteOutput(rows.error());

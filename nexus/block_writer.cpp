@@ -101,17 +101,19 @@ void writeLongStateRows(TextSink& out, const CodedRun& run, const GapMatrix& mat
 }
 
 // The gap-state rows with the symbols in place of the states: translated in blocks of
-// rows on all threads (see writeInBlocks), as translating takes longer than writing.
+// rows on all threads (see writeInBlocks), as translating takes longer than writing. The
+// blocks of two rounds take 16 MiB at most, whatever the thread count.
 void writeStateRows(TextSink& out, const CodedRun& run, const GapMatrix& matrix, const StateSymbols& symbols,
                     unsigned threads) {
-    constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+    const std::size_t blockBytes = std::clamp((std::size_t{8} << 20) / threadCount(threads), std::size_t{64} << 10,
+                                              std::size_t{1} << 20);
     const SymbolTable symbolOf = symbolTable(symbols);
     const auto taxa = static_cast<std::size_t>(run.taxonCount);
     std::size_t longestRow = 0;
     for (std::size_t i = 0; i < taxa; ++i) longestRow = std::max(longestRow, matrix.rows[i].size());
     const std::size_t rowBytes = std::max(run.nameWidth, longestNameLength(run.names)) + 3 + longestRow + 1;
-    if (rowBytes > BlockBytes) return writeLongStateRows(out, run, matrix, symbolOf);
-    const std::size_t rowsPerBlock = std::min(taxa, BlockBytes / rowBytes);
+    if (rowBytes > blockBytes) return writeLongStateRows(out, run, matrix, symbolOf);
+    const std::size_t rowsPerBlock = std::min(taxa, blockBytes / rowBytes);
     const std::size_t blocks = rowsPerBlock == 0 ? 0 : (taxa + rowsPerBlock - 1) / rowsPerBlock;
     writeInBlocks(out, blocks, rowsPerBlock * rowBytes, threads, [&](std::size_t b, std::string& text) {
         const std::size_t from = b * rowsPerBlock;

@@ -112,7 +112,8 @@ TEST(DatasetBlock, GapRowsAreTheSameOnAnyThreadCount) {
         DatasetCoding coding{parseDataset(fasta, "f"), std::vector<GapRecord>(c.gaps), {}};
         for (std::int32_t i = 0; i < c.taxa; ++i) {
             std::string row(c.gaps, AbsentState);
-            for (std::size_t k = static_cast<std::size_t>(i) % 7; k < c.gaps; k += 7) row[k] = k % 2 ? PresentState : UnknownState;
+            for (std::size_t k = static_cast<std::size_t>(i) % 7; k < c.gaps; k += 7)
+                row[k] = k % 2 ? PresentState : UnknownState;
             coding.matrix.rows.push_back(std::move(row));
         }
         const StateSymbols symbols{'P', 'a', '.'};
