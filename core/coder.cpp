@@ -62,8 +62,8 @@ Result<DatasetCoding, Refusal> Coder::add(Dataset dataset, const Alongside& alon
         scan(dataset, coding);
         side.wait();
     } else {
-        if (alongside) alongside(run_, dataset);
         scan(dataset, coding);
+        if (alongside) alongside(run_, dataset);
     }
     CodedDataset coded{dataset.path, dataset.length, static_cast<std::int64_t>(coding.gaps.size()), 0};
     coded.informativeCount = std::count_if(coding.gaps.begin(), coding.gaps.end(),

@@ -32,7 +32,7 @@ public:
     // NEXUS readers cannot tell apart, an outgroup larger than the first dataset's
     // taxa, a taxon count that differs from the dataset before, sequences of unequal
     // length. Once the dataset is taken, `alongside` (when given) runs while its gaps are
-    // scanned, on a thread of its own for a large dataset on several threads; before the
+    // scanned, on a thread of its own for a large dataset on several threads; after the
     // scan otherwise. What it throws comes back here.
     Result<DatasetCoding, Refusal> add(Dataset dataset, const Alongside& alongside = {});
 
