@@ -212,6 +212,7 @@ public:
     explicit SideTask(std::function<void()> work) : work_(std::move(work)) {
         pthread_attr_t attributes;
         bool started = false;
+        fitHeapsToAnAddressLimit();
         if (stacksWithinTheAddressLimit(Stack) > 0 && ::pthread_attr_init(&attributes) == 0) {
             ::pthread_attr_setstacksize(&attributes, Stack);
             started = ::pthread_create(&thread_, &attributes, &SideTask::runOn, this) == 0;
