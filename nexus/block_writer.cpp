@@ -41,9 +41,19 @@ void writeInBlocks(TextSink& out, std::size_t blocks, std::size_t room, unsigned
     }
 }
 
+// A row's label: the name padded with blanks to nameWidth + 3.
+std::size_t labelLength(const std::string& name, std::size_t nameWidth) { return std::max(name.size(), nameWidth) + 3; }
+
+char* putLabel(char* at, const std::string& name, std::size_t nameWidth) {
+    std::memcpy(at, name.data(), name.size());
+    const std::size_t length = labelLength(name, nameWidth);
+    std::memset(at + name.size(), ' ', length - name.size());
+    return at + length;
+}
+
 void writeLabel(TextSink& out, std::string& label, const std::string& name, std::size_t nameWidth) {
-    label.assign(name);
-    label.append(nameWidth - std::min(nameWidth, name.size()) + 3, ' ');
+    label.resize(labelLength(name, nameWidth));
+    putLabel(label.data(), name, nameWidth);
     out.write(label);
 }
 
@@ -62,13 +72,6 @@ SymbolTable symbolTable(const StateSymbols& symbols) {
     SymbolTable symbolOf{};
     for (int c = 0; c < 256; ++c) symbolOf[static_cast<std::size_t>(c)] = symbols.of(static_cast<char>(c));
     return symbolOf;
-}
-
-char* putLabel(char* at, const std::string& name, std::size_t nameWidth) {
-    std::memcpy(at, name.data(), name.size());
-    const std::size_t blanks = nameWidth - std::min(nameWidth, name.size()) + 3;
-    std::memset(at + name.size(), ' ', blanks);
-    return at + name.size() + blanks;
 }
 
 // The gap-state rows [from, to) with the symbols in place of the states, into `text`,
