@@ -182,6 +182,12 @@ public:
         return pool;
     }
 
+    // This thread's pool when there is one and no work of it is under way, else null.
+    static ThreadPool* free() {
+        ThreadPool* pool = current();
+        return pool != nullptr && !pool->running() ? pool : nullptr;
+    }
+
 private:
     ThreadPool* before_;
 };
@@ -199,8 +205,7 @@ void runParallel(std::size_t count, unsigned threads, Work work, Report report) 
         }
         return report();
     }
-    if (ThreadPool* pool = PoolForThisThread::current(); pool != nullptr && !pool->running())
-        return pool->run(count, work, report, threads);
+    if (ThreadPool* pool = PoolForThisThread::free()) return pool->run(count, work, report, threads);
     ThreadPool(threads).run(count, work, report);
 }
 
@@ -260,8 +265,7 @@ private:
 class PoolForTheseRounds {
 public:
     explicit PoolForTheseRounds(unsigned threads) {
-        const ThreadPool* pool = PoolForThisThread::current();
-        if (pool != nullptr && !pool->running()) return;
+        if (PoolForThisThread::free() != nullptr) return;
         own_.emplace(threads);
         use_.emplace(*own_);
     }
