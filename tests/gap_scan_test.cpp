@@ -175,6 +175,43 @@ TEST(GapScan, AgreesWithTheColumnLoopOnRandomAlignments) {
     }
 }
 
+// A random sequence of runs: nucleotides, gaps (now and then longer than 256 columns),
+// and missing data.
+std::string runsOf(std::mt19937& random, std::size_t length) {
+    std::string s;
+    while (s.size() < length) {
+        const auto kind = random() % 10;
+        const std::size_t run = kind < 5 ? 1 + random() % 10 : kind < 8 ? 1 + random() % 6 : kind < 9 ? 1 + random() % 3 : 1;
+        const char x = kind < 5 ? "ACGT"[random() % 4] : kind < 8 ? '-' : kind < 9 ? "?nN"[random() % 3] : '-';
+        s.append(kind == 9 && random() % 4 == 0 ? 260 + random() % 150 : run, x);
+    }
+    s.resize(length);
+    return s;
+}
+
+// Many taxa that share runs, as clades do, so that groups of 64 taxa find and code the
+// gaps from their words, runs outlast the words, and long gaps are coded run by run.
+TEST(GapScan, AgreesWithTheColumnLoopOnManyTaxaThatShareTheirRuns) {
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 4; ++round) {
+        const std::size_t taxa = 65 + random() % 140, length = 400 + random() % 900;
+        std::vector<std::string> ancestors;
+        for (int a = 0; a < 4; ++a) ancestors.push_back(runsOf(random, length));
+        std::vector<std::string> sequences;
+        for (std::size_t t = 0; t < taxa; ++t) {
+            std::string s = ancestors[random() % ancestors.size()];
+            for (char& x : s)
+                if (random() % 40 == 0) x = "AC-?N"[random() % 5];
+            sequences.push_back(s);
+        }
+        const Dataset d = datasetOf(sequences);
+        SCOPED_TRACE("round " + std::to_string(round));
+        const GapScanResult want = testing::referenceScan(d);
+        expectSameScan(scan(d, 1), want);
+        expectSameScan(scan(d, 4), want);
+    }
+}
+
 TEST(GapScan, InvariantsHoldOnEveryGap) {
     std::mt19937 random(7);
     std::vector<std::string> sequences(30);
