@@ -41,6 +41,12 @@ void writeInBlocks(TextSink& out, std::size_t blocks, std::size_t room, unsigned
     }
 }
 
+// The room of one block of writeInBlocks: the blocks of two rounds take 16 MiB at most
+// on any thread count, and are long enough to be written from where they stand.
+std::size_t blockBytesFor(unsigned threads) {
+    return std::clamp((std::size_t{8} << 20) / threadCount(threads), std::size_t{64} << 10, std::size_t{1} << 20);
+}
+
 // A row's label: the name padded with blanks to nameWidth + 3.
 std::size_t labelLength(const std::string& name, std::size_t nameWidth) { return std::max(name.size(), nameWidth) + 3; }
 
@@ -108,8 +114,7 @@ void writeLongStateRows(TextSink& out, const CodedRun& run, const GapMatrix& mat
 // blocks of two rounds take 16 MiB at most, whatever the thread count.
 void writeStateRows(TextSink& out, const CodedRun& run, const GapMatrix& matrix, const StateSymbols& symbols,
                     unsigned threads) {
-    const std::size_t blockBytes = std::clamp((std::size_t{8} << 20) / threadCount(threads), std::size_t{64} << 10,
-                                              std::size_t{1} << 20);
+    const std::size_t blockBytes = blockBytesFor(threads);
     const SymbolTable symbolOf = symbolTable(symbols);
     const auto taxa = static_cast<std::size_t>(run.taxonCount);
     std::size_t longestRow = 0;
@@ -198,14 +203,15 @@ std::size_t putGapListLines(std::string& text, const CodedRun& run, const std::v
 void writeGapList(TextSink& out, const CodedRun& run, const std::vector<GapRecord>& gaps, unsigned threads) {
     out.write("\n[GAPLIST: * = gap uninformative]\n");
     out.write("[   no.    base pos.  #occ   first occurrence]\n");
-    constexpr std::size_t LinesPerBlock = std::size_t{1} << 13;  // blocks long enough to be written from where they stand
-    const std::size_t blocks = (gaps.size() + LinesPerBlock - 1) / LinesPerBlock;
+    const std::size_t lineBytes = LineRoom + run.nameWidth;
+    const std::size_t linesPerBlock = std::max<std::size_t>(1, blockBytesFor(threads) / lineBytes);
+    const std::size_t blocks = (gaps.size() + linesPerBlock - 1) / linesPerBlock;
     // Room for the lines a block holds: a short list gets a short block, not one that is
     // filled and handed back for every dataset of a run of many small ones.
-    const std::size_t lines = std::min(LinesPerBlock, gaps.size());
-    writeInBlocks(out, blocks, lines * (LineRoom + run.nameWidth), threads, [&](std::size_t b, std::string& text) {
-        const std::size_t from = b * LinesPerBlock;
-        return putGapListLines(text, run, gaps, from, std::min(gaps.size(), from + LinesPerBlock));
+    const std::size_t lines = std::min(linesPerBlock, gaps.size());
+    writeInBlocks(out, blocks, lines * lineBytes, threads, [&](std::size_t b, std::string& text) {
+        const std::size_t from = b * linesPerBlock;
+        return putGapListLines(text, run, gaps, from, std::min(gaps.size(), from + linesPerBlock));
     });
 }
 
