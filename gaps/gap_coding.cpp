@@ -72,7 +72,7 @@ struct RangeCoding {
     std::size_t n;
     std::vector<GroupStates> states;
     std::vector<std::int32_t> present, unknown;
-    std::vector<std::size_t> byRuns;  // the gaps coded taxon by taxon instead
+    std::vector<std::size_t> longGaps;  // coded by walking each taxon's runs
 };
 
 // Every short gap's states for the group in `bits` (word 0 is column from - 1): present
@@ -106,16 +106,17 @@ void writeGroupRow(const RangeCoding& range, unsigned i, char* row) {
         row[k] = StateBytes[((states[k].present >> i) & 1) | ((states[k].unknown >> i) & 1) << 1];
 }
 
-// The taxon's cells for the gaps in range.byRuns, by walking its runs.
-void codeByRuns(std::string_view t, RangeCoding& range, char* row, const Classes& classes) {
+// The taxon's cells for `count` gaps, the i-th being gap indexOf(i), by walking its runs.
+template <class IndexOf>
+void codeByRuns(std::string_view t, RangeCoding& range, std::size_t count, IndexOf indexOf, char* row,
+                const Classes& classes) {
     constexpr std::size_t Ahead = 64;  // the cells are far apart: fetch the columns early
-    const std::vector<std::size_t>& gaps = range.byRuns;
     const auto length = static_cast<std::int64_t>(t.size());
     RunEnds runs(t, classes);
-    for (std::size_t i = 0; i < gaps.size(); ++i) {
-        if (i + Ahead < gaps.size() && range.gaps[gaps[i + Ahead]].start < length)
-            __builtin_prefetch(t.data() + range.gaps[gaps[i + Ahead]].start);
-        const std::size_t k = gaps[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + Ahead < count && range.gaps[indexOf(i + Ahead)].start < length)
+            __builtin_prefetch(t.data() + range.gaps[indexOf(i + Ahead)].start);
+        const std::size_t k = indexOf(i);
         const State state = decide(runs, t, range.gaps[k].start, range.gaps[k].end, classes);
         row[k] = StateBytes[static_cast<std::size_t>(state)];
         range.present[k] += state == State::Present;
@@ -138,7 +139,7 @@ void codeGaps(const Dataset& dataset, std::int64_t from, std::int64_t to, GapRec
     RangeCoding range{from, to, gaps, n, std::vector<GroupStates>(byWords ? n : 0), std::vector<std::int32_t>(n, 0),
                       std::vector<std::int32_t>(n, 0), {}};
     for (std::size_t k = 0; k < n; ++k)
-        if (!byWords || gaps[k].end - gaps[k].start >= WordGap) range.byRuns.push_back(k);
+        if (gaps[k].end - gaps[k].start >= WordGap) range.longGaps.push_back(k);
     TaxonBits bits(classes.notNucleotide);
     for (std::int32_t first = 0; first < dataset.taxonCount; first += TaxonBits::GroupSize) {
         const std::int32_t count = std::min(TaxonBits::GroupSize, dataset.taxonCount - first);
@@ -149,8 +150,14 @@ void codeGaps(const Dataset& dataset, std::int64_t from, std::int64_t to, GapRec
         for (std::int32_t i = 0; i < count; ++i) {
             const auto q = static_cast<std::size_t>(first + i);
             char* row = rows[q].data() + offset;
-            if (byWords) writeGroupRow(range, static_cast<unsigned>(i), row);
-            if (!range.byRuns.empty()) codeByRuns(dataset.sequences[q], range, row, classes);
+            const std::string_view t = dataset.sequences[q];
+            if (!byWords) {
+                codeByRuns(t, range, n, [](std::size_t k) { return k; }, row, classes);
+                continue;
+            }
+            writeGroupRow(range, static_cast<unsigned>(i), row);
+            const std::vector<std::size_t>& longGaps = range.longGaps;
+            codeByRuns(t, range, longGaps.size(), [&longGaps](std::size_t j) { return longGaps[j]; }, row, classes);
         }
     }
     for (std::size_t k = 0; k < n; ++k) {

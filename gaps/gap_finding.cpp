@@ -10,6 +10,10 @@ namespace {
 
 // The distinct gaps whose start lies in one range of columns, while they are found: a
 // list per start column, in the order of the taxa that define them.
+[[gnu::noinline]] void sortByTaxon(GapRecord* begin, GapRecord* end) {
+    std::sort(begin, end, [](const GapRecord& a, const GapRecord& b) { return a.firstTaxon < b.firstTaxon; });
+}
+
 class PieceGaps {
 public:
     PieceGaps(std::int64_t from, std::int64_t to) : from_(from), head_(static_cast<std::size_t>(to - from), -1) {}
@@ -23,18 +27,22 @@ public:
         next_.push_back(-1);
     }
 
-    // The gaps by start, and within a start by defining taxon: a group of taxa adds the
-    // gaps of a start by their ends.
+    // Taxa added one by one add the gaps of a start in the order of their defining taxa;
+    // groups of taxa add them by their ends, so their starts are put in order at the end.
+    void addingByGroups() { sortEachStart_ = true; }
+
+    // The gaps by start, and within a start by defining taxon. (Raw pointers: the walk
+    // over every column of the range must stay in registers.)
     std::vector<GapRecord> inOrder() const {
-        std::vector<GapRecord> gaps;
-        gaps.reserve(found_.size());
+        std::vector<GapRecord> gaps(found_.size());
+        GapRecord* out = gaps.data();
+        const GapRecord* const found = found_.data();
+        const std::int32_t* const next = next_.data();
         for (const std::int32_t first : head_) {
-            const auto begin = static_cast<std::ptrdiff_t>(gaps.size());
-            for (std::int32_t i = first; i >= 0; i = next_[static_cast<std::size_t>(i)])
-                gaps.push_back(found_[static_cast<std::size_t>(i)]);
-            if (gaps.size() - static_cast<std::size_t>(begin) > 1)
-                std::sort(gaps.begin() + begin, gaps.end(),
-                          [](const GapRecord& a, const GapRecord& b) { return a.firstTaxon < b.firstTaxon; });
+            if (first < 0) continue;
+            GapRecord* const begin = out;
+            for (std::int32_t i = first; i >= 0; i = next[i]) *out++ = found[i];
+            if (sortEachStart_ && out - begin > 1) sortByTaxon(begin, out);
         }
         return gaps;
     }
@@ -44,6 +52,7 @@ private:
     std::vector<std::int32_t> head_;  // per start column: the first gap found there, or -1
     std::vector<std::int32_t> next_;  // per gap: the next one with the same start, or -1
     std::vector<GapRecord> found_;
+    bool sortEachStart_ = false;
 };
 
 // Taxon m's gaps that start in [from, to); returns the runs of gap characters visited.
@@ -105,6 +114,7 @@ std::vector<GapRecord> findGaps(const Dataset& dataset, std::int64_t from, std::
     std::int64_t runs = 0;
     for (std::int32_t m = 0; m < groupTaxa; ++m) runs += findTaxonGaps(dataset, m, from, to, classes, gaps);
     const bool byWords = runs * ColumnsPerRun >= groupTaxa * (to - from);
+    if (byWords) gaps.addingByGroups();
     TaxonBits bits(classes.notNucleotide);
     for (std::int32_t first = groupTaxa; first < dataset.taxonCount; first += TaxonBits::GroupSize) {
         const std::int32_t count = std::min(TaxonBits::GroupSize, dataset.taxonCount - first);
