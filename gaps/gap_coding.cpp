@@ -35,7 +35,7 @@ private:
 };
 
 // The decision table for a taxon against the gap (p, E).
-State decide(RunEnds& runs, std::string_view t, std::int64_t p, std::int64_t E, const Classes& classes) {
+[[gnu::always_inline]] inline State decide(RunEnds& runs, std::string_view t, std::int64_t p, std::int64_t E, const Classes& classes) {
     const unsigned char here = classes.at(t, p);
     if (here == Nucleotide) return State::Absent;
     if (here == GapCharacter) {
@@ -129,13 +129,14 @@ void codeByRuns(std::string_view t, RangeCoding& range, std::size_t count, Index
 // Codes every taxon for the `n` gaps that start in [from, to), writing their cells from
 // column `offset` of the rows, and sets each gap's count and informative flag. Where gaps
 // are many, the taxa go in groups of 64, each coded for a gap at once from the words of
-// the gap's columns; where they are few, making the words would cost more than it saves,
-// and each taxon is coded by walking its runs, as are the long gaps.
+// the gap's columns; where gaps or taxa are few, making the words would cost more than it
+// saves, and each taxon is coded by walking its runs, as are the long gaps.
 void codeGaps(const Dataset& dataset, std::int64_t from, std::int64_t to, GapRecord* gaps, std::size_t n,
               std::vector<std::string>& rows, std::size_t offset, const Classes& classes, const Counting& counting) {
     constexpr std::int64_t ColumnsPerGap = 32;
+    constexpr std::int32_t FewTaxa = 16;  // fewer gain nothing from words shared by 64
     if (n == 0) return;
-    const bool byWords = static_cast<std::int64_t>(n) * ColumnsPerGap >= to - from;
+    const bool byWords = static_cast<std::int64_t>(n) * ColumnsPerGap >= to - from && dataset.taxonCount >= FewTaxa;
     RangeCoding range{from, to, gaps, n, std::vector<GroupStates>(byWords ? n : 0), std::vector<std::int32_t>(n, 0),
                       std::vector<std::int32_t>(n, 0), {}};
     for (std::size_t k = 0; k < n; ++k)
