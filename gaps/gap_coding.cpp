@@ -35,7 +35,8 @@ private:
 };
 
 // The decision table for a taxon against the gap (p, E).
-[[gnu::always_inline]] inline State decide(RunEnds& runs, std::string_view t, std::int64_t p, std::int64_t E, const Classes& classes) {
+[[gnu::always_inline]] inline State decide(RunEnds& runs, std::string_view t, std::int64_t p, std::int64_t E,
+                                           const Classes& classes) {
     const unsigned char here = classes.at(t, p);
     if (here == Nucleotide) return State::Absent;
     if (here == GapCharacter) {

@@ -8,12 +8,13 @@
 namespace trevask::scanning {
 namespace {
 
-// The distinct gaps whose start lies in one range of columns, while they are found: a
-// list per start column, in the order of the taxa that define them.
+// Out of line: the walk that calls it over every column of a range stays in registers.
 [[gnu::noinline]] void sortByTaxon(GapRecord* begin, GapRecord* end) {
     std::sort(begin, end, [](const GapRecord& a, const GapRecord& b) { return a.firstTaxon < b.firstTaxon; });
 }
 
+// The distinct gaps whose start lies in one range of columns, while they are found: a
+// list per start column.
 class PieceGaps {
 public:
     PieceGaps(std::int64_t from, std::int64_t to) : from_(from), head_(static_cast<std::size_t>(to - from), -1) {}
@@ -31,8 +32,8 @@ public:
     // groups of taxa add them by their ends, so their starts are put in order at the end.
     void addingByGroups() { sortEachStart_ = true; }
 
-    // The gaps by start, and within a start by defining taxon. (Raw pointers: the walk
-    // over every column of the range must stay in registers.)
+    // The gaps by start, and within a start by defining taxon. (Raw pointers, so that the
+    // walk over every column of the range stays in registers.)
     std::vector<GapRecord> inOrder() const {
         std::vector<GapRecord> gaps(found_.size());
         GapRecord* out = gaps.data();
@@ -81,15 +82,15 @@ std::int64_t findTaxonGaps(const Dataset& dataset, std::int32_t m, std::int64_t 
 void findGroupGaps(const Dataset& dataset, const TaxonBits& bits, std::int32_t first, std::int64_t from,
                    std::int64_t to, std::int64_t words, const Classes& classes, PieceGaps& gaps) {
     const std::int64_t lastColumn = dataset.length - 1;
-    const std::uint64_t* notNucleotide = bits.notNucleotide() - (from - 1);  // indexed by column
-    const std::uint64_t* gap = bits.gap() - (from - 1);
-    const std::int64_t lastWord = from - 1 + words - 1;
+    const std::int64_t base = from - 1, lastWord = base + words - 1;  // columns of the first and last word
+    const std::uint64_t* notNucleotide = bits.notNucleotide();
+    const std::uint64_t* gap = bits.gap();
     for (std::int64_t p = from; p < to; ++p) {
-        std::uint64_t open = gap[p] & ~notNucleotide[p - 1];
+        std::uint64_t open = gap[p - base] & ~notNucleotide[p - 1 - base];
         std::int64_t c = p;
         for (; open != 0 && c < lastWord; ++c) {
-            const std::uint64_t ending = open & ~gap[c + 1];
-            if (const std::uint64_t bordered = ending & ~notNucleotide[c + 1]; bordered != 0 && c < lastColumn)
+            const std::uint64_t ending = open & ~gap[c + 1 - base];
+            if (const std::uint64_t bordered = ending & ~notNucleotide[c + 1 - base]; bordered != 0 && c < lastColumn)
                 gaps.add(p, c, first + __builtin_ctzll(bordered));
             open &= ~ending;
         }

@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::int64_t PrefetchAhead = 512;  // bytes: eight words of 64 columns
 
+// The 16 bits of a byte mask, as the low bits of a word.
+std::uint64_t bitsOf(int mask) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(mask)); }
+
 }  // namespace
 
 void transposeBits(std::array<std::uint64_t, 64>& m) {
@@ -34,10 +37,11 @@ TaxonBits::Rows TaxonBits::rowsOf(const std::string& s, std::int64_t from) const
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + from + 16 * i));
             const __m128i isGap = _mm_cmpeq_epi8(bytes, gapChar);
             __m128i any = isGap;
-            for (std::size_t c = 1; c < chars_.size(); ++c) any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(chars_[c])));
+            for (std::size_t c = 1; c < chars_.size(); ++c)
+                any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(chars_[c])));
             const auto shift = static_cast<unsigned>(16 * i);
-            rows.gap |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(isGap))) << shift;
-            rows.notNucleotide |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(any))) << shift;
+            rows.gap |= bitsOf(_mm_movemask_epi8(isGap)) << shift;
+            rows.notNucleotide |= bitsOf(_mm_movemask_epi8(any)) << shift;
         }
         return rows;
     }
@@ -91,7 +95,8 @@ void TaxonBits::fillBySettingBits(const std::vector<std::string>& sequences, std
             Rows rows = rowsOf(s, base + static_cast<std::int64_t>(64 * w));
             for (; rows.notNucleotide != 0; rows.notNucleotide &= rows.notNucleotide - 1)
                 notNucleotide_[64 * w + static_cast<std::size_t>(__builtin_ctzll(rows.notNucleotide))] |= bit;
-            for (; rows.gap != 0; rows.gap &= rows.gap - 1) gap_[64 * w + static_cast<std::size_t>(__builtin_ctzll(rows.gap))] |= bit;
+            for (; rows.gap != 0; rows.gap &= rows.gap - 1)
+                gap_[64 * w + static_cast<std::size_t>(__builtin_ctzll(rows.gap))] |= bit;
         }
     }
 }

@@ -181,7 +181,10 @@ std::string runsOf(std::mt19937& random, std::size_t length) {
     std::string s;
     while (s.size() < length) {
         const auto kind = random() % 10;
-        const std::size_t run = kind < 5 ? 1 + random() % 10 : kind < 8 ? 1 + random() % 6 : kind < 9 ? 1 + random() % 3 : 1;
+        const std::size_t run = kind < 5   ? 1 + random() % 10
+                                : kind < 8 ? 1 + random() % 6
+                                : kind < 9 ? 1 + random() % 3
+                                           : 1;
         const char x = kind < 5 ? "ACGT"[random() % 4] : kind < 8 ? '-' : kind < 9 ? "?nN"[random() % 3] : '-';
         s.append(kind == 9 && random() % 4 == 0 ? 260 + random() % 150 : run, x);
     }

@@ -31,8 +31,8 @@ TEST(TaxonBits, WordsHoldTheTaxaOfEachColumn) {
         std::int32_t taxa, first, count;
         std::int64_t base, width;
     };
-    for (const Case c : {Case{1, 0, 1, 0, 70}, Case{20, 3, 15, 5, 200}, Case{20, 4, 16, 0, 129}, Case{90, 10, 64, 33, 300},
-                         Case{70, 64, 6, 1, 64}}) {
+    for (const Case c : {Case{1, 0, 1, 0, 70}, Case{20, 3, 15, 5, 200}, Case{20, 4, 16, 0, 129},
+                         Case{90, 10, 64, 33, 300}, Case{70, 64, 6, 1, 64}}) {
         SCOPED_TRACE("group of " + std::to_string(c.count) + " from column " + std::to_string(c.base));
         std::vector<std::string> sequences(static_cast<std::size_t>(c.taxa));
         for (auto& s : sequences) {
