@@ -68,7 +68,7 @@ struct GroupStates {
 
 // The gaps of one column range and their counts, as they are coded group by group.
 struct RangeCoding {
-    std::int64_t from, to;
+    std::int64_t from;
     GapRecord* gaps;
     std::size_t n;
     std::vector<GroupStates> states;
@@ -138,7 +138,7 @@ void codeGaps(const Dataset& dataset, std::int64_t from, std::int64_t to, GapRec
     constexpr std::int32_t FewTaxa = 16;  // fewer gain nothing from words shared by 64
     if (n == 0) return;
     const bool byWords = static_cast<std::int64_t>(n) * ColumnsPerGap >= to - from && dataset.taxonCount >= FewTaxa;
-    RangeCoding range{from, to, gaps, n, std::vector<GroupStates>(byWords ? n : 0), std::vector<std::int32_t>(n, 0),
+    RangeCoding range{from, gaps, n, std::vector<GroupStates>(byWords ? n : 0), std::vector<std::int32_t>(n, 0),
                       std::vector<std::int32_t>(n, 0), {}};
     for (std::size_t k = 0; k < n; ++k)
         if (gaps[k].end - gaps[k].start >= WordGap) range.longGaps.push_back(k);
@@ -146,7 +146,7 @@ void codeGaps(const Dataset& dataset, std::int64_t from, std::int64_t to, GapRec
     for (std::int32_t first = 0; first < dataset.taxonCount; first += TaxonBits::GroupSize) {
         const std::int32_t count = std::min(TaxonBits::GroupSize, dataset.taxonCount - first);
         if (byWords) {
-            bits.fill(dataset.sequences, first, count, from - 1, to - from + WordGap + 2);
+            bits.fill(dataset.sequences, first, count, from - 1, wordColumns(from, to));
             codeGroup(bits, range);
         }
         for (std::int32_t i = 0; i < count; ++i) {

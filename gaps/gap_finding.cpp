@@ -123,7 +123,7 @@ std::vector<GapRecord> findGaps(const Dataset& dataset, std::int64_t from, std::
             for (std::int32_t m = first; m < first + count; ++m) findTaxonGaps(dataset, m, from, to, classes, gaps);
             continue;
         }
-        const std::int64_t words = to - from + WordGap + 2;
+        const std::int64_t words = wordColumns(from, to);
         bits.fill(dataset.sequences, first, count, from - 1, words);
         findGroupGaps(dataset, bits, first, from, to, words, classes, gaps);
     }

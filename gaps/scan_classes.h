@@ -93,4 +93,8 @@ inline std::int64_t gapLikeEnd(std::string_view s, std::int64_t p, const Classes
 // which visits each column of a taxon once.
 inline constexpr std::int64_t WordGap = 256;
 
+// The columns a group's words hold for the range [from, to), from column from - 1: the
+// column before the range, the range, and WordGap + 1 past it.
+inline std::int64_t wordColumns(std::int64_t from, std::int64_t to) { return to - from + WordGap + 2; }
+
 }  // namespace trevask::scanning
