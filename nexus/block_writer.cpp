@@ -47,6 +47,9 @@ std::size_t blockBytesFor(unsigned threads) {
     return std::clamp((std::size_t{8} << 20) / threadCount(threads), std::size_t{64} << 10, std::size_t{1} << 20);
 }
 
+// The room a block gives a name: the run's width, or a longer name where one has it.
+std::size_t nameRoom(const CodedRun& run) { return std::max(run.nameWidth, longestNameLength(run.names)); }
+
 // A row's label: the name padded with blanks to nameWidth + 3.
 std::size_t labelLength(const std::string& name, std::size_t nameWidth) { return std::max(name.size(), nameWidth) + 3; }
 
@@ -119,7 +122,7 @@ void writeStateRows(TextSink& out, const CodedRun& run, const GapMatrix& matrix,
     const auto taxa = static_cast<std::size_t>(run.taxonCount);
     std::size_t longestRow = 0;
     for (std::size_t i = 0; i < taxa; ++i) longestRow = std::max(longestRow, matrix.rows[i].size());
-    const std::size_t rowBytes = std::max(run.nameWidth, longestNameLength(run.names)) + 3 + longestRow + 1;
+    const std::size_t rowBytes = nameRoom(run) + 3 + longestRow + 1;
     if (rowBytes > blockBytes) return writeLongStateRows(out, run, matrix, symbolOf);
     const std::size_t rowsPerBlock = std::min(taxa, blockBytes / rowBytes);
     const std::size_t blocks = rowsPerBlock == 0 ? 0 : (taxa + rowsPerBlock - 1) / rowsPerBlock;
@@ -203,7 +206,7 @@ std::size_t putGapListLines(std::string& text, const CodedRun& run, const std::v
 void writeGapList(TextSink& out, const CodedRun& run, const std::vector<GapRecord>& gaps, unsigned threads) {
     out.write("\n[GAPLIST: * = gap uninformative]\n");
     out.write("[   no.    base pos.  #occ   first occurrence]\n");
-    const std::size_t lineBytes = LineRoom + run.nameWidth;
+    const std::size_t lineBytes = LineRoom + nameRoom(run);
     const std::size_t linesPerBlock = std::max<std::size_t>(1, blockBytesFor(threads) / lineBytes);
     const std::size_t blocks = (gaps.size() + linesPerBlock - 1) / linesPerBlock;
     // Room for the lines a block holds: a short list gets a short block, not one that is
