@@ -13,7 +13,7 @@
 #include "bench/measure.h"
 #include "core/coding_run.h"
 #include "core/settings.h"
-#include "writers/reader_outputs.h"
+#include "writers/also_files.h"
 
 namespace trevask::bench {
 
@@ -233,17 +233,17 @@ std::vector<std::int64_t> gapsPerDataset(const std::string& output, std::int64_t
 void settle(const std::string& staleOutput) {
     if (!staleOutput.empty()) {
         std::filesystem::remove(staleOutput);
-        for (const std::string& path : readerPaths(staleOutput, AlsoWrite{true, true, true, true}))
+        for (const std::string& path : alsoPaths(staleOutput, AlsoWrite{true, true, true, true}))
             std::filesystem::remove(path);
     }
     ::sync();
 }
 
 // The bytes of the files for other programs that the run left beside `output`.
-std::int64_t readerBytes(const std::string& output) {
+std::int64_t alsoBytes(const std::string& output) {
     std::int64_t bytes = 0;
     std::error_code absent;
-    for (const std::string& path : readerPaths(output, AlsoWrite{true, true, true, true})) {
+    for (const std::string& path : alsoPaths(output, AlsoWrite{true, true, true, true})) {
         const auto size = std::filesystem::file_size(path, absent);
         if (!absent) bytes += static_cast<std::int64_t>(size);
     }
@@ -278,10 +278,10 @@ void measureRuns(CaseFigures& f, const std::vector<std::string>& paths, const st
         if (!measureRun(f, f.all, r == 0, paths, output, options, options.threads)) return;
         if (singleToo && !measureRun(f, f.single, r == 0, paths, output, options, 1)) return;
         f.outputBytes = static_cast<std::int64_t>(std::filesystem::file_size(output));
-        f.readerBytes = readerBytes(output);
+        f.alsoBytes = alsoBytes(output);
         settle("");
         // The floor is the denominator of a ratio: a slow sample would flatter the run.
-        const std::int64_t written = f.outputBytes + f.readerBytes;
+        const std::int64_t written = f.outputBytes + f.alsoBytes;
         double floor = ioFloorSeconds(paths, written, stem + ".floor");
         for (int again = 1; again < 3; ++again) {
             settle("");

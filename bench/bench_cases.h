@@ -71,7 +71,7 @@ struct CaseFigures {
     std::int64_t gaps = 0;          // over all datasets of the case
     std::int64_t inputBytes = 0;    // over all datasets
     std::int64_t outputBytes = 0;
-    std::int64_t readerBytes = 0;   // the files for other programs, with --also all
+    std::int64_t alsoBytes = 0;   // the files for other programs, with --also all
     std::int64_t heldGapCells = 0;  // with --also all: taxa x all gaps, the gap states kept to the end
     std::int64_t largestNeed = 0;   // max over datasets of its bytes + taxa x its gaps + 16 x its gaps
     double generateSeconds = 0;

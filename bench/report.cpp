@@ -127,7 +127,7 @@ void alsoTarget(const CaseFigures& plain, const CaseFigures& also) {
     const double ratio = also.all.seconds / plain.all.seconds;
     std::printf("%s  %-26s within 2.5x the run without: %.3f s / %.3f s = %.2fx, %.1f MB more written\n",
                 verdict(ratio <= 2.5), also.shape.label().c_str(), also.all.seconds, plain.all.seconds, ratio,
-                mega(also.readerBytes));
+                mega(also.alsoBytes));
 }
 
 void memoryTarget(const CaseFigures& f, bool inPlace) {

@@ -23,7 +23,7 @@
 #include "platform/process.h"
 #include "platform/short_text.h"
 #include "platform/signals.h"
-#include "writers/reader_outputs.h"
+#include "writers/also_files.h"
 
 namespace {
 
@@ -245,8 +245,8 @@ std::optional<std::string> companionOf(const std::string& path, const std::strin
 // --also raxml-ng would write data.phy). Listed datasets are refused by the run.
 std::optional<std::string> otherFileRefused(const std::string& output, const trevask::AlsoWrite& also,
                                             const std::vector<std::string>& datasets) {
-    const std::string stem = trevask::readerStem(output);
-    for (const std::string& path : trevask::readerPaths(output, also)) {
+    const std::string stem = trevask::alsoStem(output);
+    for (const std::string& path : trevask::alsoPaths(output, also)) {
         if (std::any_of(datasets.begin(), datasets.end(), [&](const std::string& d) { return trevask::sameFile(d, path); }))
             continue;
         const auto held = datasetHeldBy(path);

@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "gaps/coding.h"
 #include "input/dataset.h"
-#include "nexus/coded_run.h"
+#include "gaps/coded_run.h"
 #include "platform/error.h"
 
 namespace trevask {

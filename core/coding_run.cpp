@@ -9,11 +9,11 @@
 #include "input/dataset.h"
 #include "input/sources.h"
 #include "nexus/nexus_file.h"
-#include "nexus/paup_writer.h"
+#include "writers/paup_file.h"
 #include "platform/file_io.h"
 #include "platform/output_target.h"
 #include "platform/parallel.h"
-#include "writers/reader_outputs.h"
+#include "writers/also_files.h"
 
 namespace trevask {
 
@@ -63,11 +63,11 @@ public:
     RunOutcome execute(const std::string& outputPath);
 
 private:
-    std::optional<Refusal> openReaderOutputs(const OutputTarget& target);
+    std::optional<Refusal> openAlsoFiles(const OutputTarget& target);
     std::optional<Refusal> readSplitRule();
     std::optional<Refusal> codeFile(std::size_t j, CodingWriter& writer);
     std::optional<Refusal> codeDataset(Dataset dataset, CodingWriter& writer);
-    std::optional<Refusal> finishReaderOutputs();
+    std::optional<Refusal> finishAlsoFiles();
     Refusal cannotWriteOutput(Error error) const;
     std::tm headerTime();
     void report(std::int64_t scanned, std::int64_t total) const;
@@ -80,7 +80,7 @@ private:
     const OutputTarget* target_ = nullptr;
     std::size_t current_ = 0;  // the dataset being worked on
     std::optional<std::tm> time_;  // taken once, so that every file shows the same
-    std::unique_ptr<ReaderOutputs> readers_;  // the files for other programs, when asked for
+    std::unique_ptr<AlsoFiles> also_;  // the files for other programs, when asked for
     SplitRule split_;
     std::vector<std::string> notes_;
 };
@@ -102,7 +102,7 @@ RunOutcome Run::execute(const std::string& outputPath) {
     if (Status opened = target.open(); !opened) return failure(cannotWriteOutput(opened.error()));
 
     if (auto refused = readSplitRule()) return failure(std::move(*refused));
-    if (auto refused = openReaderOutputs(target)) return failure(std::move(*refused));
+    if (auto refused = openAlsoFiles(target)) return failure(std::move(*refused));
 
     PaupOptions paupOptions = paupOptionsOf(settings_);
     paupOptions.threads = options_.threads;
@@ -121,17 +121,17 @@ RunOutcome Run::execute(const std::string& outputPath) {
     } catch (const std::bad_alloc&) {
         return failure(outOfMemoryAssembling(outputPath));
     }
-    if (auto refused = finishReaderOutputs()) return failure(std::move(*refused));
+    if (auto refused = finishAlsoFiles()) return failure(std::move(*refused));
     // Every file is readied before any is put in place: what can still fail after that
     // is a rename in the output's folder.
     if (Status ready = target.prepareCommit(); !ready) return failure(cannotWriteOutput(ready.error()));
-    if (readers_)
-        if (Status ready = readers_->prepareCommit(); !ready)
-            return failure(cannotWrite(readers_->failedPath(), ready.error()));
+    if (also_)
+        if (Status ready = also_->prepareCommit(); !ready)
+            return failure(cannotWrite(also_->failedPath(), ready.error()));
     if (Status committed = target.commit(); !committed) return failure(cannotWriteOutput(committed.error()));
-    if (readers_)
-        if (Status committed = readers_->commit(); !committed)
-            return failure(cannotWrite(readers_->failedPath(), committed.error()));
+    if (also_)
+        if (Status committed = also_->commit(); !committed)
+            return failure(cannotWrite(also_->failedPath(), committed.error()));
 
     const CodedRun& run = coder_.run();
     RunOutcome outcome;
@@ -139,29 +139,29 @@ RunOutcome Run::execute(const std::string& outputPath) {
     outcome.summary = {run.taxonCount, run.charCount(), static_cast<std::int64_t>(run.datasets.size()),
                        run.gapCount(), run.informativeCount()};
     outcome.notes = std::move(notes_);
-    if (readers_)
-        for (std::string& note : readers_->notes()) outcome.notes.push_back(std::move(note));
+    if (also_)
+        for (std::string& note : also_->notes()) outcome.notes.push_back(std::move(note));
     return outcome;
 }
 
 // The files for other programs are named after the output, so it must be a file; they
 // are all opened before the first dataset is read.
-std::optional<Refusal> Run::openReaderOutputs(const OutputTarget& target) {
+std::optional<Refusal> Run::openAlsoFiles(const OutputTarget& target) {
     if (!options_.also.any()) return std::nullopt;
-    if (target.streamed()) return readerOutputsNeedAFile(output_);
+    if (target.streamed()) return alsoNeedsAFile(output_);
     const std::string version = settings_.version;
-    readers_ = std::make_unique<ReaderOutputs>(ReaderOutputsOptions{
+    also_ = std::make_unique<AlsoFiles>(AlsoFilesOptions{
         options_.also, options_.threads, [this, version] { return headerComment(version, headerTime()); },
         headerComment(version, std::tm{}).size()});
-    if (auto failed = readers_->open(output_, paths_, options_.partitionFile))
-        return failed->problem ? readerRefusal(*failed->problem, {}, options_.also) : cannotWrite(failed->path, failed->error);
+    if (auto failed = also_->open(output_, paths_, options_.partitionFile))
+        return failed->problem ? writeRefusal(*failed->problem, {}, options_.also) : cannotWrite(failed->path, failed->error);
     return std::nullopt;
 }
 
-std::optional<Refusal> Run::finishReaderOutputs() {
-    if (!readers_) return std::nullopt;
-    if (Status finished = readers_->finish(coder_.run()); !finished)
-        return cannotWrite(readers_->failedPath(), finished.error());
+std::optional<Refusal> Run::finishAlsoFiles() {
+    if (!also_) return std::nullopt;
+    if (Status finished = also_->finish(coder_.run()); !finished)
+        return cannotWrite(also_->failedPath(), finished.error());
     return std::nullopt;
 }
 
@@ -197,28 +197,28 @@ std::optional<Refusal> Run::codeDataset(Dataset dataset, CodingWriter& writer) {
     // for other programs, it takes them while those files take the coded dataset.
     Status rows;
     Coder::Alongside rowsAlongside;
-    if (!readers_)
+    if (!also_)
         rowsAlongside = [&](const CodedRun& run, const Dataset& taken) { rows = writer.addSequences(run, taken); };
     Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset), rowsAlongside);
     if (!coding) return coding.error();
     if (!rows) return cannotWriteOutput(rows.error());
-    if (readers_)
-        if (auto refused = readers_->check(coder_.run(), coding.value()))
-            return readerRefusal(*refused, coder_.run().names, options_.also);
+    if (also_)
+        if (auto refused = also_->check(coder_.run(), coding.value()))
+            return writeRefusal(*refused, coder_.run().names, options_.also);
     // The files for other programs take the dataset on a thread of their own while the
     // output takes it here: they share nothing but the dataset, which both only read.
     // On the run's pool, so that a thread that cannot be had means doing both in turn.
     Status written, kept;
-    runParallel(readers_ ? 2 : 1, 2, [&](std::size_t i) {
+    runParallel(also_ ? 2 : 1, 2, [&](std::size_t i) {
         if (i == 0) {
-            if (readers_) written = writer.addSequences(coder_.run(), coding->dataset);
+            if (also_) written = writer.addSequences(coder_.run(), coding->dataset);
             if (written) written = writer.addDataset(coder_.run(), coding.value());
         } else {
-            kept = readers_->addDataset(coder_.run(), coding.value());
+            kept = also_->addDataset(coder_.run(), coding.value());
         }
     }, [] {});
     if (!written) return cannotWriteOutput(written.error());
-    if (!kept) return cannotWrite(readers_->failedPath(), kept.error());
+    if (!kept) return cannotWrite(also_->failedPath(), kept.error());
     return std::nullopt;
 }
 

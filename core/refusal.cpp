@@ -141,7 +141,7 @@ Refusal cannotWrite(const std::string& output, Error error) {
     return {"cannot write the output file " + shortText(output) + ": " + systemReason(error), {}, {}};
 }
 
-Refusal readerOutputsNeedAFile(const std::string& output) {
+Refusal alsoNeedsAFile(const std::string& output) {
     return {"the files for other programs are named after the output file, which must be a file: " +
                 shortText(output) + " is a device or pipe",
             {}, {}};
@@ -158,7 +158,7 @@ std::string shownByte(char c) {
     return code;
 }
 
-std::string readerTaxon(std::size_t i, const std::vector<std::string>& names) {
+std::string writtenTaxon(std::size_t i, const std::vector<std::string>& names) {
     return "taxon " + std::to_string(i + 1) + (i < names.size() ? " (" + shortText(names[i]) + ")" : "");
 }
 
@@ -176,30 +176,30 @@ std::string programsOf(const AlsoWrite& also) {
 
 }  // namespace
 
-Refusal readerRefusal(const ReaderProblem& p, const std::vector<std::string>& names, const AlsoWrite& also) {
-    using Kind = ReaderProblem::Kind;
+Refusal writeRefusal(const WriteProblem& p, const std::vector<std::string>& names, const AlsoWrite& also) {
+    using Kind = WriteProblem::Kind;
     const std::string path = shortText(p.path);
     const std::string lead = "cannot write the files for " + programsOf(also) + ": ";
     switch (p.kind) {
         case Kind::EmptyName:
             return {lead + "taxon " + std::to_string(p.taxon + 1) + " of " + path + " has an empty name", {}, {}};
         case Kind::NamesAlike: {
-            const std::string first = p.other < names.size() ? readerName(names[p.other]) : p.written;
+            const std::string first = p.other < names.size() ? portableName(names[p.other]) : p.written;
             const std::string written = first == p.written ? "would both be written as " + shortText(p.written)
                                                            : "would be written as " + shortText(first) + " and " +
                                                                  shortText(p.written) +
                                                                  ", which MrBayes and NEXUS readers take for one name";
-            return {lead + readerTaxon(p.other, names) + " and " + readerTaxon(p.taxon, names) + " of " + path + " " +
+            return {lead + writtenTaxon(p.other, names) + " and " + writtenTaxon(p.taxon, names) + " of " + path + " " +
                         written,
                     {}, {}};
         }
         case Kind::NameTooLong:
-            return {"cannot write the MrBayes file: " + readerTaxon(p.taxon, names) + " of " + path + " has " +
+            return {"cannot write the MrBayes file: " + writtenTaxon(p.taxon, names) + " of " + path + " has " +
                         std::to_string(p.written.size()) + " characters; MrBayes reads names of at most " +
                         std::to_string(MrBayesNameLimit),
                     {}, {}};
         case Kind::RefusedDna:
-            return {lead + path + ", " + readerTaxon(p.taxon, names) + ", column " + std::to_string(p.column + 1) +
+            return {lead + path + ", " + writtenTaxon(p.taxon, names) + ", column " + std::to_string(p.column + 1) +
                         " holds " + shownByte(p.byte) +
                         ", which not all of MrBayes, RAxML-NG and IQ-TREE read as DNA "
                         "(all three read A C G T U R Y K M S W B D H V N, ? and -)",

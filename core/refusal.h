@@ -10,7 +10,7 @@
 #include "input/dataset.h"
 #include "platform/error.h"
 #include "writers/also_write.h"
-#include "writers/reader_checks.h"
+#include "writers/program_checks.h"
 
 namespace trevask {
 
@@ -53,9 +53,9 @@ Refusal cannotWrite(const std::string& output, Error error);
 // The first pass of `output` could not be written in the temporary folder.
 Refusal cannotWriteTemporary(const std::string& folder, bool fromTmpdir, const std::string& output, Error error);
 // The files for other programs were asked for with an output that is a device or pipe.
-Refusal readerOutputsNeedAFile(const std::string& output);
+Refusal alsoNeedsAFile(const std::string& output);
 Refusal cannotReadBack(const std::string& output, Error error);
 // What keeps the files for other programs (those of `also`) from being written; `names` are the run's.
-Refusal readerRefusal(const ReaderProblem& problem, const std::vector<std::string>& names, const AlsoWrite& also);
+Refusal writeRefusal(const WriteProblem& problem, const std::vector<std::string>& names, const AlsoWrite& also);
 
 }  // namespace trevask

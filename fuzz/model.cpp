@@ -8,7 +8,7 @@
 #include "input/dataset.h"
 #include "input/format.h"
 #include "nexus/nexus_file.h"
-#include "nexus/paup_writer.h"
+#include "writers/paup_file.h"
 
 namespace trevask::fuzz {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/refusal.h"
 #include "core/settings.h"
-#include "nexus/coded_run.h"
+#include "gaps/coded_run.h"
 #include "platform/text_sink.h"
 
 namespace trevask::fuzz {

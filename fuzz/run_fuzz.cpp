@@ -19,7 +19,7 @@
 #include "core/coding_run.h"
 #include "fuzz/checks.h"
 #include "fuzz/model.h"
-#include "fuzz/reader_files_check.h"
+#include "fuzz/also_files_check.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t also = 0;
     if (const AlsoWrite chosen = fuzz::alsoFor(size); chosen.any()) {
         const fs::path output = folder / "also.nex";
-        also = fuzz::checkReaderFiles(pass, file, settings, datasets, paths, chosen, output,
+        also = fuzz::checkAlsoFiles(pass, file, settings, datasets, paths, chosen, output,
                                       runWay(settings, paths, output, true, chosen));
     }
     // Nothing but the datasets, the in-place output and what ended well may be left.

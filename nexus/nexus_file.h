@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "gaps/coding.h"
-#include "nexus/coded_run.h"
+#include "gaps/coded_run.h"
 #include "platform/text_sink.h"
 
 namespace trevask {

@@ -5,7 +5,7 @@
 
 #include "core/coder.h"
 #include "nexus/nexus_file.h"
-#include "nexus/paup_writer.h"
+#include "writers/paup_file.h"
 #include "support/files.h"
 #include "support/time.h"
 

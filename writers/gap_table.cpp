@@ -16,7 +16,7 @@ struct StateCounts {
     std::int64_t unknown = 0;
 };
 
-std::string tableLine(const ReaderLayout& layout, std::size_t k, std::int64_t paupGapStart, std::size_t g,
+std::string tableLine(const ColumnLayout& layout, std::size_t k, std::int64_t paupGapStart, std::size_t g,
                       const GapRecord& gap, std::string_view states, const std::vector<std::string>& names) {
     const std::int64_t number = static_cast<std::int64_t>(g) + 1;
     const std::int64_t character = layout.gapChars(k).first + number - 1;
@@ -62,7 +62,7 @@ std::string tableField(std::string_view text) {
     return field;
 }
 
-void writeGapTableLines(TextSink& out, const ReaderLayout& layout, std::size_t k, std::int64_t paupGapStart,
+void writeGapTableLines(TextSink& out, const ColumnLayout& layout, std::size_t k, std::int64_t paupGapStart,
                         const std::vector<GapRecord>& gaps, const GapMatrix& matrix,
                         const std::vector<std::string>& names) {
     const std::size_t taxa = matrix.rows.size();
@@ -83,7 +83,7 @@ void writeGapTableLines(TextSink& out, const ReaderLayout& layout, std::size_t k
 Status GapTableWriter::finish(const CodedRun& run) {
     OutputFile& out = target_.sink();
     out.write(gapTableHeader());
-    const ReaderLayout& layout = matrix_.layout();
+    const ColumnLayout& layout = matrix_.layout();
     for (std::size_t k = 0; k < layout.datasetCount(); ++k)
         writeGapTableLines(out, layout, k, run.regions[k].gapStart, matrix_.gapRecords()[k], matrix_.gapMatrices()[k],
                            run.names);

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "gaps/coding.h"
-#include "nexus/coding_writer.h"
+#include "gaps/coding_writer.h"
 #include "platform/output_target.h"
 #include "platform/text_sink.h"
-#include "writers/reader_layout.h"
-#include "writers/reader_matrix.h"
+#include "writers/column_layout.h"
+#include "writers/shared_matrix.h"
 
 namespace trevask {
 
@@ -24,20 +24,20 @@ std::string tableField(std::string_view text);
 
 // Appends the lines of dataset k. `paupGapStart` is the PAUP file's column of its first
 // gap character; `names` are the run's names, as given.
-void writeGapTableLines(TextSink& out, const ReaderLayout& layout, std::size_t k, std::int64_t paupGapStart,
+void writeGapTableLines(TextSink& out, const ColumnLayout& layout, std::size_t k, std::int64_t paupGapStart,
                         const std::vector<GapRecord>& gaps, const GapMatrix& matrix,
                         const std::vector<std::string>& names);
 
 // Writes STEM.gaps.tsv at the end of the run, from the shared matrix.
 class GapTableWriter final : public CodingWriter {
 public:
-    GapTableWriter(OutputTarget& target, const ReaderMatrix& matrix) : target_(target), matrix_(matrix) {}
+    GapTableWriter(OutputTarget& target, const SharedMatrix& matrix) : target_(target), matrix_(matrix) {}
     Status addDataset(const CodedRun&, const DatasetCoding&) override { return {}; }
     Status finish(const CodedRun& run) override;
 
 private:
     OutputTarget& target_;
-    const ReaderMatrix& matrix_;
+    const SharedMatrix& matrix_;
 };
 
 }  // namespace trevask

@@ -4,7 +4,7 @@
 
 namespace trevask {
 
-std::string iqtreeSets(const ReaderLayout& layout, std::string_view base, bool withGaps) {
+std::string iqtreeSets(const ColumnLayout& layout, std::string_view base, bool withGaps) {
     const std::string dnaFile(std::string(base) + ".dna.phy");
     std::string text = "#nexus\nbegin sets;\n";
     for (std::size_t k = 0; k < layout.datasetCount(); ++k)
@@ -19,7 +19,7 @@ std::string iqtreeSets(const ReaderLayout& layout, std::string_view base, bool w
 }
 
 Status IqtreeWriter::finish(const CodedRun&) {
-    const ReaderLayout& layout = matrix_.layout();
+    const ColumnLayout& layout = matrix_.layout();
     withGaps_ = layout.gapCharCount() > 0 && matrix_.anyAbsent();
     if (Status written = writeWholeRows(dna_.sink(), matrix_, false); !written) return written;
     if (withGaps_) {

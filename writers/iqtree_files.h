@@ -5,22 +5,22 @@
 #include <string>
 #include <string_view>
 
-#include "nexus/coding_writer.h"
+#include "gaps/coding_writer.h"
 #include "platform/output_target.h"
-#include "writers/reader_layout.h"
-#include "writers/reader_matrix.h"
+#include "writers/column_layout.h"
+#include "writers/shared_matrix.h"
 
 namespace trevask {
 
 // The partition file naming `base`.dna.phy and, when `withGaps`, `base`.bin.phy.
-std::string iqtreeSets(const ReaderLayout& layout, std::string_view base, bool withGaps);
+std::string iqtreeSets(const ColumnLayout& layout, std::string_view base, bool withGaps);
 
 // Writes STEM.dna.phy, STEM.bin.phy and STEM.iqtree.nex at the end of the run, from the
 // shared matrix. The gap characters are left out when there are none, and when no taxon
 // is absent for any gap: IQ-TREE fails on a partition that shows one state only.
 class IqtreeWriter final : public CodingWriter {
 public:
-    IqtreeWriter(OutputTarget& dna, OutputTarget& bin, OutputTarget& sets, const ReaderMatrix& matrix,
+    IqtreeWriter(OutputTarget& dna, OutputTarget& bin, OutputTarget& sets, const SharedMatrix& matrix,
                  std::string base)
         : dna_(dna), bin_(bin), sets_(sets), matrix_(matrix), base_(std::move(base)) {}
     Status addDataset(const CodedRun&, const DatasetCoding&) override { return {}; }
@@ -35,7 +35,7 @@ private:
     OutputTarget& dna_;
     OutputTarget& bin_;
     OutputTarget& sets_;
-    const ReaderMatrix& matrix_;
+    const SharedMatrix& matrix_;
     std::string base_;
     bool withGaps_ = false;
 };

@@ -3,14 +3,14 @@
 namespace trevask {
 namespace {
 
-bool hasGaps(const ReaderLayout& layout, std::size_t k) { return layout.gapCount(k) > 0; }
+bool hasGaps(const ColumnLayout& layout, std::size_t k) { return layout.gapCount(k) > 0; }
 
 // The subsets of the MrBayes partition: one per dataset, and the gaps when there are any.
-std::size_t subsetCount(const ReaderLayout& layout) {
+std::size_t subsetCount(const ColumnLayout& layout) {
     return layout.datasetCount() + (layout.gapCharCount() > 0 ? 1 : 0);
 }
 
-std::string mrbayesPartition(const ReaderLayout& layout) {
+std::string mrbayesPartition(const ColumnLayout& layout) {
     const std::size_t subsets = subsetCount(layout);
     if (subsets < 2) return "\tlset nst=6 rates=gamma;\n";
     std::string text = "\tpartition trevask = " + std::to_string(subsets) + ":";
@@ -32,7 +32,7 @@ std::string commentPath(std::string_view path) {
     return text;
 }
 
-std::string mrbayesHead(const ReaderLayout& layout, std::size_t taxonCount, std::string_view headerLine) {
+std::string mrbayesHead(const ColumnLayout& layout, std::size_t taxonCount, std::string_view headerLine) {
     const std::int64_t n = layout.dnaCount();
     const bool gaps = layout.gapCharCount() > 0;
     std::string text = "#NEXUS\n" + std::string(headerLine) + "\n";
@@ -51,15 +51,15 @@ std::string mrbayesHead(const ReaderLayout& layout, std::size_t taxonCount, std:
     return text + " MISSING=? GAP=- INTERLEAVE;\nMATRIX\n";
 }
 
-std::string mrbayesDnaTitle(const ReaderLayout& layout, std::size_t k) {
+std::string mrbayesDnaTitle(const ColumnLayout& layout, std::size_t k) {
     return (k ? "\n[" : "[") + regionName(k) + " DNA " + rangeText(layout.dna(k)) + "]\n";
 }
 
-std::string mrbayesGapTitle(const ReaderLayout& layout, std::size_t k) {
+std::string mrbayesGapTitle(const ColumnLayout& layout, std::size_t k) {
     return "\n[" + regionName(k) + " gaps " + rangeText(layout.gapColumns(k)) + "]\n";
 }
 
-std::string mrbayesTail(const ReaderLayout& layout) {
+std::string mrbayesTail(const ColumnLayout& layout) {
     std::string text = ";\nEND;\n\nBEGIN MRBAYES;\n";
     for (std::size_t k = 0; k < layout.datasetCount(); ++k)
         text += "\tcharset " + regionName(k) + "_nuc = " + rangeText(layout.dna(k)) + ";\n";
@@ -75,7 +75,7 @@ std::string mrbayesTail(const ReaderLayout& layout) {
 }
 
 Status MrBayesWriter::finish(const CodedRun&) {
-    const ReaderLayout& layout = matrix_.layout();
+    const ColumnLayout& layout = matrix_.layout();
     OutputFile& out = target_.sink();
     for (std::size_t k = 0; k < layout.datasetCount(); ++k) {
         if (!hasGaps(layout, k)) continue;
@@ -93,9 +93,9 @@ Status MrBayesWriter::finish(const CodedRun&) {
                                 mrbayesTail(layout));
 }
 
-std::size_t mrbayesHeadGuess(const ReaderLayout& first, const std::vector<std::string>& laterPaths,
+std::size_t mrbayesHeadGuess(const ColumnLayout& first, const std::vector<std::string>& laterPaths,
                              std::size_t taxonCount, std::size_t headerLength) {
-    ReaderLayout guess = first;
+    ColumnLayout guess = first;
     for (const std::string& path : laterPaths) guess.addDataset(path, first.length(0), first.gapCount(0));
     return mrbayesHead(guess, taxonCount, std::string(headerLength, ' ')).size();
 }

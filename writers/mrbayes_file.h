@@ -4,10 +4,10 @@
 
 #include <cstddef>
 
-#include "nexus/coding_writer.h"
+#include "gaps/coding_writer.h"
 #include "platform/output_target.h"
-#include "writers/reader_layout.h"
-#include "writers/reader_matrix.h"
+#include "writers/column_layout.h"
+#include "writers/shared_matrix.h"
 
 namespace trevask {
 
@@ -16,18 +16,18 @@ std::string commentPath(std::string_view path);
 
 // Everything before the first page ("MATRIX" line included). `headerLine` is the header
 // comment of the PAUP file, without its line end.
-std::string mrbayesHead(const ReaderLayout& layout, std::size_t taxonCount, std::string_view headerLine);
+std::string mrbayesHead(const ColumnLayout& layout, std::size_t taxonCount, std::string_view headerLine);
 // The title line of dataset k's DNA page, after an empty line for every page but the first.
-std::string mrbayesDnaTitle(const ReaderLayout& layout, std::size_t k);
+std::string mrbayesDnaTitle(const ColumnLayout& layout, std::size_t k);
 // The title line of dataset k's gap page, always after an empty line (DNA pages come first).
-std::string mrbayesGapTitle(const ReaderLayout& layout, std::size_t k);
+std::string mrbayesGapTitle(const ColumnLayout& layout, std::size_t k);
 // From the end of the matrix to the end of the file: the MRBAYES block.
-std::string mrbayesTail(const ReaderLayout& layout);
+std::string mrbayesTail(const ColumnLayout& layout);
 
 // The length the head will likely have, known the first dataset (`first`, whose gaps
 // are counted in it) and the paths listed after it, taken to be like it. A wrong guess
 // only costs moving the pages within the file at the end.
-std::size_t mrbayesHeadGuess(const ReaderLayout& first, const std::vector<std::string>& laterPaths,
+std::size_t mrbayesHeadGuess(const ColumnLayout& first, const std::vector<std::string>& laterPaths,
                              std::size_t taxonCount, std::size_t headerLength);
 
 // Finishes STEM.mb.nex at the end of the run: the DNA pages are already in its first
@@ -36,14 +36,14 @@ std::size_t mrbayesHeadGuess(const ReaderLayout& first, const std::vector<std::s
 // same as the PAUP file's, by the time finish() is called.
 class MrBayesWriter final : public CodingWriter {
 public:
-    MrBayesWriter(OutputTarget& target, const ReaderMatrix& matrix, const std::string& headerLine)
+    MrBayesWriter(OutputTarget& target, const SharedMatrix& matrix, const std::string& headerLine)
         : target_(target), matrix_(matrix), headerLine_(headerLine) {}
     Status addDataset(const CodedRun&, const DatasetCoding&) override { return {}; }
     Status finish(const CodedRun& run) override;
 
 private:
     OutputTarget& target_;
-    const ReaderMatrix& matrix_;
+    const SharedMatrix& matrix_;
     const std::string& headerLine_;
 };
 

@@ -2,7 +2,7 @@
 
 namespace trevask {
 
-std::string raxmlPartition(const ReaderLayout& layout) {
+std::string raxmlPartition(const ColumnLayout& layout) {
     std::string text;
     for (std::size_t k = 0; k < layout.datasetCount(); ++k)
         text += "GTR+G, " + regionName(k) + "_nuc = " + rangeText(layout.dna(k)) + "\n";
@@ -10,8 +10,8 @@ std::string raxmlPartition(const ReaderLayout& layout) {
     return text;
 }
 
-Status writeWholeRows(OutputFile& out, const ReaderMatrix& matrix, bool withGaps) {
-    const ReaderLayout& layout = matrix.layout();
+Status writeWholeRows(OutputFile& out, const SharedMatrix& matrix, bool withGaps) {
+    const ColumnLayout& layout = matrix.layout();
     out.write(phylipFirstLine(matrix.taxonCount(), withGaps ? layout.charCount() : layout.dnaCount()));
     for (std::size_t i = 0; i < matrix.taxonCount(); ++i) {
         out.write(rowLabel(matrix.names(), i));

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <functional>
 
-#include "nexus/coding_writer.h"
+#include "gaps/coding_writer.h"
 #include "nexus/nexus_file.h"
 #include "platform/output_target.h"
 #include "platform/text_sink.h"

@@ -24,7 +24,7 @@ std::string regionName(std::size_t k);
 // The first line of a PHYLIP file: taxa, a blank, characters.
 std::string phylipFirstLine(std::size_t taxonCount, std::int64_t charCount);
 
-class ReaderLayout {
+class ColumnLayout {
 public:
     void addDataset(std::string path, std::int64_t length, std::int64_t gapCount);
 

@@ -1,4 +1,4 @@
-#include "writers/reader_checks.h"
+#include "writers/program_checks.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@ bool isNameByte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 }
 
-constexpr std::array<bool, 256> readerDnaTable() {
+constexpr std::array<bool, 256> portableDnaTable() {
     std::array<bool, 256> table{};
     for (const char c : std::string_view("ACGTURYKMSWBDHVN")) {
         table[static_cast<unsigned char>(c)] = true;
@@ -23,7 +23,7 @@ constexpr std::array<bool, 256> readerDnaTable() {
     table['?'] = table['-'] = true;
     return table;
 }
-constexpr std::array<bool, 256> ReaderDna = readerDnaTable();
+constexpr std::array<bool, 256> PortableDna = portableDnaTable();
 
 // The first column of `sequence` that no program reads, or npos. Adds up a whole block
 // before testing it, so that the common case runs without a branch per byte.
@@ -32,44 +32,44 @@ std::size_t firstRefused(const std::string& sequence) {
     for (std::size_t start = 0; start < sequence.size(); start += Block) {
         const std::size_t end = std::min(sequence.size(), start + Block);
         unsigned read = 1;
-        for (std::size_t i = start; i < end; ++i) read &= ReaderDna[static_cast<unsigned char>(sequence[i])];
+        for (std::size_t i = start; i < end; ++i) read &= PortableDna[static_cast<unsigned char>(sequence[i])];
         if (read) continue;
         for (std::size_t i = start; i < end; ++i)
-            if (!isReaderDna(sequence[i])) return i;
+            if (!isPortableDna(sequence[i])) return i;
     }
     return std::string::npos;
 }
 
 }  // namespace
 
-std::string readerName(std::string_view name) {
+std::string portableName(std::string_view name) {
     std::string written(name);
     for (char& c : written)
         if (!isNameByte(c)) c = '_';
     return written;
 }
 
-std::string rowLabel(const ReaderNames& names, std::size_t taxon) {
+std::string rowLabel(const PortableNames& names, std::size_t taxon) {
     std::string label = names.names[taxon];
     label.append(names.labelWidth - label.size(), ' ');
     return label;
 }
 
-std::optional<ReaderProblem> makeReaderNames(const std::vector<std::string>& names, const std::string& datasetPath,
-                                             bool forMrBayes, ReaderNames& out) {
-    using Kind = ReaderProblem::Kind;
-    out = ReaderNames{};
+std::optional<WriteProblem> makePortableNames(const std::vector<std::string>& names, const std::string& datasetPath,
+                                             bool forMrBayes, PortableNames& out) {
+    using Kind = WriteProblem::Kind;
+    out = PortableNames{};
     // MrBayes, NCL and DendroPy take names that differ in letter case alone for one.
     std::map<std::string, std::size_t> taken;  // written name in lower case -> its taxon
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i].empty()) return ReaderProblem{Kind::EmptyName, datasetPath, i, 0, 0, 0, {}};
-        std::string written = readerName(names[i]);
+        if (names[i].empty()) return WriteProblem{Kind::EmptyName, datasetPath, i, 0, 0, 0, {}};
+        std::string written = portableName(names[i]);
         if (forMrBayes && written.size() > MrBayesNameLimit)
-            return ReaderProblem{Kind::NameTooLong, datasetPath, i, 0, 0, 0, written};
+            return WriteProblem{Kind::NameTooLong, datasetPath, i, 0, 0, 0, written};
         std::string key = written;
         for (char& c : key) c = asciiLower(c);
         const auto [place, added] = taken.emplace(std::move(key), i);
-        if (!added) return ReaderProblem{Kind::NamesAlike, datasetPath, i, place->second, 0, 0, written};
+        if (!added) return WriteProblem{Kind::NamesAlike, datasetPath, i, place->second, 0, 0, written};
         if (written != names[i]) out.renames.push_back(names[i] + " -> " + written);
         out.labelWidth = std::max(out.labelWidth, written.size());
         out.names.push_back(std::move(written));
@@ -78,9 +78,9 @@ std::optional<ReaderProblem> makeReaderNames(const std::vector<std::string>& nam
     return std::nullopt;
 }
 
-bool isReaderDna(char c) { return ReaderDna[static_cast<unsigned char>(c)]; }
+bool isPortableDna(char c) { return PortableDna[static_cast<unsigned char>(c)]; }
 
-std::optional<ReaderProblem> dnaProblem(const std::string& datasetPath, const std::vector<std::string>& sequences,
+std::optional<WriteProblem> dnaProblem(const std::string& datasetPath, const std::vector<std::string>& sequences,
                                         unsigned threads) {
     std::vector<std::size_t> refused(sequences.size(), std::string::npos);
     std::size_t bytes = 0;
@@ -91,14 +91,14 @@ std::optional<ReaderProblem> dnaProblem(const std::string& datasetPath, const st
                 [&](std::size_t i) { refused[i] = firstRefused(sequences[i]); }, [] {});
     for (std::size_t i = 0; i < sequences.size(); ++i)
         if (refused[i] != std::string::npos)
-            return ReaderProblem{ReaderProblem::Kind::RefusedDna, datasetPath, i, 0, refused[i], sequences[i][refused[i]], {}};
+            return WriteProblem{WriteProblem::Kind::RefusedDna, datasetPath, i, 0, refused[i], sequences[i][refused[i]], {}};
     return std::nullopt;
 }
 
-std::optional<ReaderProblem> iqtreeBaseProblem(const std::string& base) {
+std::optional<WriteProblem> iqtreeBaseProblem(const std::string& base) {
     const auto bad = base.find_first_of(":;,");
     if (bad == std::string::npos) return std::nullopt;
-    return ReaderProblem{ReaderProblem::Kind::IqtreeName, base, 0, 0, bad, base[bad], {}};
+    return WriteProblem{WriteProblem::Kind::IqtreeName, base, 0, 0, bad, base[bad], {}};
 }
 
 }  // namespace trevask

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "gaps/coding.h"
-#include "nexus/coded_run.h"
+#include "gaps/coded_run.h"
 #include "platform/error.h"
 
 namespace trevask {

@@ -10,46 +10,46 @@
 #include <string>
 #include <vector>
 
-#include "nexus/coding_writer.h"
+#include "gaps/coding_writer.h"
 #include "platform/output_target.h"
 #include "writers/also_write.h"
 #include "writers/iqtree_files.h"
-#include "writers/reader_matrix.h"
+#include "writers/shared_matrix.h"
 
 namespace trevask {
 
 // STEM: the output path without a final ".nex".
-std::string readerStem(const std::string& outputPath);
+std::string alsoStem(const std::string& outputPath);
 
 // The paths of the chosen files, in the order they are written.
-std::vector<std::string> readerPaths(const std::string& outputPath, const AlsoWrite& also);
+std::vector<std::string> alsoPaths(const std::string& outputPath, const AlsoWrite& also);
 
 // Why the files cannot be written: a problem of the run, or else the system's error for `path`.
-struct ReaderFailure {
-    std::optional<ReaderProblem> problem;
+struct AlsoFailure {
+    std::optional<WriteProblem> problem;
     std::string path;
     Error error;
 };
 
-struct ReaderOutputsOptions {
+struct AlsoFilesOptions {
     AlsoWrite also;
     unsigned threads = 0;
     std::function<std::string()> headerLine;  // the PAUP file's header comment
     std::size_t headerLength = 0;             // its length, known before its time is
 };
 
-class ReaderOutputs final : public CodingWriter {
+class AlsoFiles final : public CodingWriter {
 public:
-    explicit ReaderOutputs(ReaderOutputsOptions options);
-    ~ReaderOutputs() override;
+    explicit AlsoFiles(AlsoFilesOptions options);
+    ~AlsoFiles() override;
 
     // Opens every chosen file beside `outputPath` under a temporary name. Refused: a file
     // that is one of `datasets` or the `partitionFile` that splits them, an IQ-TREE name
     // that its partition file cannot hold.
-    std::optional<ReaderFailure> open(const std::string& outputPath, const std::vector<std::string>& datasets,
+    std::optional<AlsoFailure> open(const std::string& outputPath, const std::vector<std::string>& datasets,
                                       const std::string& partitionFile = {});
     // The refusal of the dataset just recorded in `run`, before any writer takes it.
-    std::optional<ReaderProblem> check(const CodedRun& run, const DatasetCoding& coding);
+    std::optional<WriteProblem> check(const CodedRun& run, const DatasetCoding& coding);
 
     Status addDataset(const CodedRun& run, const DatasetCoding& coding) override;
     Status finish(const CodedRun& run) override;
@@ -65,17 +65,17 @@ public:
 
 private:
     struct File;
-    std::optional<ReaderFailure> openFile(const char* suffix, const std::vector<std::string>& datasets,
+    std::optional<AlsoFailure> openFile(const char* suffix, const std::vector<std::string>& datasets,
                                           const std::string& partitionFile);
     void makeWriters();
     OutputTarget& target(const std::string& suffix);
     Status failedOn(const std::string& suffix, Status status);
 
-    ReaderOutputsOptions options_;
+    AlsoFilesOptions options_;
     std::string stem_;
     std::vector<std::string> laterPaths_;  // the listed datasets after the first
     std::vector<File> files_;
-    ReaderMatrix matrix_;
+    SharedMatrix matrix_;
     std::vector<std::unique_ptr<CodingWriter>> writers_;  // all but the MrBayes file's
     std::unique_ptr<CodingWriter> mrbayes_;
     const IqtreeWriter* iqtree_ = nullptr;  // one of writers_, when chosen

@@ -1,4 +1,4 @@
-#include "nexus/coded_run.h"
+#include "gaps/coded_run.h"
 
 namespace trevask {
 

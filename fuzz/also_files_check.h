@@ -25,7 +25,7 @@ AlsoWrite alsoFor(std::size_t size);
 // coded them in memory. It must refuse exactly when the model finds what some chosen
 // program cannot read, else end as the pass did, with the same PAUP file (`file`) and
 // the files for the programs as built here. Returns how many files the run left.
-std::size_t checkReaderFiles(const FirstPass& pass, const std::string& file, const RunSettings& settings,
+std::size_t checkAlsoFiles(const FirstPass& pass, const std::string& file, const RunSettings& settings,
                              const std::vector<std::string_view>& datasets, const std::vector<std::string>& paths,
                              const AlsoWrite& also, const std::filesystem::path& output, const RunOutcome& outcome);
 

@@ -1,4 +1,4 @@
-#include "nexus/paup_writer.h"
+#include "writers/paup_file.h"
 
 #include <string>
 

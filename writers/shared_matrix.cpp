@@ -1,4 +1,4 @@
-#include "writers/reader_matrix.h"
+#include "writers/shared_matrix.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 namespace trevask {
 
-Status ReaderMatrix::open(const std::string& folder, OutputFile* pages) {
+Status SharedMatrix::open(const std::string& folder, OutputFile* pages) {
     if (!options_.keepDna) return {};
     if (pages != nullptr) {
         pages_ = pages;
@@ -20,24 +20,24 @@ Status ReaderMatrix::open(const std::string& folder, OutputFile* pages) {
     return {};
 }
 
-void ReaderMatrix::keepRoom(std::size_t room) {
+void SharedMatrix::keepRoom(std::size_t room) {
     room_ = room;
     pages_->write(std::string(room_, ' '));
     pagesSize_ = static_cast<std::int64_t>(room_);
 }
 
-std::optional<ReaderProblem> ReaderMatrix::check(const CodedRun& run, const DatasetCoding& coding) {
+std::optional<WriteProblem> SharedMatrix::check(const CodedRun& run, const DatasetCoding& coding) {
     const Dataset& dataset = coding.dataset;
     taxonCount_ = static_cast<std::size_t>(run.taxonCount);
     if (!options_.keepDna) return std::nullopt;  // the gap table keeps the names as given
     if (run.datasets.size() == 1)
-        if (auto refused = makeReaderNames(run.names, dataset.path, options_.forMrBayes, names_)) return refused;
+        if (auto refused = makePortableNames(run.names, dataset.path, options_.forMrBayes, names_)) return refused;
     if (dataset.taxonCount == 0 || dataset.length == 0)
-        return ReaderProblem{ReaderProblem::Kind::NoCharacters, dataset.path, 0, 0, 0, 0, {}};
+        return WriteProblem{WriteProblem::Kind::NoCharacters, dataset.path, 0, 0, 0, 0, {}};
     return dnaProblem(dataset.path, dataset.sequences, options_.threads);
 }
 
-Status ReaderMatrix::addDataset(const CodedRun& run, const DatasetCoding& coding) {
+Status SharedMatrix::addDataset(const CodedRun& run, const DatasetCoding& coding) {
     const CodedDataset& coded = run.datasets.back();
     layout_.addDataset(coded.path, coded.length, static_cast<std::int64_t>(coding.gaps.size()));
     if (options_.keepDna) writePage(layout_.datasetCount() - 1, coding.dataset);
@@ -48,7 +48,7 @@ Status ReaderMatrix::addDataset(const CodedRun& run, const DatasetCoding& coding
     return pages_->error();
 }
 
-void ReaderMatrix::writePage(std::size_t k, const Dataset& dataset) {
+void SharedMatrix::writePage(std::size_t k, const Dataset& dataset) {
     const std::string title = mrbayesDnaTitle(layout_, k);
     pages_->write(title);
     pagesSize_ += static_cast<std::int64_t>(title.size());
@@ -62,11 +62,11 @@ void ReaderMatrix::writePage(std::size_t k, const Dataset& dataset) {
     }
 }
 
-Status ReaderMatrix::finish(const CodedRun&) { return options_.keepDna ? pages_->flush() : Status{}; }
+Status SharedMatrix::finish(const CodedRun&) { return options_.keepDna ? pages_->flush() : Status{}; }
 
 // Read and written through a buffer of at most a mebibyte: on a cached file that is
 // faster than having the system copy the piece (copy_file_range), and holds little.
-void ReaderMatrix::copyDna(OutputFile& out, std::size_t taxon) const {
+void SharedMatrix::copyDna(OutputFile& out, std::size_t taxon) const {
     constexpr std::size_t Chunk = std::size_t{1} << 20;
     thread_local std::string piece;
     for (std::size_t k = 0; k < layout_.datasetCount(); ++k) {
@@ -84,7 +84,7 @@ void ReaderMatrix::copyDna(OutputFile& out, std::size_t taxon) const {
     }
 }
 
-void ReaderMatrix::writeGapStates(TextSink& out, std::size_t taxon) const {
+void SharedMatrix::writeGapStates(TextSink& out, std::size_t taxon) const {
     for (const GapMatrix& matrix : matrices_)
         if (taxon < matrix.rows.size()) out.write(matrix.rows[taxon]);
 }

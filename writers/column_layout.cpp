@@ -1,4 +1,4 @@
-#include "writers/reader_layout.h"
+#include "writers/column_layout.h"
 
 #include <utility>
 
@@ -14,23 +14,23 @@ std::string phylipFirstLine(std::size_t taxonCount, std::int64_t charCount) {
     return std::to_string(taxonCount) + " " + std::to_string(charCount) + "\n";
 }
 
-void ReaderLayout::addDataset(std::string path, std::int64_t length, std::int64_t gapCount) {
+void ColumnLayout::addDataset(std::string path, std::int64_t length, std::int64_t gapCount) {
     datasets_.push_back(Part{std::move(path), length, gapCount, dnaCount_, gapCount_});
     dnaCount_ += length;
     gapCount_ += gapCount;
 }
 
-ColumnRange ReaderLayout::dna(std::size_t k) const {
+ColumnRange ColumnLayout::dna(std::size_t k) const {
     const Part& part = datasets_[k];
     return {part.dnaBefore + 1, part.dnaBefore + part.length};
 }
 
-ColumnRange ReaderLayout::gapChars(std::size_t k) const {
+ColumnRange ColumnLayout::gapChars(std::size_t k) const {
     const Part& part = datasets_[k];
     return {part.gapsBefore + 1, part.gapsBefore + part.gapCount};
 }
 
-ColumnRange ReaderLayout::gapColumns(std::size_t k) const {
+ColumnRange ColumnLayout::gapColumns(std::size_t k) const {
     const ColumnRange chars = gapChars(k);
     return {dnaCount_ + chars.first, dnaCount_ + chars.last};
 }

@@ -12,20 +12,20 @@ namespace trevask {
 
 // The name as written for those programs: every byte outside A-Z a-z 0-9 _ . becomes
 // '_', since each of them stops a name at some other character.
-std::string readerName(std::string_view name);
+std::string portableName(std::string_view name);
 
 // The written names and the width of the row labels (longest name + 3).
-struct ReaderNames {
+struct PortableNames {
     std::vector<std::string> names;
     std::size_t labelWidth = 0;
     std::vector<std::string> renames;  // one line per renamed taxon, "OLD -> NEW"
 };
 
 // A row label: the written name of `taxon` padded with blanks to the label width.
-std::string rowLabel(const ReaderNames& names, std::size_t taxon);
+std::string rowLabel(const PortableNames& names, std::size_t taxon);
 
 // What keeps a run's files for other programs from being written; the run words it.
-struct ReaderProblem {
+struct WriteProblem {
     enum class Kind {
         EmptyName,      // taxon `taxon` of `path` has no name
         NamesAlike,     // taxa `other` and `taxon` of `path` are written alike (letter case aside); `taxon` as `written`
@@ -50,19 +50,19 @@ inline constexpr std::size_t MrBayesNameLimit = 99;
 
 // Renames the taxa of `datasetPath` into `out`, or says why they cannot be written: an
 // empty name, two taxa written alike (letter case aside) and, when `forMrBayes`, a name over the limit.
-std::optional<ReaderProblem> makeReaderNames(const std::vector<std::string>& names, const std::string& datasetPath,
-                                           bool forMrBayes, ReaderNames& out);
+std::optional<WriteProblem> makePortableNames(const std::vector<std::string>& names, const std::string& datasetPath,
+                                           bool forMrBayes, PortableNames& out);
 
 // Whether all three programs read `c` as a DNA character: A C G T U R Y K M S W B D H V N
 // in either case, '?' and '-'.
-bool isReaderDna(char c);
+bool isPortableDna(char c);
 
 // The first character of the sequences that some program refuses; nullopt when all are read.
-std::optional<ReaderProblem> dnaProblem(const std::string& datasetPath, const std::vector<std::string>& sequences,
+std::optional<WriteProblem> dnaProblem(const std::string& datasetPath, const std::vector<std::string>& sequences,
                                         unsigned threads);
 
 // Whether IQ-TREE's partition file cannot name files called `base` + ".dna.phy": it
 // holds ':', ';' or ','.
-std::optional<ReaderProblem> iqtreeBaseProblem(const std::string& base);
+std::optional<WriteProblem> iqtreeBaseProblem(const std::string& base);
 
 }  // namespace trevask

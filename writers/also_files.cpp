@@ -1,4 +1,4 @@
-#include "writers/reader_outputs.h"
+#include "writers/also_files.h"
 
 #include <filesystem>
 #include <utility>
@@ -33,65 +33,65 @@ std::string baseName(const std::string& path) { return std::filesystem::path(pat
 
 }  // namespace
 
-struct ReaderOutputs::File {
+struct AlsoFiles::File {
     std::string suffix;
     std::string path;
     std::unique_ptr<OutputTarget> target;
     bool keep = true;  // put in place by commit()
 };
 
-std::string readerStem(const std::string& outputPath) {
+std::string alsoStem(const std::string& outputPath) {
     const std::string nex = ".nex";
     const bool ends = outputPath.size() > nex.size() && outputPath.compare(outputPath.size() - nex.size(), nex.size(), nex) == 0;
     return ends ? outputPath.substr(0, outputPath.size() - nex.size()) : outputPath;
 }
 
-std::vector<std::string> readerPaths(const std::string& outputPath, const AlsoWrite& also) {
+std::vector<std::string> alsoPaths(const std::string& outputPath, const AlsoWrite& also) {
     std::vector<std::string> paths;
-    for (const char* suffix : suffixesOf(also)) paths.push_back(readerStem(outputPath) + suffix);
+    for (const char* suffix : suffixesOf(also)) paths.push_back(alsoStem(outputPath) + suffix);
     return paths;
 }
 
-ReaderOutputs::ReaderOutputs(ReaderOutputsOptions options)
+AlsoFiles::AlsoFiles(AlsoFilesOptions options)
     : options_(std::move(options)),
-      matrix_(ReaderMatrixOptions{options_.also.anyDna(), options_.also.mrbayes, options_.also.table, options_.threads}) {}
+      matrix_(SharedMatrixOptions{options_.also.anyDna(), options_.also.mrbayes, options_.also.table, options_.threads}) {}
 
-ReaderOutputs::~ReaderOutputs() = default;
+AlsoFiles::~AlsoFiles() = default;
 
-std::optional<ReaderFailure> ReaderOutputs::open(const std::string& outputPath, const std::vector<std::string>& datasets,
+std::optional<AlsoFailure> AlsoFiles::open(const std::string& outputPath, const std::vector<std::string>& datasets,
                                                  const std::string& partitionFile) {
-    stem_ = readerStem(outputPath);
+    stem_ = alsoStem(outputPath);
     if (options_.also.iqtree)
-        if (auto refused = iqtreeBaseProblem(baseName(stem_))) return ReaderFailure{refused, {}, {}};
+        if (auto refused = iqtreeBaseProblem(baseName(stem_))) return AlsoFailure{refused, {}, {}};
     for (const char* suffix : suffixesOf(options_.also))
         if (auto failed = openFile(suffix, datasets, partitionFile)) return failed;
     if (datasets.size() > 1) laterPaths_.assign(datasets.begin() + 1, datasets.end());
     const std::filesystem::path folder = std::filesystem::path(stem_).parent_path();
     OutputFile* pages = options_.also.mrbayes ? &target(MrBayesSuffix).sink() : nullptr;
     if (Status opened = matrix_.open(folder.empty() ? "." : folder.string(), pages); !opened)
-        return ReaderFailure{{}, files_.front().path, opened.error()};
+        return AlsoFailure{{}, files_.front().path, opened.error()};
     makeWriters();
     return std::nullopt;
 }
 
 // Opens STEM + `suffix` beside itself, under a temporary name.
-std::optional<ReaderFailure> ReaderOutputs::openFile(const char* suffix, const std::vector<std::string>& datasets,
+std::optional<AlsoFailure> AlsoFiles::openFile(const char* suffix, const std::vector<std::string>& datasets,
                                                      const std::string& partitionFile) {
     const std::string path = stem_ + suffix;
-    const auto problem = [&](ReaderProblem::Kind kind) { return ReaderProblem{kind, path, 0, 0, 0, 0, {}}; };
+    const auto problem = [&](WriteProblem::Kind kind) { return WriteProblem{kind, path, 0, 0, 0, 0, {}}; };
     for (const std::string& dataset : datasets)
-        if (sameFile(dataset, path)) return ReaderFailure{problem(ReaderProblem::Kind::IsDataset), {}, {}};
+        if (sameFile(dataset, path)) return AlsoFailure{problem(WriteProblem::Kind::IsDataset), {}, {}};
     if (!partitionFile.empty() && sameFile(partitionFile, path))
-        return ReaderFailure{problem(ReaderProblem::Kind::IsPartitionFile), {}, {}};
+        return AlsoFailure{problem(WriteProblem::Kind::IsPartitionFile), {}, {}};
     Result<std::unique_ptr<OutputTarget>> located = OutputTarget::locate(path, OutputTarget::Way::Replace);
-    if (!located) return ReaderFailure{{}, path, located.error()};
-    if (located.value()->streamed()) return ReaderFailure{problem(ReaderProblem::Kind::StreamedFile), {}, {}};
-    if (Status opened = located.value()->open(); !opened) return ReaderFailure{{}, path, opened.error()};
+    if (!located) return AlsoFailure{{}, path, located.error()};
+    if (located.value()->streamed()) return AlsoFailure{problem(WriteProblem::Kind::StreamedFile), {}, {}};
+    if (Status opened = located.value()->open(); !opened) return AlsoFailure{{}, path, opened.error()};
     files_.push_back(File{suffix, path, std::move(located.value())});
     return std::nullopt;
 }
 
-void ReaderOutputs::makeWriters() {
+void AlsoFiles::makeWriters() {
     const AlsoWrite& also = options_.also;
     if (also.mrbayes) mrbayes_ = std::make_unique<MrBayesWriter>(target(MrBayesSuffix), matrix_, headerLine_);
     if (also.raxmlNg)
@@ -105,19 +105,19 @@ void ReaderOutputs::makeWriters() {
     if (also.table) writers_.push_back(std::make_unique<GapTableWriter>(target(TableSuffix), matrix_));
 }
 
-OutputTarget& ReaderOutputs::target(const std::string& suffix) {
+OutputTarget& AlsoFiles::target(const std::string& suffix) {
     for (File& file : files_)
         if (file.suffix == suffix) return *file.target;
     return *files_.front().target;  // not reached: every writer's files are opened first
 }
 
-std::optional<ReaderProblem> ReaderOutputs::check(const CodedRun& run, const DatasetCoding& coding) {
+std::optional<WriteProblem> AlsoFiles::check(const CodedRun& run, const DatasetCoding& coding) {
     return matrix_.check(run, coding);
 }
 
-Status ReaderOutputs::addDataset(const CodedRun& run, const DatasetCoding& coding) {
+Status AlsoFiles::addDataset(const CodedRun& run, const DatasetCoding& coding) {
     if (mrbayes_ && run.datasets.size() == 1) {
-        ReaderLayout first;
+        ColumnLayout first;
         first.addDataset(run.datasets.back().path, run.datasets.back().length, static_cast<std::int64_t>(coding.gaps.size()));
         matrix_.keepRoom(mrbayesHeadGuess(first, laterPaths_, static_cast<std::size_t>(run.taxonCount),
                                           options_.headerLength));
@@ -129,7 +129,7 @@ Status ReaderOutputs::addDataset(const CodedRun& run, const DatasetCoding& codin
 // shared matrix, and copying the sequences into several files at once takes little
 // longer than into one. The MrBayes file, which holds the pages they copy, is finished
 // after them.
-Status ReaderOutputs::finish(const CodedRun& run) {
+Status AlsoFiles::finish(const CodedRun& run) {
     if (Status flushed = matrix_.finish(run); !flushed) return failedOn({}, flushed);
     headerLine_ = options_.headerLine ? options_.headerLine() : std::string();
     std::vector<Status> written(writers_.size());
@@ -146,7 +146,7 @@ Status ReaderOutputs::finish(const CodedRun& run) {
     return {};
 }
 
-Status ReaderOutputs::prepareCommit() {
+Status AlsoFiles::prepareCommit() {
     for (File& file : files_) {
         if (!file.keep) continue;
         if (Status ready = file.target->prepareCommit(true); !ready) return failedOn(file.suffix, ready);
@@ -154,7 +154,7 @@ Status ReaderOutputs::prepareCommit() {
     return {};
 }
 
-Status ReaderOutputs::commit() {
+Status AlsoFiles::commit() {
     for (File& file : files_) {
         if (!file.keep) continue;
         if (Status committed = file.target->commitAsWritten(); !committed) return failedOn(file.suffix, committed);
@@ -163,7 +163,7 @@ Status ReaderOutputs::commit() {
 }
 
 // Notes the file that a failure is about: the one named, or the first that failed.
-Status ReaderOutputs::failedOn(const std::string& suffix, Status status) {
+Status AlsoFiles::failedOn(const std::string& suffix, Status status) {
     if (status) return status;
     failedPath_ = files_.empty() ? stem_ : files_.front().path;
     for (const File& file : files_) {
@@ -175,7 +175,7 @@ Status ReaderOutputs::failedOn(const std::string& suffix, Status status) {
     return status;
 }
 
-std::vector<std::string> ReaderOutputs::notes() const {
+std::vector<std::string> AlsoFiles::notes() const {
     std::vector<std::string> notes;
     if (options_.also.anyDna())
         for (const std::string& rename : matrix_.names().renames) notes.push_back("taxon renamed in the reader-ready files: " + rename);

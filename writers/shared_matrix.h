@@ -13,23 +13,23 @@
 #include <vector>
 
 #include "gaps/coding.h"
-#include "nexus/coding_writer.h"
+#include "gaps/coding_writer.h"
 #include "platform/file_io.h"
-#include "writers/reader_checks.h"
-#include "writers/reader_layout.h"
+#include "writers/program_checks.h"
+#include "writers/column_layout.h"
 
 namespace trevask {
 
-struct ReaderMatrixOptions {
+struct SharedMatrixOptions {
     bool keepDna = false;      // some output holds the DNA
     bool forMrBayes = false;   // names must fit MrBayes
     bool keepRecords = false;  // the gap table needs the gap records
     unsigned threads = 0;      // for the DNA check; 0: one per core
 };
 
-class ReaderMatrix final : public CodingWriter {
+class SharedMatrix final : public CodingWriter {
 public:
-    explicit ReaderMatrix(ReaderMatrixOptions options) : options_(options) {}
+    explicit SharedMatrix(SharedMatrixOptions options) : options_(options) {}
 
     // Where the DNA pages go, when DNA is kept: into `pages` (the MrBayes file's first
     // pass), or, without it, into a scratch file in `folder`.
@@ -39,13 +39,13 @@ public:
 
     // Why the dataset that `run` has just recorded cannot be written for the other
     // programs (its names, the first time, and its DNA characters), or nullopt.
-    std::optional<ReaderProblem> check(const CodedRun& run, const DatasetCoding& coding);
+    std::optional<WriteProblem> check(const CodedRun& run, const DatasetCoding& coding);
 
     Status addDataset(const CodedRun& run, const DatasetCoding& coding) override;
     Status finish(const CodedRun& run) override;
 
-    const ReaderLayout& layout() const { return layout_; }
-    const ReaderNames& names() const { return names_; }
+    const ColumnLayout& layout() const { return layout_; }
+    const PortableNames& names() const { return names_; }
     std::size_t taxonCount() const { return taxonCount_; }
     const std::vector<GapMatrix>& gapMatrices() const { return matrices_; }
     const std::vector<std::vector<GapRecord>>& gapRecords() const { return records_; }
@@ -62,9 +62,9 @@ public:
 private:
     void writePage(std::size_t k, const Dataset& dataset);
 
-    ReaderMatrixOptions options_;
-    ReaderNames names_;
-    ReaderLayout layout_;
+    SharedMatrixOptions options_;
+    PortableNames names_;
+    ColumnLayout layout_;
     std::size_t taxonCount_ = 0;
     OutputFile scratch_;
     OutputFile* pages_ = &scratch_;

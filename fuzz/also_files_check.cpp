@@ -1,4 +1,4 @@
-#include "fuzz/reader_files_check.h"
+#include "fuzz/also_files_check.h"
 
 #include <algorithm>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include "fuzz/checks.h"
 #include "gaps/gap_scan.h"
 #include "input/format.h"
-#include "writers/reader_outputs.h"
+#include "writers/also_files.h"
 
 namespace trevask::fuzz {
 namespace {
@@ -181,7 +181,7 @@ AlsoWrite alsoFor(std::size_t size) {
     return AlsoWrite{(kinds & 1) != 0, (kinds & 2) != 0, (kinds & 4) != 0, (kinds & 8) != 0};
 }
 
-std::size_t checkReaderFiles(const FirstPass& pass, const std::string& file, const RunSettings& settings,
+std::size_t checkAlsoFiles(const FirstPass& pass, const std::string& file, const RunSettings& settings,
                              const std::vector<std::string_view>& datasets, const std::vector<std::string>& paths,
                              const AlsoWrite& also, const fs::path& output, const RunOutcome& outcome) {
     std::vector<Dataset> coded;
@@ -191,7 +191,7 @@ std::size_t checkReaderFiles(const FirstPass& pass, const std::string& file, con
         coded.push_back(std::move(parsed->dataset));
     }
     std::size_t left = 0;
-    for (const std::string& path : readerPaths(output.string(), also)) left += fs::exists(path);
+    for (const std::string& path : alsoPaths(output.string(), also)) left += fs::exists(path);
     if (refusedForPrograms(coded, pass.run.names, also)) {
         FUZZ_CHECK(!outcome.ok());
         FUZZ_CHECK(startsWith(outcome.message, "cannot write the files for ") ||
@@ -201,7 +201,7 @@ std::size_t checkReaderFiles(const FirstPass& pass, const std::string& file, con
         FUZZ_CHECK(outcome.message == pass.refusal->message && outcome.subject == pass.refusal->subject);
     } else {
         FUZZ_CHECK(outcome.ok() && read(output) == file);
-        FUZZ_CHECK(left == checkFiles(rowsOf(coded, pass.run.names, settings), file, also, readerStem(output.string()),
+        FUZZ_CHECK(left == checkFiles(rowsOf(coded, pass.run.names, settings), file, also, alsoStem(output.string()),
                                       coded.size()));
         return 1 + left;
     }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "writers/reader_checks.h"
-#include "writers/reader_layout.h"
+#include "writers/program_checks.h"
+#include "writers/column_layout.h"
 #include "platform/text_sink.h"
 #include "writers/gap_table.h"
 #include "writers/iqtree_files.h"
@@ -21,8 +21,8 @@ struct Shape {
     std::vector<std::int64_t> gaps;
 };
 
-ReaderLayout layoutOf(const Shape& shape) {
-    ReaderLayout layout;
+ColumnLayout layoutOf(const Shape& shape) {
+    ColumnLayout layout;
     for (std::size_t k = 0; k < shape.lengths.size(); ++k)
         layout.addDataset("d" + std::to_string(k + 1) + ".fas", shape.lengths[k], shape.gaps[k]);
     return layout;
@@ -35,7 +35,7 @@ std::string mrbayesCommands(const Shape& shape) {
     return tail.substr(begin, tail.rfind("END;\n") - begin);
 }
 
-TEST(ReaderText, MrBayesBlockFollowsTheGapsOfEachDataset) {
+TEST(AlsoText, MrBayesBlockFollowsTheGapsOfEachDataset) {
     const std::string linked = "\tprset applyto=(all) ratepr=variable;\n\tunlink statefreq=(all) revmat=(all) shape=(all);\n";
     struct Row {
         const char* name;
@@ -65,8 +65,8 @@ TEST(ReaderText, MrBayesBlockFollowsTheGapsOfEachDataset) {
     }
 }
 
-TEST(ReaderText, MrBayesHeadStatesTheDataTypesAndTheRegions) {
-    ReaderLayout layout;
+TEST(AlsoText, MrBayesHeadStatesTheDataTypesAndTheRegions) {
+    ColumnLayout layout;
     layout.addDataset("loc [1].fas", 22, 3);
     layout.addDataset("b.fas", 14, 0);
     const std::string head = mrbayesHead(layout, 6, "[header]");
@@ -83,8 +83,8 @@ TEST(ReaderText, MrBayesHeadStatesTheDataTypesAndTheRegions) {
     EXPECT_EQ(mrbayesGapTitle(layout, 0), "\n[region1 gaps 37-39]\n");
 }
 
-TEST(ReaderText, PartitionFilesLeaveOutDatasetsWithoutGaps) {
-    const ReaderLayout worked = layoutOf({{22, 14, 24}, {3, 1, 0}});
+TEST(AlsoText, PartitionFilesLeaveOutDatasetsWithoutGaps) {
+    const ColumnLayout worked = layoutOf({{22, 14, 24}, {3, 1, 0}});
     EXPECT_EQ(raxmlPartition(worked),
               "GTR+G, region1_nuc = 1-22\nGTR+G, region2_nuc = 23-36\nGTR+G, region3_nuc = 37-60\n"
               "BIN+G, gaps = 61-64\n");
@@ -99,8 +99,8 @@ TEST(ReaderText, PartitionFilesLeaveOutDatasetsWithoutGaps) {
               "\tcharpartition trevask = GTR+G: region1_nuc;\nend;\n");
 }
 
-TEST(ReaderText, LayoutPutsAllDnaBeforeAllGaps) {
-    const ReaderLayout layout = layoutOf({{24, 22, 14}, {0, 3, 1}});
+TEST(AlsoText, LayoutPutsAllDnaBeforeAllGaps) {
+    const ColumnLayout layout = layoutOf({{24, 22, 14}, {0, 3, 1}});
     EXPECT_EQ(layout.dnaCount(), 60);
     EXPECT_EQ(layout.gapCharCount(), 4);
     EXPECT_EQ(rangeText(layout.dna(2)), "47-60");
@@ -119,7 +119,7 @@ TEST(GapTable, EachLineCountsItsOwnGapsStates) {
     std::vector<GapRecord> records(gaps);
     for (std::size_t g = 0; g < gaps; ++g) records[g] = GapRecord{static_cast<std::int32_t>(g) + 1, static_cast<std::int32_t>(g) + 2, 1, 0, false};
     records[66].firstTaxon = 1;
-    ReaderLayout layout;
+    ColumnLayout layout;
     layout.addDataset("a.fas", 10, 0);
     layout.addDataset("tab\there.fas", 100, static_cast<std::int64_t>(gaps));
     StringSink out;
@@ -133,11 +133,11 @@ TEST(GapTable, EachLineCountsItsOwnGapsStates) {
     EXPECT_EQ(lines[69].substr(lines[69].size() - 12), "1\t1\t1\tno\tA\tA");
 }
 
-TEST(ReaderChecks, NamesBecomeWhatEveryProgramReads) {
-    ReaderNames written;
+TEST(ProgramChecks, NamesBecomeWhatEveryProgramReads) {
+    PortableNames written;
     const std::vector<std::string> names = {"O'Brien_1", "sp.(aff)_2", "Ratus:phalo", "plain_4", "Corzoen+thesi",
                                             "Torandi-loqui_11", "\xc3\xa9mile"};
-    ASSERT_FALSE(makeReaderNames(names, "a.fas", true, written));
+    ASSERT_FALSE(makePortableNames(names, "a.fas", true, written));
     EXPECT_EQ(written.names, (std::vector<std::string>{"O_Brien_1", "sp._aff__2", "Ratus_phalo", "plain_4",
                                                         "Corzoen_thesi", "Torandi_loqui_11", "__mile"}));
     EXPECT_EQ(written.labelWidth, 19u);
@@ -146,8 +146,8 @@ TEST(ReaderChecks, NamesBecomeWhatEveryProgramReads) {
     EXPECT_EQ(rowLabel(written, 3), "plain_4" + std::string(12, ' '));
 }
 
-TEST(ReaderChecks, NamesThatCannotBeWrittenAreRefused) {
-    using Kind = ReaderProblem::Kind;
+TEST(ProgramChecks, NamesThatCannotBeWrittenAreRefused) {
+    using Kind = WriteProblem::Kind;
     struct Row {
         std::vector<std::string> names;
         bool forMrBayes;
@@ -163,8 +163,8 @@ TEST(ReaderChecks, NamesThatCannotBeWrittenAreRefused) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.names[1]);
-        ReaderNames written;
-        const auto problem = makeReaderNames(row.names, "x.fas", row.forMrBayes, written);
+        PortableNames written;
+        const auto problem = makePortableNames(row.names, "x.fas", row.forMrBayes, written);
         ASSERT_TRUE(problem);
         EXPECT_EQ(problem->kind, row.kind);
         EXPECT_EQ(problem->path, "x.fas");
@@ -172,12 +172,12 @@ TEST(ReaderChecks, NamesThatCannotBeWrittenAreRefused) {
         EXPECT_EQ(problem->other, row.other);
         EXPECT_EQ(problem->written, row.written);
     }
-    ReaderNames written;
-    EXPECT_FALSE(makeReaderNames({"a", std::string(99, 'n')}, "x.fas", true, written));
-    EXPECT_FALSE(makeReaderNames({"a", std::string(100, 'n')}, "x.fas", false, written));
+    PortableNames written;
+    EXPECT_FALSE(makePortableNames({"a", std::string(99, 'n')}, "x.fas", true, written));
+    EXPECT_FALSE(makePortableNames({"a", std::string(100, 'n')}, "x.fas", false, written));
 }
 
-TEST(ReaderChecks, DnaOutsideWhatAllProgramsReadIsFoundWhereItIs) {
+TEST(ProgramChecks, DnaOutsideWhatAllProgramsReadIsFoundWhereItIs) {
     EXPECT_FALSE(dnaProblem("a.fas", {"ACGTURYKMSWBDHVN?-", "acgturykmswbdhvn"}, 1));
     for (const char bad : std::string(".XxOo*0~ \x01")) {
         SCOPED_TRACE(std::string(1, bad));
@@ -186,14 +186,14 @@ TEST(ReaderChecks, DnaOutsideWhatAllProgramsReadIsFoundWhereItIs) {
         second[590] = '*';
         const auto problem = dnaProblem("a.fas", {std::string(600, 'C'), second, "*"}, 4);
         ASSERT_TRUE(problem);
-        EXPECT_EQ(problem->kind, ReaderProblem::Kind::RefusedDna);
+        EXPECT_EQ(problem->kind, WriteProblem::Kind::RefusedDna);
         EXPECT_EQ(problem->taxon, 1u);
         EXPECT_EQ(problem->column, 517u);
         EXPECT_EQ(problem->byte, bad);
     }
 }
 
-TEST(ReaderChecks, IqtreeFileNamesMustNotHoldItsSeparators) {
+TEST(ProgramChecks, IqtreeFileNamesMustNotHoldItsSeparators) {
     EXPECT_FALSE(iqtreeBaseProblem("my run [2] 'x'"));
     for (const char* base : {"a:b", "a;b", "a,b"}) {
         SCOPED_TRACE(base);
