@@ -106,6 +106,9 @@ void TForm1::Make1Click() {
     const std::vector<std::string> paths = Memo1->lines();
     SaveDialog1.setInitialDir(kit::folderOf(paths.empty() ? std::string() : paths.front()));
     trevask::RunOptions options;
+    // Written beside the output and put in place only when the whole run succeeded: a
+    // failed run leaves every earlier file as it was, a refused one creates none.
+    options.replaceOnSuccess = true;
     options.also = alsoWrite();
     trevask::CodingRun run(settings_, options);
     const trevask::RunOutcome outcome = run.run(paths, chooseOutput);

@@ -6,11 +6,14 @@
 #include "Unit4.h"
 #include "core/settings.h"
 #include "kit/application.h"
+#include "platform/signals.h"
 
 int main() {
     kit::Application application;
     try {
         application.initialize();
+        // A run stopped by a signal leaves none of its unfinished files behind.
+        trevask::removeTemporaryFilesOnStopSignals();
         trevask::RunSettings settings;
         // The main window's handlers refer to the other two, so they are built
         // first; the main window is still the first form of the application.

@@ -4,12 +4,14 @@
 # - two datasets typed into the list; "&Make" through the save dialog, where a bare
 #   typed name saves into the first dataset's folder; the file and the preview checked;
 # - saving over an existing file asks first: declined keeps the file, accepted replaces it;
+#   a failing run over it keeps it byte for byte;
 # - "&Add file" through the open dialog: typing goes on at the end of the list, and
 #   the next open dialog starts in the folder of the file chosen;
 # - a file whose rows are over 20,000 columns long: its characters at column 20,000
 #   show in the preview (pixels of a screenshot);
 # - the settings window, Enter on its focused "Done", the error box of a bad outgroup;
-# - a long refusal shows its start in the message window, Enter on "OK" hides it;
+# - a long refusal shows its start in the message window, Enter on "OK" hides it; a
+#   refused run leaves no file;
 # - "E&xit".
 # The display is a private Xvfb that is provably the script's (private_display.sh).
 # Every wait is bounded and ends on an event, except the short pauses GTK's chooser
@@ -338,6 +340,22 @@ sleep 0.5
 menu Right m
 save_over out.nex replace
 wait_until "$bound" "the accepted save to replace $out" grep -qx '#NEXUS' "$out"
+wait_until "$bound" "the preview to show the replaced $out" text_at_is "$main" 400 400 "$out"
+
+# A run over it that fails at its second dataset keeps it byte for byte.
+cp "$out" "$work/out-before"
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool key ctrl+End Return
+xdotool type --delay 10 "data/missing.fas"
+menu Right m
+save_over out.nex replace
+wait_until "$bound" "the message window" visible_window --classname '^trevask-message$'
+cmp -s "$out" "$work/out-before" || fail "the failed run changed $out"
+message=$(visible_window --classname '^trevask-message$')
+xdotool mousemove --window "$message" 10 10 key Return
+wait_until "$bound" "Return to press OK" no_visible_window --classname '^trevask-message$'
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool key ctrl+End shift+Home BackSpace BackSpace
 
 # "&Add file" through the open dialog: the path goes to the end of the list, which
 # then has the keyboard focus, and typing goes on after it.
@@ -422,7 +440,7 @@ menu c
 xdotool mousemove --window "$main" 100 80 click 1
 xdotool type --delay 10 "data/uneven.fas"
 refuse ACG failed.nex message-window
-[ -f data/failed.nex ] && [ ! -s data/failed.nex ] || fail "data/failed.nex is not an empty file"
+[ ! -e data/failed.nex ] || fail "the refused run left data/failed.nex behind"
 refuse ACGT failed2.nex message-window-again  # while the first is still shown
 line="16 16 425 21"
 has_ink "$artifacts/message-window.png" $line || fail "the message line is blank"

@@ -182,6 +182,40 @@ TEST_F(MainWindow, FailedRunsShowTheirTextAndKeepThePreview) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A failed run over the files of an earlier one leaves each of them byte for byte, and a
+// refused run leaves no file of its own; the preview keeps showing the earlier file.
+TEST_F(MainWindow, AFailedRunKeepsEveryEarlierFileAndARefusedOneWritesNone) {
+    const std::string a = dir.write("a.fas", FourTaxa), b = dir.write("b.fas", OtherFourTaxa);
+    form1.AlsoMrBayes1->click();
+    form1.AlsoRaxmlNg1->click();
+    form1.AlsoGapTable1->click();
+    make({a, b}, dir.file("study.nex"));
+    const std::vector<std::string> files = {"study.nex", "study.mb.nex", "study.phy", "study.gaps.tsv"};
+    std::vector<std::string> before;
+    for (const std::string& name : files) before.push_back(readFile(dir.file(name)));
+    const std::string shown = preview();
+    ASSERT_EQ(shown, before.front());
+
+    const std::vector<std::string> failing[] = {
+        {a, b, dir.write("five.fas", FiveTaxa)},          // stops at the third dataset
+        {a, dir.file("missing.fas")},                      // stops at the second
+        {a, dir.write("uneven.fas", ">t1 AC\n>t2 A\n>t3 AC\n>t4 AC\n")},
+    };
+    for (const auto& list : failing) {
+        SCOPED_TRACE(list.back());
+        make(list, dir.file("study.nex"));
+        EXPECT_TRUE(form4.visible());
+        for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(readFile(dir.file(files[i])), before[i]) << files[i];
+        EXPECT_EQ(preview(), shown);
+        make(list, dir.file("fresh.nex"));
+        for (const char* name : {"fresh.nex", "fresh.mb.nex", "fresh.phy", "fresh.gaps.tsv"})
+            EXPECT_FALSE(fileExists(dir.file(name))) << name;
+    }
+    std::size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left += entry.is_regular_file();
+    EXPECT_EQ(left, files.size() + 5);  // the outputs and the datasets: no temporary file stayed
+}
+
 TEST_F(MainWindow, AnEmptyLineInTheListIsAFileNotFound) {
     const std::string four = dir.write("four.fas", FourTaxa);
     form1.Memo1->setText(four + "\n\n" + four + "\n");

@@ -55,8 +55,7 @@ TEST_F(MessageWindow, TheMainWindowStaysUsableWhileItIsUp) {
     const std::string four = dir.write("four.fas", FourTaxa);
     make({dir.file("missing.fas")}, dir.file("out.nex"));
     ASSERT_TRUE(form4.visible());
-    EXPECT_TRUE(trevask::testing::fileExists(dir.file("out.nex")));
-    EXPECT_EQ(trevask::testing::readFile(dir.file("out.nex")), "");
+    EXPECT_FALSE(trevask::testing::fileExists(dir.file("out.nex")));  // a refused run writes nothing
 
     make({four}, dir.file("out.nex"));  // before "OK"
     EXPECT_NE(preview(), "");
