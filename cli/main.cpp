@@ -42,6 +42,7 @@ struct Arguments {
     std::vector<std::string> also;  // words of --also, split at commas
     std::string inputFormat = "detect";
     bool split = false;
+    bool matchNames = false;
     std::string partitions;
     std::vector<std::string> datasets;
 };
@@ -138,6 +139,9 @@ void addOptions(CLI::App& app, Arguments& a) {
                    "default: none)")
         ->excludes(split)
         ->check([](const std::string& path) { return path.empty() ? std::string("must not be empty") : std::string(); });
+    app.add_flag("--match-names", a.matchNames,
+                 "Match taxa by name across datasets: every taxon of any dataset is coded, as unknown ('?') where a "
+                 "dataset lacks it (default: the datasets hold the same taxa in the same order)");
     app.add_option("datasets", a.datasets,
                    "Aligned datasets (FASTA-like, NEXUS, PHYLIP or Clustal), same taxa in the same order")
         ->required();
@@ -316,6 +320,7 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     options.also = also;
     options.inputFormat = trevask::formatFromName(a.inputFormat).value_or(trevask::InputFormat::Detect);
     options.splitByCharsets = a.split;
+    options.matchNames = a.matchNames;
     options.partitionFile = a.partitions;
     if (trevask::isTerminal(2)) options.progress = std::ref(progress);
     trevask::removeTemporaryFilesOnStopSignals();  // a run stopped by Ctrl-C, a closed terminal or a limit
@@ -326,6 +331,7 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     for (const std::string& note : outcome.notes) std::cerr << "trevask-cli: " << note << '\n';
     if (!outcome.ok()) {
         std::cerr << "trevask-cli: " << outcome.fullText() << '\n';
+        if (!outcome.hint.empty()) std::cerr << "trevask-cli: " << outcome.hint << '\n';
         return ExitFailed;
     }
     const auto& sum = outcome.summary;

@@ -65,7 +65,8 @@ Result<DatasetCoding, Refusal> Coder::add(Dataset dataset, const Alongside& alon
         scan(dataset, coding);
         if (alongside) alongside(run_, dataset);
     }
-    CodedDataset coded{dataset.path, dataset.length, static_cast<std::int64_t>(coding.gaps.size()), 0};
+    CodedDataset coded{dataset.path, dataset.length, static_cast<std::int64_t>(coding.gaps.size()), 0,
+                       static_cast<std::int64_t>(dataset.lackedTaxa.size())};
     coded.informativeCount = std::count_if(coding.gaps.begin(), coding.gaps.end(),
                                            [](const GapRecord& gap) { return gap.informative; });
     recordRegionRange(run_.regions, run_.datasets.size(), coded.length, coded.gapCount);

@@ -8,6 +8,7 @@
 #include "core/coder.h"
 #include "input/dataset.h"
 #include "input/sources.h"
+#include "input/taxon_union.h"
 #include "nexus/nexus_file.h"
 #include "writers/paup_file.h"
 #include "platform/file_io.h"
@@ -37,6 +38,7 @@ RunOutcome failure(Refusal refusal) {
     outcome.message = std::move(refusal.message);
     outcome.subject = std::move(refusal.subject);
     outcome.reason = std::move(refusal.reason);
+    outcome.hint = std::move(refusal.hint);
     return outcome;
 }
 
@@ -65,8 +67,11 @@ public:
 private:
     std::optional<Refusal> openAlsoFiles(const OutputTarget& target);
     std::optional<Refusal> readSplitRule();
+    std::optional<Refusal> gatherTaxa();
+    std::optional<Refusal> arrangeByName(Dataset& dataset);
     std::optional<Refusal> codeFile(std::size_t j, CodingWriter& writer);
     std::optional<Refusal> codeDataset(Dataset dataset, CodingWriter& writer);
+    void noteNamesByPosition(const Dataset& dataset);
     std::optional<Refusal> finishAlsoFiles();
     Refusal cannotWriteOutput(Error error) const;
     std::tm headerTime();
@@ -83,6 +88,7 @@ private:
     std::unique_ptr<AlsoFiles> also_;  // the files for other programs, when asked for
     SplitRule split_;
     std::vector<std::string> notes_;
+    std::optional<TaxonUnion> taxa_;  // with taxa matched by name, the run's taxa
 };
 
 RunOutcome Run::execute(const std::string& outputPath) {
@@ -102,6 +108,11 @@ RunOutcome Run::execute(const std::string& outputPath) {
     if (Status opened = target.open(); !opened) return failure(cannotWriteOutput(opened.error()));
 
     if (auto refused = readSplitRule()) return failure(std::move(*refused));
+    try {
+        if (auto refused = gatherTaxa()) return failure(std::move(*refused));
+    } catch (const std::bad_alloc&) {
+        return failure(outOfMemory(paths_[current_]));
+    }
     if (auto refused = openAlsoFiles(target)) return failure(std::move(*refused));
 
     PaupOptions paupOptions = paupOptionsOf(settings_);
@@ -180,6 +191,37 @@ std::optional<Refusal> Run::readSplitRule() {
     return std::nullopt;
 }
 
+// Taxa matched by name: every file is read once before any is coded, for its names
+// alone, since the first dataset's rows already hold every taxon of the run. A file's
+// sets share its taxa.
+std::optional<Refusal> Run::gatherTaxa() {
+    if (!options_.matchNames) return std::nullopt;
+    taxa_.emplace();
+    for (current_ = 0; current_ < paths_.size(); ++current_) {
+        report(0, 0);
+        Result<DatasetSource, ReadFailure> source =
+            DatasetSource::open(paths_[current_], InputOptions{options_.inputFormat, options_.threads}, SplitRule{});
+        if (!source) return cannotReadDataset(paths_[current_], current_, source.error());
+        const Dataset dataset = source->take(0);
+        if (dataset.taxonCount == 0) return noTaxa(dataset.path);
+        if (auto nameless = emptyName(dataset)) return nameless;
+        if (auto twins = sameNames(dataset)) return twins;
+        if (const auto clash = taxa_->add(dataset.names))
+            return namesDifferInCase(dataset, clash->taxon, taxa_->names()[clash->known]);
+    }
+    return std::nullopt;
+}
+
+// The dataset's rows in the run's order, with rows of '?' for the taxa it lacks.
+std::optional<Refusal> Run::arrangeByName(Dataset& dataset) {
+    for (std::size_t i = 1; i < dataset.sequences.size(); ++i)
+        if (static_cast<std::int64_t>(dataset.sequences[i].size()) != dataset.length)
+            return unequalLengths(dataset, i);
+    if (!taxa_->arrange(dataset, '?')) return taxaChanged(dataset.path);
+    if (!dataset.lackedTaxa.empty()) notes_.push_back(lacksTaxa(dataset.path, dataset.lackedTaxa, dataset.names));
+    return std::nullopt;
+}
+
 // A listed file stands for one dataset, or for one per charset when it is split.
 std::optional<Refusal> Run::codeFile(std::size_t j, CodingWriter& writer) {
     report(0, 0);
@@ -192,7 +234,25 @@ std::optional<Refusal> Run::codeFile(std::size_t j, CodingWriter& writer) {
     return std::nullopt;
 }
 
+// Rows are matched by position: a later dataset that names a taxon otherwise than the
+// first dataset did at that place most likely holds its taxa in another order.
+void Run::noteNamesByPosition(const Dataset& dataset) {
+    const std::vector<std::string>& first = coder_.run().names;
+    if (coder_.run().datasets.empty() || dataset.names.size() != first.size()) return;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        if (dataset.names[i] != first[i]) {
+            notes_.push_back(namesDifferByPosition(dataset.path, i, dataset.names[i], first[i]));
+            return;
+        }
+}
+
 std::optional<Refusal> Run::codeDataset(Dataset dataset, CodingWriter& writer) {
+    if (taxa_) {
+        if (dataset.taxonCount == 0) return noTaxa(dataset.path);
+        if (auto refused = arrangeByName(dataset)) return refused;
+    } else {
+        noteNamesByPosition(dataset);
+    }
     // Alone, the output takes the dataset's rows while its gaps are scanned. With the files
     // for other programs, it takes them while those files take the coded dataset.
     Status rows;

@@ -28,6 +28,7 @@ struct RunOutcome {
     std::string message;  // the failure text (for the message window), empty otherwise
     std::string subject;  // the file the failure is about, when the message does not name it
     std::string reason;   // the system's reason, where the message keeps to the plain text
+    std::string hint;     // a line after the failure text: what would let the run through
     std::string outputPath;  // the file written, when Done
     RunSummary summary;      // valid when Done
     // Lines for the user beside the outcome: columns of a split matrix in no charset, taxa
@@ -63,6 +64,9 @@ struct RunOptions {
     bool splitByCharsets = false;
     // A RAxML-style partition file ("DNA, gene1 = 1-500") whose sets split every file.
     std::string partitionFile;
+    // Taxa matched by name across datasets instead of by position: the run's taxa are
+    // the union of the datasets' taxa, and a taxon that a dataset lacks is unknown there.
+    bool matchNames = false;
 };
 
 // Asks for the output path (the save dialog); nullopt means cancelled.

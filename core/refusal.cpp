@@ -113,7 +113,39 @@ std::optional<Refusal> emptyName(const Dataset& dataset) {
     return std::nullopt;
 }
 
-Refusal taxaVary(const std::string& path) { return {TaxaVaryText, shortText(path), {}}; }
+Refusal taxaVary(const std::string& path) {
+    return {TaxaVaryText, shortText(path), {},
+            "to match the taxa of the datasets by name, coding those that a dataset lacks as unknown, "
+            "use --match-names"};
+}
+
+std::string namesDifferByPosition(const std::string& path, std::size_t position, const std::string& here,
+                                  const std::string& first) {
+    return "warning: taxon " + std::to_string(position + 1) + " of " + shortText(path) + " is " + shortText(here) +
+           ", but " + shortText(first) + " in the first dataset; taxa are matched by position, so its rows are "
+           "labelled " + shortText(first) + " (--match-names matches taxa by name)";
+}
+
+Refusal namesDifferInCase(const Dataset& dataset, std::size_t i, const std::string& known) {
+    return {"ERROR: " + taxon(i, dataset.names[i]) + " of " + shortText(dataset.path) + " and the taxon " +
+                shortText(known) + " of an earlier dataset differ in letter case only, which NEXUS readers take "
+                "for one name: give them one spelling, or two names",
+            {}, {}};
+}
+
+Refusal taxaChanged(const std::string& path) {
+    return {"ERROR: the taxa of " + shortText(path) + " changed while the run read it", {}, {}};
+}
+
+std::string lacksTaxa(const std::string& path, const std::vector<std::int32_t>& lacked,
+                      const std::vector<std::string>& names) {
+    constexpr std::size_t Shown = 5;
+    std::string text = "note: " + shortText(path) + " lacks " + std::to_string(lacked.size()) + " of the " +
+                       std::to_string(names.size()) + " taxa, coded as unknown ('?') for it: ";
+    for (std::size_t i = 0; i < lacked.size() && i < Shown; ++i)
+        text += (i == 0 ? "" : ", ") + shortText(names[static_cast<std::size_t>(lacked[i])]);
+    return lacked.size() > Shown ? text + ", ..." : text;
+}
 
 Refusal tooLargeToCode(const Dataset& dataset) {
     return {"ERROR: " + shortText(dataset.path) + " has " + std::to_string(dataset.length) + " columns and " +

@@ -25,6 +25,8 @@ struct Refusal {
     std::string message;
     std::string subject;
     std::string reason;
+    // A line for the user after the text: what would let the run through.
+    std::string hint{};
 };
 
 Refusal noDatasets();
@@ -41,7 +43,20 @@ Refusal noTaxa(const std::string& path);
 std::optional<Refusal> sameNames(const Dataset& dataset);
 // The first taxon with an empty name (a '>' alone): a NEXUS reader takes its sequence for its name.
 std::optional<Refusal> emptyName(const Dataset& dataset);
+// The taxa-vary text, with a hint at matching taxa by name.
 Refusal taxaVary(const std::string& path);
+// The note for a dataset whose taxon at `position` (0-based) has another name than the
+// first dataset's taxon there: the rows are matched by position all the same.
+std::string namesDifferByPosition(const std::string& path, std::size_t position, const std::string& here,
+                                  const std::string& first);
+// Taxon `taxon` (0-based) of the dataset and taxon `known` of the run's taxa matched by
+// name have names that differ in letter case alone.
+Refusal namesDifferInCase(const Dataset& dataset, std::size_t taxon, const std::string& known);
+// A dataset whose taxa were not those found when the run first read it.
+Refusal taxaChanged(const std::string& path);
+// The note for a dataset that lacks some of the run's taxa matched by name.
+std::string lacksTaxa(const std::string& path, const std::vector<std::int32_t>& lacked,
+                      const std::vector<std::string>& names);
 // A dataset with more columns or taxa than the gap coding can number.
 Refusal tooLargeToCode(const Dataset& dataset);
 Refusal outgroupTooLarge(std::int32_t outgroupCount, std::int32_t taxonCount, const std::string& path);

@@ -29,6 +29,7 @@ struct CodedDataset {
     std::int64_t length = 0;
     std::int64_t gapCount = 0;  // 0 when gaps are not coded
     std::int64_t informativeCount = 0;
+    std::int64_t lackedTaxa = 0;  // with taxa matched by name: the run's taxa it lacks
 };
 
 struct CodedRun {

@@ -21,6 +21,9 @@ struct Dataset {
     std::vector<std::string> sequences;
     std::int32_t taxonCount = 0;
     std::int64_t length = 0;  // characters of the first sequence; 0 without taxa
+    // With taxa matched by name: the run's taxa that this dataset lacks, whose rows hold
+    // '?' alone, in ascending order.
+    std::vector<std::int32_t> lackedTaxa;
 };
 
 // Why a dataset could not be read.

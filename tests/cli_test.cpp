@@ -131,7 +131,9 @@ TEST_F(Cli, FailedRunsExitOneAndLeaveTheOutputUntouched) {
     };
     const std::vector<Case> cases = {
         {{"gene1.fas", "missing.fas"}, "trevask-cli: file not found: missing.fas\n"},
-        {{"gene1.fas", "five.fas"}, "trevask-cli: ERROR: the number of taxa varies among datasets: five.fas\n"},
+        {{"gene1.fas", "five.fas"},
+         "trevask-cli: ERROR: the number of taxa varies among datasets: five.fas\ntrevask-cli: to match the taxa of "
+         "the datasets by name, coding those that a dataset lacks as unknown, use --match-names\n"},
         {{"gene1.fas", "out.nex"}, "trevask-cli: the output file is one of the listed datasets, which it would overwrite: out.nex\n"},
     };
     for (const Case& c : cases) {

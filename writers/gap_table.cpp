@@ -17,7 +17,8 @@ struct StateCounts {
 };
 
 std::string tableLine(const ColumnLayout& layout, std::size_t k, std::int64_t paupGapStart, std::size_t g,
-                      const GapRecord& gap, std::string_view states, const std::vector<std::string>& names) {
+                      const GapRecord& gap, std::string_view states, const std::vector<std::string>& names,
+                      std::int64_t lackedTaxa) {
     const std::int64_t number = static_cast<std::int64_t>(g) + 1;
     const std::int64_t character = layout.gapChars(k).first + number - 1;
     StateCounts counts;
@@ -33,6 +34,7 @@ std::string tableLine(const ColumnLayout& layout, std::size_t k, std::int64_t pa
             ++counts.unknown;
         }
     }
+    counts.unknown -= lackedTaxa;
     std::string line = std::to_string(k + 1) + '\t' + tableField(layout.path(k)) + '\t';
     for (const std::int64_t value :
          std::initializer_list<std::int64_t>{number, character, layout.dnaCount() + character,
@@ -64,7 +66,7 @@ std::string tableField(std::string_view text) {
 
 void writeGapTableLines(TextSink& out, const ColumnLayout& layout, std::size_t k, std::int64_t paupGapStart,
                         const std::vector<GapRecord>& gaps, const GapMatrix& matrix,
-                        const std::vector<std::string>& names) {
+                        const std::vector<std::string>& names, std::int64_t lackedTaxa) {
     const std::size_t taxa = matrix.rows.size();
     std::string block;
     for (std::size_t from = 0; from < gaps.size(); from += GapBlock) {
@@ -75,7 +77,7 @@ void writeGapTableLines(TextSink& out, const ColumnLayout& layout, std::size_t k
         std::string lines;
         for (std::size_t g = 0; g < count; ++g)
             lines += tableLine(layout, k, paupGapStart, from + g, gaps[from + g],
-                               std::string_view(block).substr(g * taxa, taxa), names);
+                               std::string_view(block).substr(g * taxa, taxa), names, lackedTaxa);
         out.write(lines);
     }
 }
@@ -86,7 +88,7 @@ Status GapTableWriter::finish(const CodedRun& run) {
     const ColumnLayout& layout = matrix_.layout();
     for (std::size_t k = 0; k < layout.datasetCount(); ++k)
         writeGapTableLines(out, layout, k, run.regions[k].gapStart, matrix_.gapRecords()[k], matrix_.gapMatrices()[k],
-                           run.names);
+                           run.names, k < run.datasets.size() ? run.datasets[k].lackedTaxa : 0);
     return out.close();
 }
 

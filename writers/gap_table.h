@@ -23,10 +23,11 @@ std::string gapTableHeader();
 std::string tableField(std::string_view text);
 
 // Appends the lines of dataset k. `paupGapStart` is the PAUP file's column of its first
-// gap character; `names` are the run's names, as given.
+// gap character; `names` are the run's names, as given. The dataset lacks `lackedTaxa`
+// of them, whose rows are unknown throughout: the counts leave them out.
 void writeGapTableLines(TextSink& out, const ColumnLayout& layout, std::size_t k, std::int64_t paupGapStart,
                         const std::vector<GapRecord>& gaps, const GapMatrix& matrix,
-                        const std::vector<std::string>& names);
+                        const std::vector<std::string>& names, std::int64_t lackedTaxa = 0);
 
 // Writes STEM.gaps.tsv at the end of the run, from the shared matrix.
 class GapTableWriter final : public CodingWriter {

@@ -37,6 +37,7 @@ struct Scenario {
     std::vector<std::string> datasets;
     std::string output;   // empty: out.nex in the folder
     std::string message;  // the failure text; empty when the run must succeed
+    std::string hint;     // the line the command line prints after it, if any
     std::int64_t taxa = 0, characters = 0, datasetCount = 0;  // of a successful run
     std::vector<std::string> contains;  // byte strings the written file must hold
     // Datasets whose blocks an in-place run leaves in the output before it fails;
@@ -331,8 +332,11 @@ const std::vector<Case>& catalogue() {
         {"TaxonCountDiffers",
          [](const TempDir& d) {
              const std::string more = d.write("five.fas", Gene2 + ">Epsilon\nACGTATGA\n");
-             return failure({d.write("gene1.fas", Gene1), d.write("gene2.fas", Gene2), more},
-                            std::string(TaxaVaryText) + ": " + more, 2);
+             Scenario s = failure({d.write("gene1.fas", Gene1), d.write("gene2.fas", Gene2), more},
+                                  std::string(TaxaVaryText) + ": " + more, 2);
+             s.hint = "to match the taxa of the datasets by name, coding those that a dataset lacks as unknown, "
+                      "use --match-names";
+             return s;
          }},
         {"UnequalLengthsInALaterDataset",
          [](const TempDir& d) {
@@ -614,17 +618,21 @@ TEST_P(ThroughTheCommandLine, EndsAsExpected) {
     const Attempt attempt = runCli();
     if (scenario_.message.empty()) {
         ASSERT_TRUE(attempt.ok) << attempt.text;
-        EXPECT_EQ(attempt.text.rfind("trevask-cli: wrote " + scenario_.output + ": " + std::to_string(scenario_.taxa) +
-                                         " taxa, " + std::to_string(scenario_.characters) + " characters, " +
-                                         std::to_string(scenario_.datasetCount) + " datasets, ",
-                                     0),
+        // The summary is the last line; notes and warnings may come before it.
+        const std::size_t last = attempt.text.rfind('\n', attempt.text.size() - 2);
+        EXPECT_EQ(attempt.text.substr(last == std::string::npos ? 0 : last + 1)
+                      .rfind("trevask-cli: wrote " + scenario_.output + ": " + std::to_string(scenario_.taxa) +
+                                 " taxa, " + std::to_string(scenario_.characters) + " characters, " +
+                                 std::to_string(scenario_.datasetCount) + " datasets, ",
+                             0),
                   0u)
             << attempt.text;
         expectNexusWritten();
         expectOnlyOutputChanged();
     } else {
         EXPECT_FALSE(attempt.ok);
-        EXPECT_EQ(attempt.text, "trevask-cli: " + scenario_.message + "\n");
+        EXPECT_EQ(attempt.text, "trevask-cli: " + scenario_.message + "\n" +
+                                    (scenario_.hint.empty() ? "" : "trevask-cli: " + scenario_.hint + "\n"));
         expectUntouched();
     }
 }
