@@ -12,6 +12,7 @@
 #include "nexus/nexus_file.h"
 #include "writers/paup_file.h"
 #include "platform/file_io.h"
+#include "platform/file_set_commit.h"
 #include "platform/output_target.h"
 #include "platform/parallel.h"
 #include "writers/also_files.h"
@@ -139,11 +140,7 @@ RunOutcome Run::execute(const std::string& outputPath) {
     if (also_)
         if (Status ready = also_->prepareCommit(); !ready)
             return failure(cannotWrite(also_->failedPath(), ready.error()));
-    if (Status committed = target.commit(); !committed) return failure(cannotWriteOutput(committed.error()));
-    if (also_)
-        if (Status committed = also_->commit(); !committed)
-            return failure(cannotWrite(also_->failedPath(), committed.error()));
-
+    // The outcome is made before the files are put in place: once they are, nothing may fail.
     const CodedRun& run = coder_.run();
     RunOutcome outcome;
     outcome.outputPath = outputPath;
@@ -152,6 +149,13 @@ RunOutcome Run::execute(const std::string& outputPath) {
     outcome.notes = std::move(notes_);
     if (also_)
         for (std::string& note : also_->notes()) outcome.notes.push_back(std::move(note));
+    // The output goes in place last, so that it is never newer than the files beside it.
+    FileSetCommit commit;
+    if (also_) also_->addTo(commit);
+    commit.add(target);
+    if (Status committed = commit.commit(); !committed)
+        return failure(commit.failed() == &target ? cannotWriteOutput(committed.error())
+                                                  : cannotWrite(commit.failed()->path(), committed.error()));
     return outcome;
 }
 

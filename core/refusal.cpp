@@ -248,6 +248,10 @@ Refusal writeRefusal(const WriteProblem& p, const std::vector<std::string>& name
             return {"the file " + path + " is the partition file of the run, which it would overwrite", {}, {}};
         case Kind::StreamedFile:
             return {"cannot write " + path + ": the files for other programs must be files, not a device or pipe", {}, {}};
+        case Kind::SameFile:
+            return {"the files " + path + " and " + shortText(p.written) +
+                        " of the run lead to one file, which cannot hold both: remove the link between them first",
+                    {}, {}};
     }
     return {lead + path, {}, {}};
 }

@@ -324,14 +324,25 @@ Result<std::int64_t> lengthThroughLast(int fd, char mark) {
     return std::int64_t{0};
 }
 
+std::string followLinks(std::string path) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    for (int hops = 0; hops < 40 && fs::is_symlink(path, failed); ++hops) {
+        const fs::path target = fs::read_symlink(path, failed);
+        if (failed) break;
+        path = (target.is_absolute() ? target : fs::path(path).parent_path() / target).string();
+    }
+    return path;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     const bool aThere = ::stat(a.c_str(), &sa) == 0, bThere = ::stat(b.c_str(), &sb) == 0;
     if (aThere && bThere) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     if (aThere || bThere || a.empty() || b.empty()) return false;
     std::error_code failedA, failedB;
-    const auto pathA = std::filesystem::weakly_canonical(a, failedA);
-    const auto pathB = std::filesystem::weakly_canonical(b, failedB);
+    const auto pathA = std::filesystem::weakly_canonical(followLinks(a), failedA);
+    const auto pathB = std::filesystem::weakly_canonical(followLinks(b), failedB);
     return !failedA && !failedB && pathA == pathB;
 }
 

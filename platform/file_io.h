@@ -143,6 +143,10 @@ bool isTerminal(int fd);
 // Reads up to `size` bytes from the file's position, retrying on EINTR: the count, 0 at the end.
 Result<std::size_t> readSome(int fd, char* into, std::size_t size);
 
+// The file a path names once its symbolic links are followed, even to a file that does
+// not exist yet.
+std::string followLinks(std::string path);
+
 // Whether the two paths name the same file: the same existing file (same device and
 // inode), or, for a file not there yet, the same path once made absolute and normal
 // with its links followed.

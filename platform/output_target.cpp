@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/hidden_files.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/temp_files.h"
@@ -20,18 +21,6 @@ namespace trevask {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The file a path names once its symbolic links are followed, even to a file that does
-// not exist yet, so that replacing the output replaces the file and keeps the link.
-std::string followLinks(std::string path) {
-    std::error_code failed;
-    for (int hops = 0; hops < 40 && fs::is_symlink(path, failed); ++hops) {
-        const fs::path target = fs::read_symlink(path, failed);
-        if (failed) break;
-        path = (target.is_absolute() ? target : fs::path(path).parent_path() / target).string();
-    }
-    return path;
-}
 
 // Gives the new file the mode and owner of the file it replaces, or the mode that a
 // file created in place would get.
@@ -51,27 +40,6 @@ void takeModeOf(int fd, const std::string& replaced, bool exists) {
 const char* tmpdir() {
     const char* folder = std::getenv("TMPDIR");
     return folder != nullptr && *folder != '\0' ? folder : nullptr;
-}
-
-// A hidden name in `folder` for a file that will take the place of `name`, as long as
-// the folder's file system allows: a legal output name leaves room for the mark.
-std::string hiddenPattern(const fs::path& folder, const std::string& name) {
-    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t most = (limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX) - 8;  // "." and ".XXXXXX"
-    return (folder / ("." + name.substr(0, most) + ".XXXXXX")).string();
-}
-
-// Replaces the trailing XXXXXX of `pattern` by letters that differ from one call to
-// the next and from one process to another.
-void fillUnique(std::string& pattern, unsigned attempt) {
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::uint64_t state = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
-                          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                          attempt;
-    for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        pattern[i] = Letters[(state >> 33) % 36];
-    }
 }
 
 bool unnamedFilesUnsupported(int code) { return code == EOPNOTSUPP || code == EISDIR || code == EINVAL; }
@@ -107,6 +75,7 @@ OutputTarget::~OutputTarget() {
     (void)file_.close();
     (void)kept_.close();
     removeTemporary(firstPath_);
+    removeTemporary(replacedPath_);
 }
 
 void OutputTarget::removeTemporary(std::string& tempPath) {
@@ -118,6 +87,7 @@ void OutputTarget::removeTemporary(std::string& tempPath) {
 
 Status OutputTarget::open() {
     if (way_ == Way::InPlace) return file_.open(path_);
+    removeLeftHiddenFiles(firstPassFolder());
     // An existing output that cannot be written is refused now, not after the whole run.
     if (!streamed_ && exists_ && ::access(targetPath_.c_str(), W_OK) != 0) return lastError();
     Result<FileDescriptor> fd = createFirstPass();
@@ -148,14 +118,15 @@ Result<FileDescriptor> OutputTarget::createFirstPass() {
         return FileDescriptor(unnamed);
     }
     if (!unnamedFilesUnsupported(errno)) return lastError();
-    std::string pattern = hiddenPattern(folder, fs::path(targetPath_).filename().string());
+    std::string pattern = hiddenFilePattern(folder, fs::path(targetPath_).filename().string());
     const StopSignalsHeld held;
     const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (named < 0) return lastError();
     takeModeOf(named, targetPath_, exists_ && !streamed_);
+    FileDescriptor file(named);
     noteTemporaryFile(pattern);
-    firstPath_ = pattern;
-    return FileDescriptor(named);
+    firstPath_ = std::move(pattern);
+    return file;
 }
 
 Status OutputTarget::readBack(LargeBuffer& text) {
@@ -233,19 +204,75 @@ Status OutputTarget::commit() {
 // An unnamed file is linked under a hidden name, noted for removal until it is renamed.
 Status OutputTarget::linkHidden() {
     if (!firstPath_.empty()) return {};
-    const std::string self = "/proc/self/fd/" + std::to_string(kept_.get());
-    const StopSignalsHeld held;
-    for (int attempt = 0; attempt < 100 && firstPath_.empty(); ++attempt) {
-        std::string name = hiddenPattern(firstPassFolder(), fs::path(targetPath_).filename().string());
-        fillUnique(name, static_cast<unsigned>(attempt));
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            noteTemporaryFile(name);
-            firstPath_ = name;
-        } else if (errno != EEXIST) {
-            return lastError();
-        }
-    }
-    return firstPath_.empty() ? Status(Error{EEXIST}) : Status{};
+    return linkUnique("/proc/self/fd/" + std::to_string(kept_.get()), AT_SYMLINK_FOLLOW, firstPath_);
 }
+
+// Links `from` under a new hidden name beside the output, noted for removal, into
+// `linked`. Every string is made before the link, so that running out of memory
+// cannot leave a name that nothing removes.
+Status OutputTarget::linkUnique(const std::string& from, int flags, std::string& linked) {
+    std::string name = hiddenFilePattern(firstPassFolder(), fs::path(targetPath_).filename().string());
+    const StopSignalsHeld held;
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        fillUnique(name, attempt);
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), flags) == 0) {
+            noteTemporaryFile(name);
+            linked = std::move(name);
+            return {};
+        }
+        if (errno != EEXIST) return lastError();
+    }
+    return Error{EEXIST};
+}
+
+bool OutputTarget::awaitsPlacing() const {
+    return way_ == Way::Replace && !streamed_ && (removeOnCommit_ || (finished_ && !firstPath_.empty()));
+}
+
+Status OutputTarget::keepReplaced() {
+    if (!awaitsPlacing()) return {};
+    struct stat there {};
+    if (::lstat(targetPath_.c_str(), &there) != 0) {
+        if (errno != ENOENT) return lastError();
+        replacedThere_ = false;
+        return {};
+    }
+    if (S_ISDIR(there.st_mode)) return Error{EISDIR};
+    replacedThere_ = true;
+    const Status kept = linkUnique(targetPath_, 0, replacedPath_);
+    // A file system without hard links keeps nothing: this file's place() cannot be undone.
+    if (!kept && (kept.error().code == EPERM || kept.error().code == EOPNOTSUPP || kept.error().code == EMLINK))
+        return {};
+    return kept;
+}
+
+Status OutputTarget::place() noexcept {
+    if (!awaitsPlacing()) return {};
+    if (removeOnCommit_) {
+        if (replacedThere_ && ::unlink(targetPath_.c_str()) != 0 && errno != ENOENT) return lastError();
+    } else {
+        if (::rename(firstPath_.c_str(), targetPath_.c_str()) != 0) return lastError();
+        forgetTemporaryFile(firstPath_);
+        firstPath_.clear();
+    }
+    placed_ = true;
+    return {};
+}
+
+Status OutputTarget::undoPlace() noexcept {
+    if (!placed_) return {};
+    placed_ = false;
+    if (!replacedPath_.empty()) {
+        if (::rename(replacedPath_.c_str(), targetPath_.c_str()) != 0) return lastError();
+        forgetTemporaryFile(replacedPath_);
+        replacedPath_.clear();
+        return {};
+    }
+    if (replacedThere_) return Error{EPERM};  // nothing kept to put back
+    if (!removeOnCommit_ && ::unlink(targetPath_.c_str()) != 0) return lastError();
+    return {};
+}
+
+void OutputTarget::dropReplaced() noexcept { removeTemporary(replacedPath_); }
 
 }  // namespace trevask

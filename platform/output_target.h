@@ -74,12 +74,28 @@ public:
     // Beside, for a file written whole through sink(): puts it in the output's place.
     Status commitAsWritten();
 
+    // The steps by which FileSetCommit puts a readied file in place among others.
+    // Beside, the output is to be removed instead of replaced (a file of the run's set
+    // that this run does not write).
+    void removeOnCommit() { removeOnCommit_ = true; }
+    // Keeps what the output's name leads to under a hidden name until dropReplaced(),
+    // so that place() can be undone. A folder there is refused (EISDIR).
+    Status keepReplaced();
+    // Renames the finished file over the output (or removes the output). Allocates nothing.
+    Status place() noexcept;
+    // Puts back what the output held before place(). Allocates nothing.
+    Status undoPlace() noexcept;
+    // Lets the kept file go.
+    void dropReplaced() noexcept;
+
 private:
     OutputTarget(std::string path, Way way) : path_(std::move(path)), way_(way) {}
     std::string firstPassFolder() const;
     Result<FileDescriptor> createFirstPass();
     Status finishStreamed(std::string_view head, std::size_t room, std::int64_t keepTo, std::string_view tail);
     Status linkHidden();
+    Status linkUnique(const std::string& from, int flags, std::string& linked);
+    bool awaitsPlacing() const;
     void removeTemporary(std::string& tempPath);
 
     std::string path_;
@@ -96,6 +112,10 @@ private:
     bool writingOutput_ = false;  // a streamed output is being written
     OutputFile file_;
     FileDescriptor kept_;  // the first pass, Replace way: open until the target goes
+    bool removeOnCommit_ = false;
+    std::string replacedPath_;  // the hidden name of what the output held, kept for an undo
+    bool replacedThere_ = false;  // the output was there when the commit began
+    bool placed_ = false;
 };
 
 }  // namespace trevask

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/hidden_files.h"
 #include "platform/signals.h"
 
 namespace trevask {
@@ -13,7 +14,7 @@ Result<FileDescriptor> createScratchFile(const std::string& folder) {
     if (fd >= 0) return FileDescriptor(fd);
     // File systems without unnamed files: a named one, removed at once. The stop signals
     // wait in between, so that none can leave it behind.
-    std::string pattern = where + "/.trevask-scratch.XXXXXX";
+    std::string pattern = hiddenFilePattern(where, "trevask-scratch");
     const StopSignalsHeld held;
     const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (named < 0) return lastError();

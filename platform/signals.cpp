@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 #include "platform/temp_files.h"
 
 namespace trevask {
@@ -12,10 +14,20 @@ namespace {
 constexpr int StopSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM,
                                SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 
-extern "C" void stopOnSignal(int signal) {
+// How many StopSignalsHeld live, and the stop signal that came meanwhile.
+std::atomic<int> held{0};
+std::atomic<int> pending{0};
+
+void stop(int signal) {
     removeTemporaryFiles();
     ::signal(signal, SIG_DFL);
     ::raise(signal);
+}
+
+extern "C" void stopOnSignal(int signal) {
+    // Set first, so that a hold that ends meanwhile sees it.
+    pending.store(signal);
+    if (held.load() == 0) stop(signal);
 }
 
 }  // namespace
@@ -25,9 +37,14 @@ StopSignalsHeld::StopSignalsHeld() {
     sigemptyset(&stops);
     for (int signal : StopSignals) sigaddset(&stops, signal);
     ::pthread_sigmask(SIG_BLOCK, &stops, &before_);
+    held.fetch_add(1);
 }
 
-StopSignalsHeld::~StopSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+StopSignalsHeld::~StopSignalsHeld() {
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    if (held.fetch_sub(1) != 1) return;
+    if (const int signal = pending.exchange(0); signal != 0) stop(signal);
+}
 
 void removeTemporaryFilesOnStopSignals() {
     struct sigaction action {};

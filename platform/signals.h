@@ -6,8 +6,11 @@
 namespace trevask {
 
 // Holds back the stop signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1,
-// SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU) on this thread while it lives, so that a
-// temporary file can be created and noted for removal with no stop in between.
+// SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU) while it lives, so that a temporary file can
+// be created and noted for removal, or the files of a run put in place together, with
+// no stop in between. They are blocked on this thread; one that another thread of the
+// process takes while any is held is kept by the handler of
+// removeTemporaryFilesOnStopSignals() and acted on when the last one goes.
 class StopSignalsHeld {
 public:
     StopSignalsHeld();

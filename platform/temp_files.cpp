@@ -17,7 +17,7 @@ struct Slot {
     char path[PATH_MAX + 1];
 };
 
-std::array<Slot, 16> slots;
+std::array<Slot, 32> slots;  // two for each file of a run, while its files are put in place
 
 }  // namespace
 

@@ -103,6 +103,50 @@ TEST_F(CliAlso, AGapPresentInEveryTaxonIsLeftOutOfTheIqtreeFilesOnly) {
     EXPECT_NE(readFile(dir.file("one.raxml.part")).find("BIN+G, gaps = 15-15\n"), std::string::npos);
 }
 
+// A run that no longer writes STEM.bin.phy takes away the one of an earlier run, which
+// its IQ-TREE partition file no longer names.
+TEST_F(CliAlso, AnEarlierRunsBinaryFileGoesWhenTheRunWritesNone) {
+    ASSERT_EQ(run({"--also", "iqtree", "-o", "one.nex", "ex_locus_1.fas"}).exitCode, 0);
+    ASSERT_TRUE(fileExists(dir.file("one.bin.phy")));
+    const CliResult r = run({"--also", "iqtree", "-o", "one.nex", "ex_locus_2.fas"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fileExists(dir.file("one.bin.phy")));
+    EXPECT_EQ(present("one"), (std::vector<std::string>{"one.dna.phy", "one.iqtree.nex"}));
+}
+
+// Two names of one run that lead to one file would leave it holding whichever was put
+// in place last: refused before anything is written, whichever way the link points.
+TEST_F(CliAlso, TwoNamesOfTheRunThatLeadToOneFileAreRefused) {
+    dir.write("kept.nex", "#NEXUS\n[File written by program Trevask v1.2 -- Time: x]\n");
+    const struct {
+        const char* link;
+        const char* to;
+        const char* said;
+    } cases[] = {
+        {"s.mb.nex", "s.nex", "the files s.mb.nex and s.nex of the run"},
+        {"s.phy", "s.dna.phy", "the files s.dna.phy and s.phy of the run"},
+        {"s.gaps.tsv", "kept.nex", nullptr},  // a link to a file outside the run is followed, as for OUTPUT
+        {"s.iqtree.nex", "missing.nex", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::filesystem::create_symlink(c.to, dir.file(c.link));
+        const std::size_t count = entries();
+        const CliResult r = run({"--also", "all", "-o", "s.nex", "ex_locus_1.fas"});
+        if (c.said != nullptr) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+            EXPECT_EQ(entries(), count) << "nothing was written";
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with("s.") || entry.path().filename() == "missing.nex")
+                std::filesystem::remove(entry.path());
+        dir.write("kept.nex", "#NEXUS\n[File written by program Trevask v1.2 -- Time: x]\n");
+    }
+}
+
 TEST_F(CliAlso, RenamedTaxaAreReportedOneLineEachAndTheTableKeepsTheirNames) {
     dir.write("odd.fas", ">O'Brien_1\nAC--GT\n>sp.(aff)_2\nACG-GT\n>plain_3\nACGTGT\n");
     const CliResult r = run({"--also", "raxml-ng,table", "-o", "odd.nex", "odd.fas"});

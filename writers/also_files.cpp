@@ -63,6 +63,7 @@ std::optional<AlsoFailure> AlsoFiles::open(const std::string& outputPath, const 
     stem_ = alsoStem(outputPath);
     if (options_.also.iqtree)
         if (auto refused = iqtreeBaseProblem(baseName(stem_))) return AlsoFailure{refused, {}, {}};
+    if (auto failed = sharedFile(outputPath)) return failed;
     for (const char* suffix : suffixesOf(options_.also))
         if (auto failed = openFile(suffix, datasets, partitionFile)) return failed;
     if (datasets.size() > 1) laterPaths_.assign(datasets.begin() + 1, datasets.end());
@@ -71,6 +72,20 @@ std::optional<AlsoFailure> AlsoFiles::open(const std::string& outputPath, const 
     if (Status opened = matrix_.open(folder.empty() ? "." : folder.string(), pages); !opened)
         return AlsoFailure{{}, files_.front().path, opened.error()};
     makeWriters();
+    return std::nullopt;
+}
+
+// Two names of the run that lead to one file (a link from STEM.mb.nex to the output)
+// would leave it holding whichever was put in place last.
+std::optional<AlsoFailure> AlsoFiles::sharedFile(const std::string& outputPath) const {
+    const std::vector<std::string> paths = alsoPaths(outputPath, options_.also);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        for (std::size_t j = 0; j <= i; ++j) {
+            const std::string& other = j < i ? paths[j] : outputPath;
+            if (sameFile(paths[i], other))
+                return AlsoFailure{WriteProblem{WriteProblem::Kind::SameFile, paths[i], 0, 0, 0, 0, other}, {}, {}};
+        }
+    }
     return std::nullopt;
 }
 
@@ -160,6 +175,13 @@ Status AlsoFiles::commit() {
         if (Status committed = file.target->commitAsWritten(); !committed) return failedOn(file.suffix, committed);
     }
     return {};
+}
+
+void AlsoFiles::addTo(FileSetCommit& commit) {
+    for (File& file : files_) {
+        if (!file.keep) file.target->removeOnCommit();
+        commit.add(*file.target);
+    }
 }
 
 // Notes the file that a failure is about: the one named, or the first that failed.

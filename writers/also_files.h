@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gaps/coding_writer.h"
+#include "platform/file_set_commit.h"
 #include "platform/output_target.h"
 #include "writers/also_write.h"
 #include "writers/iqtree_files.h"
@@ -57,6 +58,10 @@ public:
     Status prepareCommit();
     // Puts every written file in place.
     Status commit();
+    // Adds every file of the chosen set to `commit`: the written ones to be put in
+    // place, the one left unwritten (STEM.bin.phy) to be removed, so that no file of
+    // an earlier run's set is left beside files that no longer name it.
+    void addTo(FileSetCommit& commit);
 
     // The file a failed call was about.
     const std::string& failedPath() const { return failedPath_; }
@@ -65,6 +70,7 @@ public:
 
 private:
     struct File;
+    std::optional<AlsoFailure> sharedFile(const std::string& outputPath) const;
     std::optional<AlsoFailure> openFile(const char* suffix, const std::vector<std::string>& datasets,
                                           const std::string& partitionFile);
     void makeWriters();

@@ -36,6 +36,7 @@ struct WriteProblem {
         IsDataset,      // the file `path` is one of the listed datasets
         IsPartitionFile,  // the file `path` is the run's partition file
         StreamedFile,   // the file `path` is a device or pipe
+        SameFile,       // the file `path` leads to the same file as `written`, another file of the run
     } kind;
     std::string path;
     std::size_t taxon = 0;   // 0-based
