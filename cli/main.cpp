@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -23,7 +22,6 @@
 #include "platform/process.h"
 #include "platform/short_text.h"
 #include "platform/signals.h"
-#include "writers/also_files.h"
 
 namespace {
 
@@ -60,16 +58,6 @@ std::optional<std::string> chooseAlso(const std::vector<std::string>& words, tre
         also.table = also.table || all || word == "table";
     }
     return std::nullopt;
-}
-
-// A device or pipe is written in place, once, at the end, and a name under /dev or /proc
-// (/dev/stdout, /proc/self/fd/1) stands for one even while it leads to a file: the
-// files named after it would have no place.
-bool isStreamed(const std::string& path) {
-    for (const char* system : {"/dev/", "/proc/"})
-        if (path.rfind(system, 0) == 0) return true;
-    const trevask::Result<trevask::FileInfo> info = trevask::fileInfo(path);
-    return info && !info->regular && !info->folder;
 }
 
 // A whole number in decimal digits, or nullopt; a value above `most` is `most` + 1.
@@ -200,68 +188,20 @@ private:
     bool shown_ = false;
 };
 
-// The kind of dataset that the regular file at `path` holds, if any: FASTA-like (a first
-// word that starts with '>'), PHYLIP, Clustal, or a NEXUS matrix that this program did
-// not write. Such an output is most likely a dataset's name that took the place of an
-// output left empty ("-o$OUT a.fas b.fas"), and replacing it would lose it.
-struct HeldDataset {
-    trevask::InputFormat format;
-    const char* what;  // as a message names it
-};
-
-std::optional<HeldDataset> datasetHeldBy(const std::string& path) {
-    if (const trevask::Result<trevask::FileInfo> info = trevask::fileInfo(path); !info || !info->regular)
-        return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    std::string start(std::size_t{1} << 16, '\0');
-    file.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<std::size_t>(file.gcount()));
-    switch (trevask::detectFormat(start)) {
-        case trevask::InputFormat::Phylip: return HeldDataset{trevask::InputFormat::Phylip, "a PHYLIP dataset"};
-        case trevask::InputFormat::Clustal: return HeldDataset{trevask::InputFormat::Clustal, "a Clustal dataset"};
-        case trevask::InputFormat::Nexus: {
-            std::string lower = start;
-            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            const bool matrix = lower.find("matrix") != std::string::npos &&
-                                start.find("[File written by program Trevask ") == std::string::npos;
-            if (!matrix) return std::nullopt;
-            return HeldDataset{trevask::InputFormat::Nexus, "a NEXUS matrix not written by Trevask"};
-        }
-        default: break;
+// A refused run: what the run was asked for and never does is a usage error, the rest a failure.
+int refused(const trevask::RunOutcome& outcome) {
+    using Kind = trevask::Refusal::Kind;
+    switch (outcome.refusalKind) {
+        case Kind::Failure:
+            std::cerr << "trevask-cli: " << outcome.fullText() << '\n';
+            if (!outcome.hint.empty()) std::cerr << "trevask-cli: " << outcome.hint << '\n';
+            return ExitFailed;
+        case Kind::Request: std::cerr << "trevask-cli: " << outcome.fullText() << '\n'; return ExitUsage;
+        case Kind::RequestOfAlso:
+            std::cerr << "trevask-cli: --also: " << outcome.fullText() << "\nRun with --help for usage.\n";
+            return ExitUsage;
     }
-    if (start.starts_with("\xEF\xBB\xBF")) start.erase(0, 3);
-    const std::size_t first = start.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos || start[first] != '>') return std::nullopt;
-    return HeldDataset{trevask::InputFormat::Fasta, "a FASTA dataset"};
-}
-
-// The file that a run writes beside a PHYLIP file for other programs: an earlier run's
-// STEM.phy has STEM.raxml.part beside it, its STEM.dna.phy and STEM.bin.phy have
-// STEM.iqtree.nex. PHYLIP files hold no mark of the program that wrote them.
-std::optional<std::string> companionOf(const std::string& path, const std::string& stem) {
-    if (path == stem + ".phy") return stem + ".raxml.part";
-    if (path == stem + ".dna.phy" || path == stem + ".bin.phy") return stem + ".iqtree.nex";
-    return std::nullopt;
-}
-
-// Why a file for other programs may not be replaced: it holds a dataset that is not
-// the output of an earlier run (a user's data.phy beside data.fas, when -o data.nex
-// --also raxml-ng would write data.phy). Listed datasets are refused by the run.
-std::optional<std::string> otherFileRefused(const std::string& output, const trevask::AlsoWrite& also,
-                                            const std::vector<std::string>& datasets) {
-    const std::string stem = trevask::alsoStem(output);
-    for (const std::string& path : trevask::alsoPaths(output, also)) {
-        if (std::any_of(datasets.begin(), datasets.end(), [&](const std::string& d) { return trevask::sameFile(d, path); }))
-            continue;
-        const auto held = datasetHeldBy(path);
-        if (!held) continue;
-        const auto companion = companionOf(path, stem);
-        if (companion && held->format == trevask::InputFormat::Phylip && trevask::fileInfo(*companion)) continue;
-        return "the file " + trevask::shortText(path) + " holds " + held->what +
-               (companion ? " and no " + trevask::shortText(*companion) + " of an earlier run lies beside it" : "") +
-               ", so it is left as it is: remove it first to replace it";
-    }
-    return std::nullopt;
+    return ExitFailed;
 }
 
 // The output path to give the run: standard output for "-".
@@ -280,26 +220,10 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
                   << ": the descriptor it names was closed when the program started\n";
         return ExitFailed;
     }
-    const bool listed = std::any_of(a.datasets.begin(), a.datasets.end(),
-                                    [&](const std::string& path) { return trevask::sameFile(path, output); });
-    if (const auto held = listed || trevask::descriptorNamedBy(output) ? std::nullopt : datasetHeldBy(output)) {
-        std::cerr << "trevask-cli: the output file " << trevask::shortText(output) << " holds " << held->what
-                  << ", so it is left as it is: remove it first to replace it\n";
-        return ExitUsage;
-    }
     trevask::AlsoWrite also;
     if (auto unknown = chooseAlso(a.also, also)) {
         std::cerr << "trevask-cli: --also: '" << trevask::shortText(*unknown) << "' is no output; choose from " << AlsoWords
                   << " (comma-separated)\nRun with --help for usage.\n";
-        return ExitUsage;
-    }
-    if (also.any() && isStreamed(output)) {
-        std::cerr << "trevask-cli: --also needs OUTPUT to be a file, since the other files are named after it: "
-                  << trevask::shortText(a.output) << " is a device or pipe\nRun with --help for usage.\n";
-        return ExitUsage;
-    }
-    if (const auto refused = also.any() ? otherFileRefused(output, also, a.datasets) : std::nullopt) {
-        std::cerr << "trevask-cli: " << *refused << '\n';
         return ExitUsage;
     }
     trevask::RunSettings& s = a.settings;
@@ -329,11 +253,7 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     const trevask::RunOutcome outcome = trevask::CodingRun(s, options).run(a.datasets, output);
     progress.clear();
     for (const std::string& note : outcome.notes) std::cerr << "trevask-cli: " << note << '\n';
-    if (!outcome.ok()) {
-        std::cerr << "trevask-cli: " << outcome.fullText() << '\n';
-        if (!outcome.hint.empty()) std::cerr << "trevask-cli: " << outcome.hint << '\n';
-        return ExitFailed;
-    }
+    if (!outcome.ok()) return refused(outcome);
     const auto& sum = outcome.summary;
     std::cerr << "trevask-cli: wrote " << output << ": " << sum.taxonCount << " taxa, "
               << sum.charCount << " characters, " << sum.datasetCount << " datasets, " << sum.gapCount << " gaps, "

@@ -9,13 +9,11 @@
 #include "input/dataset.h"
 #include "input/sources.h"
 #include "input/taxon_union.h"
-#include "nexus/nexus_file.h"
-#include "writers/paup_file.h"
 #include "platform/file_io.h"
 #include "platform/file_set_commit.h"
 #include "platform/output_target.h"
 #include "platform/parallel.h"
-#include "writers/also_files.h"
+#include "writers/writer_list.h"
 
 namespace trevask {
 
@@ -36,6 +34,7 @@ namespace {
 RunOutcome failure(Refusal refusal) {
     RunOutcome outcome;
     outcome.status = RunOutcome::Status::Failed;
+    outcome.refusalKind = refusal.kind;
     outcome.message = std::move(refusal.message);
     outcome.subject = std::move(refusal.subject);
     outcome.reason = std::move(refusal.reason);
@@ -43,20 +42,7 @@ RunOutcome failure(Refusal refusal) {
     return outcome;
 }
 
-// All listed input bytes over the first dataset's: how much larger the whole matrix is
-// likely to be than the first dataset's part of it.
-double inputScale(const std::vector<std::string>& paths) {
-    double all = 0, first = 0;
-    for (std::size_t j = 0; j < paths.size(); ++j) {
-        const Result<FileInfo> info = fileInfo(paths[j]);
-        const double bytes = info ? static_cast<double>(info->size) : 0;
-        if (j == 0) first = bytes;
-        all += bytes;
-    }
-    return first > 0 ? all / first : 1;
-}
-
-// One run, from the located output to the committed file.
+// One run, from the chosen files to the committed ones.
 class Run {
 public:
     Run(const RunSettings& settings, const RunOptions& options, const std::vector<std::string>& paths)
@@ -66,15 +52,15 @@ public:
     RunOutcome execute(const std::string& outputPath);
 
 private:
-    std::optional<Refusal> openAlsoFiles(const OutputTarget& target);
+    std::optional<Refusal> openWriters();
     std::optional<Refusal> readSplitRule();
     std::optional<Refusal> gatherTaxa();
     std::optional<Refusal> arrangeByName(Dataset& dataset);
-    std::optional<Refusal> codeFile(std::size_t j, CodingWriter& writer);
-    std::optional<Refusal> codeDataset(Dataset dataset, CodingWriter& writer);
+    std::optional<Refusal> codeFile(std::size_t j);
+    std::optional<Refusal> codeDataset(Dataset dataset);
     void noteNamesByPosition(const Dataset& dataset);
-    std::optional<Refusal> finishAlsoFiles();
-    Refusal cannotWriteOutput(Error error) const;
+    std::optional<Refusal> finishWriters();
+    Refusal refusalOf(const OpenFailure& failure) const;
     std::tm headerTime();
     void report(std::int64_t scanned, std::int64_t total) const;
 
@@ -83,10 +69,10 @@ private:
     const std::vector<std::string>& paths_;
     Coder coder_;
     std::string output_;
-    const OutputTarget* target_ = nullptr;
     std::size_t current_ = 0;  // the dataset being worked on
     std::optional<std::tm> time_;  // taken once, so that every file shows the same
-    std::unique_ptr<AlsoFiles> also_;  // the files for other programs, when asked for
+    WriterList writers_;           // the PAUP file first
+    bool rowsDuringScan_ = false;
     SplitRule split_;
     std::vector<std::string> notes_;
     std::optional<TaxonUnion> taxa_;  // with taxa matched by name, the run's taxa
@@ -97,49 +83,27 @@ RunOutcome Run::execute(const std::string& outputPath) {
     ThreadPool pool(options_.threads);
     const PoolForThisThread poolForTheRun(pool);
     output_ = outputPath;
-    for (const auto& path : paths_)
-        if (sameFile(path, outputPath)) return failure(outputIsDataset(outputPath));
-    if (!options_.partitionFile.empty() && sameFile(options_.partitionFile, outputPath))
-        return failure(outputIsPartitionFile(outputPath));
-    const auto way = options_.replaceOnSuccess ? OutputTarget::Way::Replace : OutputTarget::Way::InPlace;
-    Result<std::unique_ptr<OutputTarget>> located = OutputTarget::locate(outputPath, way);
-    if (!located) return failure(cannotWrite(outputPath, located.error()));
-    OutputTarget& target = *located.value();
-    target_ = &target;
-    if (Status opened = target.open(); !opened) return failure(cannotWriteOutput(opened.error()));
-
-    if (auto refused = readSplitRule()) return failure(std::move(*refused));
+    if (auto refused = openWriters()) return failure(std::move(*refused));
     try {
         if (auto refused = gatherTaxa()) return failure(std::move(*refused));
     } catch (const std::bad_alloc&) {
         return failure(outOfMemory(paths_[current_]));
     }
-    if (auto refused = openAlsoFiles(target)) return failure(std::move(*refused));
-
-    PaupOptions paupOptions = paupOptionsOf(settings_);
-    paupOptions.threads = options_.threads;
-    PaupFileWriter paup(target, std::move(paupOptions), [this] { return headerTime(); }, inputScale(paths_));
+    // Alone, the output takes the dataset's rows while its gaps are scanned; with other
+    // files, it takes them while those take the coded dataset.
+    rowsDuringScan_ = writers_.size() == 1;
     for (current_ = 0; current_ < paths_.size(); ++current_) {
         try {
-            if (auto refused = codeFile(current_, paup)) return failure(std::move(*refused));
+            if (auto refused = codeFile(current_)) return failure(std::move(*refused));
         } catch (const std::bad_alloc&) {
             return failure(outOfMemory(paths_[current_]));
         }
     }
-    try {
-        if (Status finished = paup.finish(coder_.run()); !finished)
-            return failure(paup.failedReadingBack() ? cannotReadBack(outputPath, finished.error())
-                                                    : cannotWriteOutput(finished.error()));
-    } catch (const std::bad_alloc&) {
-        return failure(outOfMemoryAssembling(outputPath));
-    }
-    if (auto refused = finishAlsoFiles()) return failure(std::move(*refused));
+    if (auto refused = finishWriters()) return failure(std::move(*refused));
     // Every file is readied before any is put in place: what can still fail after that
     // is a rename in the output's folder.
-    if (Status ready = target.prepareCommit(); !ready) return failure(cannotWriteOutput(ready.error()));
-    if (also_)
-        if (Status ready = also_->prepareCommit(); !ready)
-            return failure(cannotWrite(also_->failedPath(), ready.error()));
+    for (const auto& writer : writers_)
+        if (Status ready = writer->prepareCommit(); !ready) return failure(writeFailure(ready.error(), output_));
     // The outcome is made before the files are put in place: once they are, nothing may fail.
     const CodedRun& run = coder_.run();
     RunOutcome outcome;
@@ -147,36 +111,56 @@ RunOutcome Run::execute(const std::string& outputPath) {
     outcome.summary = {run.taxonCount, run.charCount(), static_cast<std::int64_t>(run.datasets.size()),
                        run.gapCount(), run.informativeCount()};
     outcome.notes = std::move(notes_);
-    if (also_)
-        for (std::string& note : also_->notes()) outcome.notes.push_back(std::move(note));
-    // The output goes in place last, so that it is never newer than the files beside it.
+    for (const auto& writer : writers_)
+        for (std::string& note : writer->notes()) outcome.notes.push_back(std::move(note));
+    // The output, first of the list, goes in place last, so that it is never newer than
+    // the files beside it.
     FileSetCommit commit;
-    if (also_) also_->addTo(commit);
-    commit.add(target);
+    for (auto writer = writers_.rbegin(); writer != writers_.rend(); ++writer) (*writer)->addTo(commit);
     if (Status committed = commit.commit(); !committed)
-        return failure(commit.failed() == &target ? cannotWriteOutput(committed.error())
-                                                  : cannotWrite(commit.failed()->path(), committed.error()));
+        return failure(writeFailure(committed.error().at(Step::Write, commit.failed()->path()), output_));
     return outcome;
 }
 
-// The files for other programs are named after the output, so it must be a file; they
-// are all opened before the first dataset is read.
-std::optional<Refusal> Run::openAlsoFiles(const OutputTarget& target) {
-    if (!options_.also.any()) return std::nullopt;
-    if (target.streamed()) return alsoNeedsAFile(output_);
-    const std::string version = settings_.version;
-    also_ = std::make_unique<AlsoFiles>(AlsoFilesOptions{
-        options_.also, options_.threads, [this, version] { return headerComment(version, headerTime()); },
-        headerComment(version, std::tm{}).size()});
-    if (auto failed = also_->open(output_, paths_, options_.partitionFile))
-        return failed->problem ? writeRefusal(*failed->problem, {}, options_.also) : cannotWrite(failed->path, failed->error);
+// Every file is opened, and everything that a writer refuses is refused, before the
+// first dataset is read.
+std::optional<Refusal> Run::openWriters() {
+    WriterChoices choices;
+    choices.output = output_;
+    choices.way = options_.replaceOnSuccess ? OutputTarget::Way::Replace : OutputTarget::Way::InPlace;
+    choices.paup = paupOptionsOf(settings_);
+    choices.paup.threads = options_.threads;
+    choices.clock = [this] { return headerTime(); };
+    choices.datasets = paths_;
+    choices.partitionFile = options_.partitionFile;
+    choices.also = options_.also;
+    choices.threads = options_.threads;
+    Result<WriterList, OpenFailure> made = makeWriters(choices);
+    if (!made) return refusalOf(made.error());
+    writers_ = std::move(made.value());
+    if (auto failed = writers_.front()->open()) return refusalOf(*failed);
+    if (auto refused = readSplitRule()) return refused;
+    for (std::size_t w = 1; w < writers_.size(); ++w)
+        if (auto failed = writers_[w]->open()) return refusalOf(*failed);
     return std::nullopt;
 }
 
-std::optional<Refusal> Run::finishAlsoFiles() {
-    if (!also_) return std::nullopt;
-    if (Status finished = also_->finish(coder_.run()); !finished)
-        return cannotWrite(also_->failedPath(), finished.error());
+Refusal Run::refusalOf(const OpenFailure& failure) const {
+    if (failure.problem) return writeRefusal(*failure.problem, {}, options_.also);
+    return writeFailure(failure.error, output_);
+}
+
+// The files are finished in list order, the PAUP file first.
+std::optional<Refusal> Run::finishWriters() {
+    for (std::size_t w = 0; w < writers_.size(); ++w) {
+        try {
+            if (Status finished = writers_[w]->finish(coder_.run()); !finished)
+                return writeFailure(finished.error(), output_);
+        } catch (const std::bad_alloc&) {
+            if (w == 0) return outOfMemoryAssembling(output_);
+            throw;
+        }
+    }
     return std::nullopt;
 }
 
@@ -227,14 +211,14 @@ std::optional<Refusal> Run::arrangeByName(Dataset& dataset) {
 }
 
 // A listed file stands for one dataset, or for one per charset when it is split.
-std::optional<Refusal> Run::codeFile(std::size_t j, CodingWriter& writer) {
+std::optional<Refusal> Run::codeFile(std::size_t j) {
     report(0, 0);
     Result<DatasetSource, ReadFailure> source =
         DatasetSource::open(paths_[j], InputOptions{options_.inputFormat, options_.threads}, split_);
     if (!source) return cannotReadDataset(paths_[j], j, source.error());
     notes_.insert(notes_.end(), source->warnings().begin(), source->warnings().end());
     for (std::size_t k = 0; k < source->count(); ++k)
-        if (auto refused = codeDataset(source->take(k), writer)) return refused;
+        if (auto refused = codeDataset(source->take(k))) return refused;
     return std::nullopt;
 }
 
@@ -250,47 +234,34 @@ void Run::noteNamesByPosition(const Dataset& dataset) {
         }
 }
 
-std::optional<Refusal> Run::codeDataset(Dataset dataset, CodingWriter& writer) {
+std::optional<Refusal> Run::codeDataset(Dataset dataset) {
     if (taxa_) {
         if (dataset.taxonCount == 0) return noTaxa(dataset.path);
         if (auto refused = arrangeByName(dataset)) return refused;
     } else {
         noteNamesByPosition(dataset);
     }
-    // Alone, the output takes the dataset's rows while its gaps are scanned. With the files
-    // for other programs, it takes them while those files take the coded dataset.
     Status rows;
     Coder::Alongside rowsAlongside;
-    if (!also_)
-        rowsAlongside = [&](const CodedRun& run, const Dataset& taken) { rows = writer.addSequences(run, taken); };
+    if (rowsDuringScan_)
+        rowsAlongside = [&](const CodedRun& run, const Dataset& taken) { rows = writers_.front()->addSequences(run, taken); };
     Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset), rowsAlongside);
     if (!coding) return coding.error();
-    if (!rows) return cannotWriteOutput(rows.error());
-    if (also_)
-        if (auto refused = also_->check(coder_.run(), coding.value()))
+    if (!rows) return writeFailure(rows.error(), output_);
+    for (const auto& writer : writers_)
+        if (auto refused = writer->check(coder_.run(), coding.value()))
             return writeRefusal(*refused, coder_.run().names, options_.also);
-    // The files for other programs take the dataset on a thread of their own while the
-    // output takes it here: they share nothing but the dataset, which both only read.
-    // On the run's pool, so that a thread that cannot be had means doing both in turn.
-    Status written, kept;
-    runParallel(also_ ? 2 : 1, 2, [&](std::size_t i) {
-        if (i == 0) {
-            if (also_) written = writer.addSequences(coder_.run(), coding->dataset);
-            if (written) written = writer.addDataset(coder_.run(), coding.value());
-        } else {
-            kept = also_->addDataset(coder_.run(), coding.value());
-        }
+    // The writers take the dataset each on a thread of its own: they share nothing but
+    // the dataset, which all only read. On the run's pool, so that a thread that cannot
+    // be had means doing them in turn.
+    std::vector<Status> written(writers_.size());
+    runParallel(writers_.size(), static_cast<unsigned>(writers_.size()), [&](std::size_t w) {
+        if (!rowsDuringScan_) written[w] = writers_[w]->addSequences(coder_.run(), coding->dataset);
+        if (written[w]) written[w] = writers_[w]->addDataset(coder_.run(), coding.value());
     }, [] {});
-    if (!written) return cannotWriteOutput(written.error());
-    if (!kept) return cannotWrite(also_->failedPath(), kept.error());
+    for (const Status& status : written)
+        if (!status) return writeFailure(status.error(), output_);
     return std::nullopt;
-}
-
-// A failure in the temporary folder of a streamed output names that folder, not the output.
-Refusal Run::cannotWriteOutput(Error error) const {
-    if (target_ != nullptr && !target_->temporaryFolder().empty())
-        return cannotWriteTemporary(target_->temporaryFolder(), target_->temporaryFolderFromTmpdir(), output_, error);
-    return cannotWrite(output_, error);
 }
 
 void Run::report(std::int64_t scanned, std::int64_t total) const {

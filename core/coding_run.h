@@ -25,6 +25,7 @@ struct RunSummary {
 
 struct RunOutcome {
     enum class Status { Done, Cancelled, Failed } status = Status::Done;
+    Refusal::Kind refusalKind = Refusal::Kind::Failure;  // when Failed: what kind of refusal
     std::string message;  // the failure text (for the message window), empty otherwise
     std::string subject;  // the file the failure is about, when the message does not name it
     std::string reason;   // the system's reason, where the message keeps to the plain text

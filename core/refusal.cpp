@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "gaps/coding.h"
 #include "platform/ascii.h"
 #include "platform/short_text.h"
+#include "writers/program_checks.h"
 
 namespace trevask {
 namespace {
@@ -206,6 +208,19 @@ std::string programsOf(const AlsoWrite& also) {
     return text.empty() ? "other programs" : text;
 }
 
+// A file that holds a dataset of the user's, which the run leaves as it is.
+Refusal heldDataset(const WriteProblem& p) {
+    const char* what = p.format == InputFormat::Phylip    ? "a PHYLIP dataset"
+                       : p.format == InputFormat::Clustal ? "a Clustal dataset"
+                       : p.format == InputFormat::Nexus   ? "a NEXUS file not written by Trevask"
+                                                          : "a FASTA dataset";
+    const std::string beside =
+        p.written.empty() ? "" : " and no " + shortText(p.written) + " of an earlier run lies beside it";
+    return {std::string(p.output ? "the output file " : "the file ") + shortText(p.path) + " holds " + what + beside +
+                ", so it is left as it is: remove it first to replace it",
+            {}, {}, {}, Refusal::Kind::Request};
+}
+
 }  // namespace
 
 Refusal writeRefusal(const WriteProblem& p, const std::vector<std::string>& names, const AlsoWrite& also) {
@@ -243,8 +258,10 @@ Refusal writeRefusal(const WriteProblem& p, const std::vector<std::string>& name
                         ", which IQ-TREE's partition file cannot name; choose an output name without ':', ';' and ','",
                     {}, {}};
         case Kind::IsDataset:
+            if (p.output) return outputIsDataset(p.path);
             return {"the file " + path + " is one of the listed datasets, which it would overwrite", {}, {}};
         case Kind::IsPartitionFile:
+            if (p.output) return outputIsPartitionFile(p.path);
             return {"the file " + path + " is the partition file of the run, which it would overwrite", {}, {}};
         case Kind::StreamedFile:
             return {"cannot write " + path + ": the files for other programs must be files, not a device or pipe", {}, {}};
@@ -252,6 +269,13 @@ Refusal writeRefusal(const WriteProblem& p, const std::vector<std::string>& name
             return {"the files " + path + " and " + shortText(p.written) +
                         " of the run lead to one file, which cannot hold both: remove the link between them first",
                     {}, {}};
+        case Kind::HoldsDataset:
+            return heldDataset(p);
+        case Kind::StreamedOutput: {
+            Refusal refused = alsoNeedsAFile(p.path);
+            refused.kind = Refusal::Kind::RequestOfAlso;
+            return refused;
+        }
     }
     return {lead + path, {}, {}};
 }
@@ -265,6 +289,15 @@ Refusal cannotWriteTemporary(const std::string& folder, bool fromTmpdir, const s
 
 Refusal cannotReadBack(const std::string& output, Error error) {
     return {"cannot read back the output file " + shortText(output) + ": " + systemReason(error), {}, {}};
+}
+
+Refusal writeFailure(const Error& error, const std::string& output) {
+    const std::string_view step = error.step;
+    const std::string& path = error.path.empty() ? output : error.path;
+    if (step == Step::ReadBack) return cannotReadBack(path, error);
+    if (step == Step::WriteInTmpdir || step == Step::WriteInTmp)
+        return cannotWriteTemporary(path, step == Step::WriteInTmpdir, output, error);
+    return cannotWrite(path, error);
 }
 
 }  // namespace trevask

@@ -10,7 +10,7 @@
 #include "input/dataset.h"
 #include "platform/error.h"
 #include "writers/also_write.h"
-#include "writers/program_checks.h"
+#include "gaps/coding_writer.h"
 
 namespace trevask {
 
@@ -22,11 +22,17 @@ inline constexpr const char* TaxaVaryText = "ERROR: the number of taxa varies am
 // system's reason where the text keeps to the plain words users know. Names and paths
 // are quoted in their short form (shortText).
 struct Refusal {
+    // Failure: the run failed (a file, the data, the system). Request: the run was asked
+    // for what it never does, such as replacing a file that holds a user's dataset;
+    // RequestOfAlso the same about the files for other programs that were asked for.
+    enum class Kind { Failure, Request, RequestOfAlso };
+
     std::string message;
     std::string subject;
     std::string reason;
     // A line for the user after the text: what would let the run through.
     std::string hint{};
+    Kind kind = Kind::Failure;
 };
 
 Refusal noDatasets();
@@ -70,6 +76,8 @@ Refusal cannotWriteTemporary(const std::string& folder, bool fromTmpdir, const s
 // The files for other programs were asked for with an output that is a device or pipe.
 Refusal alsoNeedsAFile(const std::string& output);
 Refusal cannotReadBack(const std::string& output, Error error);
+// A writer's failure, by its step and file; `output` is the run's PAUP file.
+Refusal writeFailure(const Error& error, const std::string& output);
 // What keeps the files for other programs (those of `also`) from being written; `names` are the run's.
 Refusal writeRefusal(const WriteProblem& problem, const std::vector<std::string>& names, const AlsoWrite& also);
 

@@ -220,6 +220,78 @@ Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, Input
 
 }  // namespace
 
+namespace {
+
+// Whether NEXUS text holds a block: a BEGIN command outside comments and quoted words,
+// fed in pieces from the start.
+class BlockFinder {
+public:
+    // Returns false once a block is found.
+    bool feed(std::string_view bytes) {
+        for (const char c : bytes) {
+            if (!quoted_ && c == '[') ++depth_;
+            const bool inComment = depth_ > 0;
+            if (!quoted_ && c == ']' && depth_ > 0) --depth_;
+            if (!inComment && c == '\'') quoted_ = !quoted_;
+            if (inComment || quoted_ || c == '[' || c == ']' || c == '\'') {
+                word_ = 0;
+                continue;
+            }
+            if (word_ == 5 && (isSpace(c) || c == '\r')) return !(found_ = true);
+            word_ = word_ < 5 && std::toupper(static_cast<unsigned char>(c)) == "BEGIN"[word_] && (word_ > 0 || atStart_)
+                        ? word_ + 1
+                        : 0;
+            atStart_ = isSpace(c) || c == '\r' || c == ';';
+        }
+        return true;
+    }
+    bool found() const { return found_; }
+
+private:
+    int depth_ = 0;
+    bool quoted_ = false;
+    std::size_t word_ = 0;  // letters of BEGIN matched
+    bool atStart_ = true;
+    bool found_ = false;
+};
+
+Status findBlock(int fd, BlockFinder& finder) {
+    const auto block = std::make_unique_for_overwrite<char[]>(HeadSize);
+    for (std::size_t offset = 0;;) {
+        const Result<std::size_t> n = readAt(fd, block.get(), HeadSize, offset);
+        if (!n) return n.error();
+        if (*n == 0 || !finder.feed(std::string_view(block.get(), *n))) return {};
+        offset += *n;
+    }
+}
+
+}  // namespace
+
+std::optional<HeldData> dataHeldBy(const std::string& path) {
+    HeldData held{InputFormat::Detect, {}};
+    {
+        Result<FileDescriptor> file = openForReading(path);
+        if (!file) return std::nullopt;
+        const Result<FileInfo> info = fileInfo(file->get());
+        if (!info || !info->regular) return std::nullopt;
+        FormatSniffer sniffer;
+        if (const Status read = sniff(file->get(), sniffer, held.head); !read) return std::nullopt;
+        held.format = sniffer.result();
+        // A NEXUS file without any block ("#NEXUS" and a comment) holds nothing to keep.
+        BlockFinder finder;
+        if (held.format == InputFormat::Nexus && (!findBlock(file->get(), finder) || !finder.found())) return std::nullopt;
+    }
+    if (held.format == InputFormat::Detect) return std::nullopt;
+    if (held.format != InputFormat::Fasta) return held;
+    // A '>' in notes ("a > b") starts no named taxon: the run would refuse such a dataset.
+    const Result<Dataset, ReadFailure> dataset = readDataset(path);
+    if (!dataset) return std::nullopt;
+    const auto& names = dataset->names;
+    if (std::none_of(names.begin(), names.end(), [](const std::string& name) { return !name.empty(); }))
+        return std::nullopt;
+    return held;
+}
+
 Result<InputFile, ReadFailure> readInputFile(const std::string& path, const InputOptions& options) {
     using Kind = ReadFailure::Kind;
     if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT}, {}};

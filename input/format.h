@@ -70,6 +70,17 @@ struct InputFile {
 // Malformed for content that no reader takes, with a text naming the file and line.
 Result<InputFile, ReadFailure> readInputFile(const std::string& path, const InputOptions& options);
 
+// What the regular file at `path` holds, as the readers see it, with its first 64 KiB:
+// NEXUS for any NEXUS file (its matrix may lie past any head, or it holds none, as a
+// tree file does); FASTA-like when a token that begins with '>' anywhere in the file
+// starts a named taxon; PHYLIP and Clustal by their first lines. nullopt for a file that
+// is not regular, cannot be read, or holds none of these.
+struct HeldData {
+    InputFormat format;
+    std::string head;
+};
+std::optional<HeldData> dataHeldBy(const std::string& path);
+
 // The same for bytes in memory (fuzzing and tests): only ever Malformed.
 Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format);
 

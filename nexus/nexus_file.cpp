@@ -26,7 +26,7 @@ std::string_view matrixText(std::string_view firstPass, bool codeGaps) {
 }
 
 std::string headerComment(const std::string& version, const std::tm& time) {
-    return "[File written by program Trevask " + version + " -- Time: " + localTimeText(time) + "]";
+    return WrittenByMark + version + " -- Time: " + localTimeText(time) + "]";
 }
 
 std::string nexusHead(const CodedRun& run, const PaupOptions& options, const std::tm& time) {

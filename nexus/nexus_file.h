@@ -23,6 +23,9 @@ struct PaupOptions {
 // "Mon Mar 01 09:05:07 2010": weekday, month, zero-padded day, time, year; 24 characters.
 std::string localTimeText(const std::tm& time);
 
+// The start of the header comment: the mark by which a run knows the files it wrote.
+inline constexpr const char* WrittenByMark = "[File written by program Trevask ";
+
 // "[File written by program Trevask v1.2 -- Time: ...]": the file's second line, which the
 // files for other programs repeat.
 std::string headerComment(const std::string& version, const std::tm& time);

@@ -58,50 +58,26 @@ AlsoFiles::AlsoFiles(AlsoFilesOptions options)
 
 AlsoFiles::~AlsoFiles() = default;
 
-std::optional<AlsoFailure> AlsoFiles::open(const std::string& outputPath, const std::vector<std::string>& datasets,
-                                                 const std::string& partitionFile) {
-    stem_ = alsoStem(outputPath);
-    if (options_.also.iqtree)
-        if (auto refused = iqtreeBaseProblem(baseName(stem_))) return AlsoFailure{refused, {}, {}};
-    if (auto failed = sharedFile(outputPath)) return failed;
+std::optional<OpenFailure> AlsoFiles::open() {
+    stem_ = alsoStem(options_.outputPath);
     for (const char* suffix : suffixesOf(options_.also))
-        if (auto failed = openFile(suffix, datasets, partitionFile)) return failed;
-    if (datasets.size() > 1) laterPaths_.assign(datasets.begin() + 1, datasets.end());
+        if (auto failed = openFile(suffix)) return failed;
     const std::filesystem::path folder = std::filesystem::path(stem_).parent_path();
     OutputFile* pages = options_.also.mrbayes ? &target(MrBayesSuffix).sink() : nullptr;
-    if (Status opened = matrix_.open(folder.empty() ? "." : folder.string(), pages); !opened)
-        return AlsoFailure{{}, files_.front().path, opened.error()};
+    if (Status opened = matrix_.openPages(folder.empty() ? "." : folder.string(), pages); !opened)
+        return OpenFailure{{}, opened.error().at(Step::Write, files_.front().path)};
     makeWriters();
     return std::nullopt;
 }
 
-// Two names of the run that lead to one file (a link from STEM.mb.nex to the output)
-// would leave it holding whichever was put in place last.
-std::optional<AlsoFailure> AlsoFiles::sharedFile(const std::string& outputPath) const {
-    const std::vector<std::string> paths = alsoPaths(outputPath, options_.also);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        for (std::size_t j = 0; j <= i; ++j) {
-            const std::string& other = j < i ? paths[j] : outputPath;
-            if (sameFile(paths[i], other))
-                return AlsoFailure{WriteProblem{WriteProblem::Kind::SameFile, paths[i], 0, 0, 0, 0, other}, {}, {}};
-        }
-    }
-    return std::nullopt;
-}
-
 // Opens STEM + `suffix` beside itself, under a temporary name.
-std::optional<AlsoFailure> AlsoFiles::openFile(const char* suffix, const std::vector<std::string>& datasets,
-                                                     const std::string& partitionFile) {
+std::optional<OpenFailure> AlsoFiles::openFile(const char* suffix) {
     const std::string path = stem_ + suffix;
-    const auto problem = [&](WriteProblem::Kind kind) { return WriteProblem{kind, path, 0, 0, 0, 0, {}}; };
-    for (const std::string& dataset : datasets)
-        if (sameFile(dataset, path)) return AlsoFailure{problem(WriteProblem::Kind::IsDataset), {}, {}};
-    if (!partitionFile.empty() && sameFile(partitionFile, path))
-        return AlsoFailure{problem(WriteProblem::Kind::IsPartitionFile), {}, {}};
     Result<std::unique_ptr<OutputTarget>> located = OutputTarget::locate(path, OutputTarget::Way::Replace);
-    if (!located) return AlsoFailure{{}, path, located.error()};
-    if (located.value()->streamed()) return AlsoFailure{problem(WriteProblem::Kind::StreamedFile), {}, {}};
-    if (Status opened = located.value()->open(); !opened) return AlsoFailure{{}, path, opened.error()};
+    if (!located) return OpenFailure{{}, located.error().at(Step::Open, path)};
+    if (located.value()->streamed())
+        return OpenFailure{WriteProblem{WriteProblem::Kind::StreamedFile, path, 0, 0, 0, 0, {}}, {}};
+    if (Status opened = located.value()->open(); !opened) return OpenFailure{{}, opened.error().at(Step::Open, path)};
     files_.push_back(File{suffix, path, std::move(located.value())});
     return std::nullopt;
 }
@@ -134,7 +110,7 @@ Status AlsoFiles::addDataset(const CodedRun& run, const DatasetCoding& coding) {
     if (mrbayes_ && run.datasets.size() == 1) {
         ColumnLayout first;
         first.addDataset(run.datasets.back().path, run.datasets.back().length, static_cast<std::int64_t>(coding.gaps.size()));
-        matrix_.keepRoom(mrbayesHeadGuess(first, laterPaths_, static_cast<std::size_t>(run.taxonCount),
+        matrix_.keepRoom(mrbayesHeadGuess(first, options_.laterPaths, static_cast<std::size_t>(run.taxonCount),
                                           options_.headerLength));
     }
     return failedOn({}, matrix_.addDataset(run, coding));
@@ -169,14 +145,6 @@ Status AlsoFiles::prepareCommit() {
     return {};
 }
 
-Status AlsoFiles::commit() {
-    for (File& file : files_) {
-        if (!file.keep) continue;
-        if (Status committed = file.target->commitAsWritten(); !committed) return failedOn(file.suffix, committed);
-    }
-    return {};
-}
-
 void AlsoFiles::addTo(FileSetCommit& commit) {
     for (File& file : files_) {
         if (!file.keep) file.target->removeOnCommit();
@@ -184,17 +152,17 @@ void AlsoFiles::addTo(FileSetCommit& commit) {
     }
 }
 
-// Notes the file that a failure is about: the one named, or the first that failed.
+// Places a failure on the file it is about: the one named, or the first that failed.
 Status AlsoFiles::failedOn(const std::string& suffix, Status status) {
     if (status) return status;
-    failedPath_ = files_.empty() ? stem_ : files_.front().path;
+    std::string path = files_.empty() ? stem_ : files_.front().path;
     for (const File& file : files_) {
         if (file.suffix == suffix || (suffix.empty() && file.target->sink().failed())) {
-            failedPath_ = file.path;
+            path = file.path;
             break;
         }
     }
-    return status;
+    return status.at(Step::Write, path);
 }
 
 std::vector<std::string> AlsoFiles::notes() const {

@@ -1,6 +1,6 @@
 // The files for other programs as one writer of the coded model: it opens the chosen
 // files beside the output, checks each dataset before anything of it is written, feeds
-// the shared matrix and writes every file at the end. Nothing is in place before commit().
+// the shared matrix and writes every file at the end. Nothing is in place before the run's commit.
 #pragma once
 
 #include <ctime>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "gaps/coding_writer.h"
-#include "platform/file_set_commit.h"
 #include "platform/output_target.h"
 #include "writers/also_write.h"
 #include "writers/iqtree_files.h"
@@ -25,14 +24,9 @@ std::string alsoStem(const std::string& outputPath);
 // The paths of the chosen files, in the order they are written.
 std::vector<std::string> alsoPaths(const std::string& outputPath, const AlsoWrite& also);
 
-// Why the files cannot be written: a problem of the run, or else the system's error for `path`.
-struct AlsoFailure {
-    std::optional<WriteProblem> problem;
-    std::string path;
-    Error error;
-};
-
 struct AlsoFilesOptions {
+    std::string outputPath;               // the PAUP file, which names them
+    std::vector<std::string> laterPaths;  // the listed datasets after the first
     AlsoWrite also;
     unsigned threads = 0;
     std::function<std::string()> headerLine;  // the PAUP file's header comment
@@ -44,49 +38,39 @@ public:
     explicit AlsoFiles(AlsoFilesOptions options);
     ~AlsoFiles() override;
 
-    // Opens every chosen file beside `outputPath` under a temporary name. Refused: a file
-    // that is one of `datasets` or the `partitionFile` that splits them, an IQ-TREE name
-    // that its partition file cannot hold.
-    std::optional<AlsoFailure> open(const std::string& outputPath, const std::vector<std::string>& datasets,
-                                      const std::string& partitionFile = {});
+    // Opens every chosen file beside the output under a temporary name; a device or pipe
+    // is refused. What the run may not replace is refused before (makeWriters).
+    std::optional<OpenFailure> open() override;
     // The refusal of the dataset just recorded in `run`, before any writer takes it.
-    std::optional<WriteProblem> check(const CodedRun& run, const DatasetCoding& coding);
+    std::optional<WriteProblem> check(const CodedRun& run, const DatasetCoding& coding) override;
 
     Status addDataset(const CodedRun& run, const DatasetCoding& coding) override;
     Status finish(const CodedRun& run) override;
     // Readies every written file to be put in place (OutputTarget::prepareCommit).
-    Status prepareCommit();
-    // Puts every written file in place.
-    Status commit();
+    Status prepareCommit() override;
     // Adds every file of the chosen set to `commit`: the written ones to be put in
     // place, the one left unwritten (STEM.bin.phy) to be removed, so that no file of
     // an earlier run's set is left beside files that no longer name it.
-    void addTo(FileSetCommit& commit);
+    void addTo(FileSetCommit& commit) override;
 
-    // The file a failed call was about.
-    const std::string& failedPath() const { return failedPath_; }
     // Lines for the user: renamed taxa, gap characters left out of the IQ-TREE files.
-    std::vector<std::string> notes() const;
+    std::vector<std::string> notes() const override;
 
 private:
     struct File;
-    std::optional<AlsoFailure> sharedFile(const std::string& outputPath) const;
-    std::optional<AlsoFailure> openFile(const char* suffix, const std::vector<std::string>& datasets,
-                                          const std::string& partitionFile);
+    std::optional<OpenFailure> openFile(const char* suffix);
     void makeWriters();
     OutputTarget& target(const std::string& suffix);
     Status failedOn(const std::string& suffix, Status status);
 
     AlsoFilesOptions options_;
     std::string stem_;
-    std::vector<std::string> laterPaths_;  // the listed datasets after the first
     std::vector<File> files_;
     SharedMatrix matrix_;
     std::vector<std::unique_ptr<CodingWriter>> writers_;  // all but the MrBayes file's
     std::unique_ptr<CodingWriter> mrbayes_;
     const IqtreeWriter* iqtree_ = nullptr;  // one of writers_, when chosen
     std::string headerLine_;  // taken once, before the files are written
-    std::string failedPath_;
     bool leftOutGaps_ = false;
 };
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gaps/coding_writer.h"
+
 namespace trevask {
 
 // The name as written for those programs: every byte outside A-Z a-z 0-9 _ . becomes
@@ -23,28 +25,6 @@ struct PortableNames {
 
 // A row label: the written name of `taxon` padded with blanks to the label width.
 std::string rowLabel(const PortableNames& names, std::size_t taxon);
-
-// What keeps a run's files for other programs from being written; the run words it.
-struct WriteProblem {
-    enum class Kind {
-        EmptyName,      // taxon `taxon` of `path` has no name
-        NamesAlike,     // taxa `other` and `taxon` of `path` are written alike (letter case aside); `taxon` as `written`
-        NameTooLong,    // taxon `taxon` of `path` is written as `written`, too long for MrBayes
-        RefusedDna,     // taxon `taxon` of `path` holds `byte` in `column`
-        NoCharacters,   // `path` holds no taxa or no columns
-        IqtreeName,     // the IQ-TREE file name `path` holds `byte`
-        IsDataset,      // the file `path` is one of the listed datasets
-        IsPartitionFile,  // the file `path` is the run's partition file
-        StreamedFile,   // the file `path` is a device or pipe
-        SameFile,       // the file `path` leads to the same file as `written`, another file of the run
-    } kind;
-    std::string path;
-    std::size_t taxon = 0;   // 0-based
-    std::size_t other = 0;   // 0-based
-    std::size_t column = 0;  // 0-based
-    char byte = 0;
-    std::string written;
-};
 
 // The longest written name MrBayes 3.2 reads.
 inline constexpr std::size_t MrBayesNameLimit = 99;

@@ -8,7 +8,7 @@
 
 namespace trevask {
 
-Status SharedMatrix::open(const std::string& folder, OutputFile* pages) {
+Status SharedMatrix::openPages(const std::string& folder, OutputFile* pages) {
     if (!options_.keepDna) return {};
     if (pages != nullptr) {
         pages_ = pages;

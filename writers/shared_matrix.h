@@ -33,7 +33,7 @@ public:
 
     // Where the DNA pages go, when DNA is kept: into `pages` (the MrBayes file's first
     // pass), or, without it, into a scratch file in `folder`.
-    Status open(const std::string& folder, OutputFile* pages);
+    Status openPages(const std::string& folder, OutputFile* pages);
     // Before the first dataset: `room` blanks ahead of the pages, for the MrBayes file's head.
     void keepRoom(std::size_t room);
 

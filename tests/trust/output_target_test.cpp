@@ -238,10 +238,20 @@ TEST(SpecialOutput, AnExistingOutputThatHoldsADatasetIsRefused) {
         {"PHYLIP", "4 12\nAlpha ACGT--ACGTAC\n", "a PHYLIP dataset"},
         {"Clustal", "CLUSTAL W (1.83) multiple sequence alignment\n\nAlpha ACGT\n", "a Clustal dataset"},
         {"a NEXUS matrix", "#NEXUS\nBEGIN DATA;\n\tDIMENSIONS NTAX=1 NCHAR=4;\n\tMatrix\nAlpha ACGT\n;\nEND;\n",
-         "a NEXUS matrix not written by Trevask"},
+         "a NEXUS file not written by Trevask"},
+        // What the readers read as a dataset is one, wherever its data start.
+        {"FASTA after a PHYLIP-like title", "4 12\n" + Gene1, "a FASTA dataset"},
+        {"FASTA after a note", "; my notes\n" + Gene1, "a FASTA dataset"},
+        {"FASTA after a Clustal title", "CLUSTAL W\n" + Gene1, "a FASTA dataset"},
+        {"a NEXUS matrix after a long comment",
+         "#NEXUS\n[" + std::string(70'000, 'c') + "]\nBEGIN DATA;\n\tDIMENSIONS NTAX=1 NCHAR=4;\n\tMATRIX\nAlpha ACGT\n;\nEND;\n",
+         "a NEXUS file not written by Trevask"},
+        {"NEXUS trees", "#NEXUS\nBEGIN TREES;\n\tTREE t = (a,b);\nEND;\n", "a NEXUS file not written by Trevask"},
         {"an earlier output", "#NEXUS\n[File written by program Trevask v1.2 -- Time: Mon Mar 01 09:05:07 2010]\n"
                               "\nBEGIN DATA;\nMATRIX\n;\nEND;\n", nullptr},
-        {"NEXUS trees", "#NEXUS\nBEGIN TREES;\n\tTREE t = (a,b);\nEND;\n", nullptr},
+        {"an earlier IQ-TREE partition file", "#nexus\nbegin sets;\n\tcharset region1_nuc = a.dna.phy: DNA, 1-4;\n"
+                                              "\tcharpartition trevask = GTR+G: region1_nuc;\nend;\n", nullptr},
+        {"NEXUS without a block", "#NEXUS\n[begin data; a comment only]\n", nullptr},
         {"notes with a '>' inside", "results: a > b\n", nullptr},
         {"a table", "taxon\tgaps\nAlpha\t2\n", nullptr},
         {"an empty file", "", nullptr},
@@ -280,6 +290,10 @@ TEST(SpecialOutput, AFileForOtherProgramsThatHoldsADatasetIsRefused) {
          "the file DIR/data.dna.phy holds a PHYLIP dataset and no DIR/data.iqtree.nex of an earlier run lies beside it"},
         {"a FASTA dataset", "mrbayes", {{"data.mb.nex", Gene1}}, "the file DIR/data.mb.nex holds a FASTA dataset"},
         {"an earlier run's PHYLIP file", "raxml-ng", {{"data.phy", phylip}, {"data.raxml.part", "DNA, a = 1-12\n"}}, ""},
+        {"a FASTA dataset after a title line", "mrbayes", {{"data.mb.nex", "4 12\n" + Gene1}},
+         "the file DIR/data.mb.nex holds a FASTA dataset"},
+        {"a NEXUS tree file", "iqtree", {{"data.iqtree.nex", "#NEXUS\nBEGIN TREES;\n\tTREE t = (a,b);\nEND;\n"}},
+         "the file DIR/data.iqtree.nex holds a NEXUS file not written by Trevask"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,6 +313,39 @@ TEST(SpecialOutput, AFileForOtherProgramsThatHoldsADatasetIsRefused) {
         EXPECT_EQ(result.standardError,
                   "trevask-cli: " + message + ", so it is left as it is: remove it first to replace it\n");
         EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
+    }
+}
+
+// The rule holds for every caller of the run, not only the command line: the desktop
+// program writes in place, and its run refuses the same files, as a request it never
+// honours, with nothing written.
+TEST(SpecialOutput, TheRunItselfRefusesToReplaceAUsersDataset) {
+    struct Case {
+        const char* what;
+        std::string file;  // beside data.fas
+        AlsoWrite also;
+    };
+    const std::vector<Case> cases = {
+        {"the output", "data.nex", {}},
+        {"a file for RAxML-NG", "data.phy", AlsoWrite{false, true, false, false}},
+        {"a file for MrBayes", "data.mb.nex", AlsoWrite{true, false, false, false}},
+    };
+    for (const bool replace : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (replace ? ", replaced on success" : ", in place"));
+            TempDir dir;
+            const std::string dataset = dir.write("data.fas", Gene1);
+            const std::string held = dir.write(c.file, c.file.ends_with(".phy") ? "4 12\nAlpha ACGT--ACGTAC\n" : Gene1);
+            const FolderSnapshot before = snapshotFolder(dir.path().string());
+            RunOptions options;
+            options.replaceOnSuccess = replace;
+            options.also = c.also;
+            const RunOutcome outcome = CodingRun(RunSettings{}, options).run({dataset}, dir.file("data.nex"));
+            EXPECT_EQ(outcome.status, RunOutcome::Status::Failed);
+            EXPECT_EQ(outcome.refusalKind, Refusal::Kind::Request);
+            EXPECT_NE(outcome.fullText().find(held + " holds a"), std::string::npos) << outcome.fullText();
+            EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
+        }
     }
 }
 
