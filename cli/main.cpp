@@ -42,6 +42,8 @@ struct Arguments {
     bool split = false;
     bool matchNames = false;
     std::string partitions;
+    std::string fastaNames = "word";
+    bool keepNames = false;
     std::vector<std::string> datasets;
 };
 
@@ -130,6 +132,15 @@ void addOptions(CLI::App& app, Arguments& a) {
     app.add_flag("--match-names", a.matchNames,
                  "Match taxa by name across datasets: every taxon of any dataset is coded, as unknown ('?') where a "
                  "dataset lacks it (default: the datasets hold the same taxa in the same order)");
+    app.add_option("--fasta-names", a.fastaNames,
+                   "How a FASTA name line names its taxon: word (its first word; words that no DNA holds "
+                   "after it are a description) or line (the whole line, blanks as _)")
+        ->capture_default_str()
+        ->check([](const std::string& word) {
+            return word == "word" || word == "line" ? std::string() : std::string("must be word or line");
+        });
+    app.add_flag("--keep-names", a.keepNames,
+                 "Keep FASTA names as written (default: a trailing lower-case x is trimmed from names longer than 5)");
     app.add_option("datasets", a.datasets,
                    "Aligned datasets (FASTA-like, NEXUS, PHYLIP or Clustal), same taxa in the same order")
         ->required();
@@ -233,6 +244,7 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     s.unknownSymbol = a.unknown.front();
     s.outgroupCount = static_cast<std::int32_t>(*wholeNumber(a.outgroup, std::numeric_limits<std::int32_t>::max()));
     s.fileCount = static_cast<std::int32_t>(a.datasets.size());
+    s.fastaNaming = {a.fastaNames == "line", a.keepNames};
 
     ProgressLine progress;
     trevask::RunOptions options;

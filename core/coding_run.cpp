@@ -214,8 +214,9 @@ std::optional<Refusal> Run::arrangeByName(Dataset& dataset) {
 std::optional<Refusal> Run::codeFile(std::size_t j) {
     report(0, 0);
     Result<DatasetSource, ReadFailure> source =
-        DatasetSource::open(paths_[j], InputOptions{options_.inputFormat, options_.threads}, split_);
+        DatasetSource::open(paths_[j], InputOptions{options_.inputFormat, options_.threads, settings_.fastaNaming}, split_);
     if (!source) return cannotReadDataset(paths_[j], j, source.error());
+    if (j == 0 && !source->trimmedNames().empty()) notes_.push_back(namesTrimmed(paths_[j], source->trimmedNames()));
     notes_.insert(notes_.end(), source->warnings().begin(), source->warnings().end());
     for (std::size_t k = 0; k < source->count(); ++k)
         if (auto refused = codeDataset(source->take(k))) return refused;

@@ -96,13 +96,37 @@ std::optional<std::pair<std::size_t, std::size_t>> firstTwins(const std::vector<
 
 }  // namespace
 
+namespace {
+
+// The description dropped from taxon i's name line, when it had one.
+const std::string* descriptionOf(const Dataset& dataset, std::size_t i) {
+    const auto& all = dataset.descriptions;
+    const auto at = std::lower_bound(all.begin(), all.end(), i, [](const auto& d, std::size_t t) { return d.first < t; });
+    return at != all.end() && at->first == i ? &at->second : nullptr;
+}
+
+// Twins named by the first words of longer name lines: the lines, and the choice that names by them.
+std::string twinLines(const Dataset& dataset, std::size_t first, std::size_t later) {
+    const std::string* a = descriptionOf(dataset, first);
+    const std::string* b = descriptionOf(dataset, later);
+    if (!a && !b) return {};
+    const auto line = [&](std::size_t i, const std::string* words) {
+        return "'" + shortText(">" + dataset.names[i] + (words ? " " + *words : std::string())) + "'";
+    };
+    return "; their name lines are " + line(first, a) + " and " + line(later, b) +
+           ", named by their first words: --fasta-names line names each taxon by its whole line";
+}
+
+}  // namespace
+
 std::optional<Refusal> sameNames(const Dataset& dataset) {
     const auto twins = firstTwins(dataset.names);
     if (!twins) return std::nullopt;
     const auto [first, later] = *twins;
     return Refusal{"ERROR: two taxa of " + shortText(dataset.path) +
                        " have the same name, which NEXUS readers refuse: " +
-                       taxon(first, dataset.names[first]) + " and " + taxon(later, dataset.names[later]),
+                       taxon(first, dataset.names[first]) + " and " + taxon(later, dataset.names[later]) +
+                       twinLines(dataset, first, later),
                    {}, {}};
 }
 
@@ -162,11 +186,38 @@ Refusal outgroupTooLarge(std::int32_t outgroupCount, std::int32_t taxonCount, co
             {}, {}};
 }
 
+namespace {
+
+// Words on a name line that were taken for the start of the sequence, as a cause of
+// unequal lengths: said of taxon i or the first, when either had such words.
+std::string wordsReadAsSequence(const Dataset& dataset, std::size_t i) {
+    const auto& taxa = dataset.sequenceOnNameLine;
+    for (const std::size_t t : {i, std::size_t{0}})
+        if (std::binary_search(taxa.begin(), taxa.end(), t))
+            return "; the words after the name on the name line of " + taxon(t, dataset.names[t]) +
+                   " were read as sequence, since they hold only DNA letters (with --fasta-names line "
+                   "they are part of the name)";
+    return {};
+}
+
+}  // namespace
+
 Refusal unequalLengths(const Dataset& dataset, std::size_t i) {
     return {"ERROR: the sequences of " + shortText(dataset.path) + " are not all of the same length: " +
                 taxon(i, dataset.names[i]) + " has " + std::to_string(dataset.sequences[i].size()) +
-                " characters, the first taxon " + std::to_string(dataset.length),
+                " characters, the first taxon " + std::to_string(dataset.length) + wordsReadAsSequence(dataset, i),
             {}, {}};
+}
+
+std::string namesTrimmed(const std::string& path, const std::vector<std::pair<std::size_t, std::string>>& trimmed) {
+    std::string text = "note: the trailing 'x' was trimmed from " + std::to_string(trimmed.size()) +
+                       (trimmed.size() == 1 ? " taxon name of " : " taxon names of ") + shortText(path) +
+                       " (--keep-names keeps the names as written):";
+    for (std::size_t k = 0; k < trimmed.size(); ++k) {
+        const std::string& written = trimmed[k].second;
+        text += (k == 0 ? " " : ", ") + shortText(written) + " -> " + shortText(trimTrailingX(written));
+    }
+    return text;
 }
 
 Refusal cannotReadPartitions(const std::string& text) { return {"ERROR: " + text, {}, {}}; }

@@ -68,6 +68,8 @@ Refusal tooLargeToCode(const Dataset& dataset);
 Refusal outgroupTooLarge(std::int32_t outgroupCount, std::int32_t taxonCount, const std::string& path);
 // Taxon `taxon` (0-based) of the dataset has `length` characters, the first one `firstLength`.
 Refusal unequalLengths(const Dataset& dataset, std::size_t taxon);
+// The note of the names of `path` that the trailing "x" trim changed (taxon, name as written).
+std::string namesTrimmed(const std::string& path, const std::vector<std::pair<std::size_t, std::string>>& trimmed);
 // The partition file could not be read or parsed: `text` names it and says why.
 Refusal cannotReadPartitions(const std::string& text);
 Refusal cannotWrite(const std::string& output, Error error);

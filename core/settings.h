@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "gaps/coding.h"
+#include "input/dataset.h"
 #include "nexus/nexus_file.h"
 
 namespace trevask {
@@ -23,6 +24,7 @@ struct RunSettings {
     char absentSymbol = 'A';
     char presentSymbol = 'C';
     char unknownSymbol = '-';
+    FastaNaming fastaNaming;  // how FASTA-like name lines name the taxa
 };
 
 // Nominal capacities of one run. They are the sizes the tables are planned for,

@@ -26,20 +26,30 @@ std::string cleanText(std::string_view bytes) {
     return text;
 }
 
-std::vector<std::string> tokens(const std::string& text) {
-    std::vector<std::string> found;
-    std::string token;
+struct Token {
+    std::string text;
+    bool lineStart = false;  // a line feed comes between it and the token before
+};
+
+std::vector<Token> tokens(const std::string& text) {
+    std::vector<Token> found;
+    Token token;
+    bool lineFeed = true;
     for (char c : text) {
         if (!isWhite(c)) {
-            token += c;
-        } else if (!token.empty()) {
-            found.push_back(std::move(token));
-            token.clear();
+            if (token.text.empty()) token.lineStart = lineFeed;
+            token.text += c;
+            lineFeed = false;
+            continue;
         }
+        if (!token.text.empty()) found.push_back(std::exchange(token, Token{}));
+        lineFeed = lineFeed || c == '\n';
     }
-    if (!token.empty()) found.push_back(std::move(token));
+    if (!token.text.empty()) found.push_back(std::move(token));
     return found;
 }
+
+bool isDna(char c) { return std::string_view("ACGTURYKMSWBDHVNacgturykmswbdhvn-?").find(c) != std::string_view::npos; }
 
 void expectSame(const Dataset& a, const Dataset& b) {
     FUZZ_CHECK(a.taxonCount == b.taxonCount);
@@ -92,16 +102,23 @@ bool informativeColumn(const std::vector<std::string>& rows, std::size_t k, cons
 
 }  // namespace
 
+// The reader's rules, token by token: the words after a name on its line begin the
+// sequence when all are DNA, else they are a description and dropped.
 Dataset referenceParse(std::string_view bytes) {
     Dataset dataset;
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);  // a byte-order mark is no data
-    for (std::string& token : tokens(cleanText(bytes))) {
-        if (token.front() == '>') {
-            dataset.names.push_back(trimTrailingX(token.substr(1)));
-            dataset.sequences.emplace_back();
-        } else if (!dataset.sequences.empty()) {
-            dataset.sequences.back() += token;
+    const std::vector<Token> all = tokens(cleanText(bytes));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::string& token = all[i].text;
+        if (token.front() != '>') {
+            if (!dataset.sequences.empty()) dataset.sequences.back() += token;
+            continue;
         }
+        dataset.names.push_back(trimTrailingX(token.substr(1)));
+        dataset.sequences.emplace_back();
+        std::string words;
+        for (; i + 1 < all.size() && !all[i + 1].lineStart && all[i + 1].text.front() != '>'; ++i) words += all[i + 1].text;
+        if (std::all_of(words.begin(), words.end(), isDna)) dataset.sequences.back() = words;
     }
     dataset.taxonCount = static_cast<std::int32_t>(dataset.names.size());
     dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());

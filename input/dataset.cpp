@@ -81,7 +81,20 @@ const char* spanEnd(const char* p, const char* end) {
     return p;
 }
 
+constexpr std::array<bool, 256> makeDnaBytes() {
+    std::array<bool, 256> dna{};
+    for (const char c : std::string_view("ACGTURYKMSWBDHVN")) {
+        dna[static_cast<unsigned char>(c)] = true;
+        dna[static_cast<unsigned char>(c - 'A' + 'a')] = true;
+    }
+    dna[static_cast<unsigned char>('-')] = dna[static_cast<unsigned char>('?')] = true;
+    return dna;
+}
+constexpr std::array<bool, 256> DnaBytes = makeDnaBytes();
+
 }  // namespace
+
+bool dnaSequenceByte(char c) { return DnaBytes[static_cast<unsigned char>(c)]; }
 
 std::string trimTrailingX(std::string name) {
     while (name.size() > 5 && name.back() == 'x') name.pop_back();
@@ -94,7 +107,10 @@ std::size_t longestNameLength(const std::vector<std::string>& names) {
     return width;
 }
 
-DatasetParser::DatasetParser(std::string path, std::size_t bytes) : bytes_(bytes) { dataset_.path = std::move(path); }
+DatasetParser::DatasetParser(std::string path, std::size_t bytes, FastaNaming naming)
+    : naming_(naming), bytes_(bytes) {
+    dataset_.path = std::move(path);
+}
 
 // The UTF-8 byte-order mark that Windows editors put at the start of a text file: it
 // is not part of the data (read as a token, it would hide the first name).
@@ -122,7 +138,7 @@ void DatasetParser::endMark() {
 bool DatasetParser::scan(const char* data, std::size_t size) {
     const char* p = data;
     const char* const end = data + size;
-    while (p < end && !ended_) p = inName_ ? takeName(p, end) : takeText(p, end);
+    while (p < end && !ended_) p = inName_ ? takeName(p, end) : onNameLine_ ? takeNameLine(p, end) : takeText(p, end);
     return !ended_;
 }
 
@@ -167,12 +183,75 @@ const char* DatasetParser::takeName(const char* p, const char* const end) {
             return last;
         }
         if (cls == Space) {
+            onNameLine_ = *last != '\n';
             endToken();
             return last + 1;
         }
         p = last + 1;  // a dropped CR
     }
     return p;
+}
+
+// Name lines are few and short: byte by byte. A CR is dropped (the word runs on over
+// it), as in a sequence.
+const char* DatasetParser::takeNameLine(const char* p, const char* const end) {
+    for (; p < end; ++p) {
+        const char c = *p;
+        const unsigned char cls = classOf(c);
+        if (cls == Dropped) continue;
+        if (cls == End) {
+            ended_ = true;
+            return p;
+        }
+        if (cls == Space) {
+            lineInWord_ = false;
+            if (c != '\n') continue;
+            endNameLine();
+            return p + 1;
+        }
+        if (!lineInWord_) {
+            if (c == '>') {  // a name token on the same line starts the next taxon
+                endNameLine();
+                return p;
+            }
+            if (!line_.empty()) line_ += ' ';
+            lineInWord_ = true;
+        }
+        line_ += c;
+        lineIsText_ = lineIsText_ || !dnaSequenceByte(c);
+    }
+    return p;
+}
+
+// Words that could all be DNA begin the sequence, as they always have (">a ACGT");
+// a word that no DNA holds makes them all a description.
+void DatasetParser::endNameLine() {
+    onNameLine_ = lineInWord_ = false;
+    if (!line_.empty()) {
+        std::string& name = dataset_.names.back();
+        if (naming_.wholeLine) {
+            std::replace(line_.begin(), line_.end(), ' ', '_');
+            name += name.empty() ? line_ : "_" + line_;
+        } else if (!lineIsText_) {
+            std::string& sequence = dataset_.sequences.back();
+            std::copy_if(line_.begin(), line_.end(), std::back_inserter(sequence), [](char c) { return c != ' '; });
+            dataset_.sequenceOnNameLine.push_back(dataset_.names.size() - 1);
+        } else {
+            dataset_.descriptions.emplace_back(dataset_.names.size() - 1, std::move(line_));
+        }
+    }
+    line_ = std::string();
+    lineIsText_ = false;
+    settleName();
+}
+
+// The name is complete: trimmed, unless the names are kept as written.
+void DatasetParser::settleName() {
+    std::string& name = dataset_.names.back();
+    if (naming_.keepNames || name.size() <= 5 || name.back() != 'x') return;
+    std::string written = name;
+    name = trimTrailingX(std::move(name));
+    dataset_.trimmedNames.emplace_back(dataset_.names.size() - 1, std::move(written));
 }
 
 void DatasetParser::endToken() {
@@ -187,10 +266,11 @@ void DatasetParser::startTaxon() {
     // when that is unknown. Once it is complete its length is the alignment length:
     // the others are given that room.
     if (sequences.size() == 1 && bytes_ == 0) sequences.front().shrink_to_fit();
-    dataset_.names.push_back(trimTrailingX(std::move(name_)));
+    dataset_.names.push_back(std::move(name_));
     name_ = std::string();
     sequences.emplace_back();
     skipping_ = false;
+    if (!onNameLine_) settleName();
     if (sequences.size() == 1) {
         sequences.back().reserve(bytes_);
         return;
@@ -212,13 +292,14 @@ void DatasetParser::startTaxon() {
 Dataset DatasetParser::finish() {
     endMark();
     endToken();
+    if (onNameLine_) endNameLine();
     dataset_.taxonCount = static_cast<std::int32_t>(dataset_.sequences.size());
     dataset_.length = dataset_.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset_.sequences.front().size());
     return std::move(dataset_);
 }
 
-Dataset parseDataset(std::string_view bytes, std::string path) {
-    DatasetParser parser(std::move(path), bytes.size());
+Dataset parseDataset(std::string_view bytes, std::string path, FastaNaming naming) {
+    DatasetParser parser(std::move(path), bytes.size(), naming);
     parser.feed(bytes.data(), bytes.size());
     return parser.finish();
 }
@@ -260,9 +341,9 @@ struct Piece {
     Status status;
 };
 
-Piece parsePiece(const ReadAt& readAt, std::size_t begin, std::size_t end) {
+Piece parsePiece(const ReadAt& readAt, std::size_t begin, std::size_t end, FastaNaming naming) {
     Piece piece;
-    DatasetParser parser({}, end - begin);
+    DatasetParser parser({}, end - begin, naming);
     const auto block = std::make_unique_for_overwrite<char[]>(PieceBlock);
     for (std::size_t at = begin; at < end && !piece.stopped;) {
         const Result<std::size_t> n = readAt(block.get(), std::min(PieceBlock, end - at), at);
@@ -275,9 +356,18 @@ Piece parsePiece(const ReadAt& readAt, std::size_t begin, std::size_t end) {
     return piece;
 }
 
+// What a piece noted of its taxa, counted on from the taxa of the pieces before it.
+void joinNotes(Dataset& piece, Dataset& dataset) {
+    const std::size_t before = dataset.names.size();
+    for (const std::size_t taxon : piece.sequenceOnNameLine) dataset.sequenceOnNameLine.push_back(before + taxon);
+    for (auto& [taxon, written] : piece.trimmedNames) dataset.trimmedNames.emplace_back(before + taxon, std::move(written));
+    for (auto& [taxon, words] : piece.descriptions) dataset.descriptions.emplace_back(before + taxon, std::move(words));
+}
+
 // Splits the data at name tokens into pieces parsed on several threads, then joins
 // them in order: every piece after the first starts with a taxon record of its own.
-Status parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, std::size_t minPiece, Dataset& dataset) {
+Status parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, std::size_t minPiece,
+                     FastaNaming naming, Dataset& dataset) {
     growHeapsInLargeSteps();  // the pieces' threads allocate a sequence per taxon all at once
     const std::size_t pieces =
         std::min<std::size_t>(threadCount(threads) * 2, size / std::max<std::size_t>(minPiece, 1) + 1);
@@ -296,9 +386,10 @@ Status parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, s
 
     std::vector<Piece> parsed(bounds.size() - 1);
     runParallel(parsed.size(), threadCount(threads),
-                [&](std::size_t i) { parsed[i] = parsePiece(readAt, bounds[i], bounds[i + 1]); }, [] {});
+                [&](std::size_t i) { parsed[i] = parsePiece(readAt, bounds[i], bounds[i + 1], naming); }, [] {});
     for (Piece& piece : parsed) {
         if (!piece.status) return piece.status;
+        joinNotes(piece.dataset, dataset);
         auto& names = piece.dataset.names;
         auto& sequences = piece.dataset.sequences;
         std::move(names.begin(), names.end(), std::back_inserter(dataset.names));
@@ -312,7 +403,8 @@ Status parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, s
 
 }  // namespace
 
-Dataset parseDatasetInParallel(std::string_view bytes, std::string path, unsigned threads, std::size_t minPiece) {
+Dataset parseDatasetInParallel(std::string_view bytes, std::string path, unsigned threads, std::size_t minPiece,
+                               FastaNaming naming) {
     const ReadAt fromMemory = [bytes](char* into, std::size_t size, std::size_t offset) -> Result<std::size_t> {
         const std::size_t n = std::min(size, bytes.size() - std::min(offset, bytes.size()));
         std::memcpy(into, bytes.data() + offset, n);
@@ -320,11 +412,11 @@ Dataset parseDatasetInParallel(std::string_view bytes, std::string path, unsigne
     };
     Dataset dataset;
     dataset.path = std::move(path);
-    (void)parseInPieces(fromMemory, bytes.size(), threads, minPiece, dataset);  // memory reads cannot fail
+    (void)parseInPieces(fromMemory, bytes.size(), threads, minPiece, naming, dataset);  // memory reads cannot fail
     return dataset;
 }
 
-Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threads) {
+Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threads, FastaNaming naming) {
     using Kind = ReadFailure::Kind;
     if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT}};
     Result<FileDescriptor> file = openForReading(path);
@@ -341,11 +433,11 @@ Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threa
         };
         Dataset dataset;
         dataset.path = path;
-        if (const Status read = parseInPieces(fromFile, size, threads, ParallelParsePiece, dataset); !read)
+        if (const Status read = parseInPieces(fromFile, size, threads, ParallelParsePiece, naming, dataset); !read)
             return ReadFailure{Kind::ReadError, read.error()};
         return dataset;
     }
-    DatasetParser parser(path, info->regular ? size : 0);
+    DatasetParser parser(path, info->regular ? size : 0, naming);
     // A small file is read in one block of its size (and one read that finds the end).
     const std::size_t blockSize = info->regular ? std::min(ReadBlock, size + 1) : ReadBlock;
     const auto block = std::make_unique_for_overwrite<char[]>(blockSize);

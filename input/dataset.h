@@ -24,7 +24,28 @@ struct Dataset {
     // With taxa matched by name: the run's taxa that this dataset lacks, whose rows hold
     // '?' alone, in ascending order.
     std::vector<std::int32_t> lackedTaxa;
+    // FASTA-like files only. Taxa (0-based, ascending) whose name line held more words,
+    // all of them DNA letters, that were read as the start of the sequence.
+    std::vector<std::size_t> sequenceOnNameLine;
+    // The descriptions dropped from name lines: the taxon (0-based) and the words.
+    std::vector<std::pair<std::size_t, std::string>> descriptions;
+    // Names that the trailing "x" trim changed: the taxon (0-based) and the name as written.
+    std::vector<std::pair<std::size_t, std::string>> trimmedNames;
 };
+
+// How a FASTA-like file's name lines name the taxa.
+struct FastaNaming {
+    // false: the first word is the name; words after it are a description (dropped) when
+    // one of them holds a byte no DNA sequence holds, else the start of the sequence.
+    // true: the whole name line is the name, each run of blanks written as '_'.
+    bool wholeLine = false;
+    bool keepNames = false;  // no trailing "x" trim
+};
+
+// Whether a DNA sequence can hold the byte: an IUPAC nucleotide letter of either case,
+// the gap '-' or the missing '?'. A word on a name line that holds any other byte is a
+// description, not sequence.
+bool dnaSequenceByte(char c);
 
 // Why a dataset could not be read.
 struct ReadFailure {
@@ -40,13 +61,14 @@ struct ReadFailure {
 
 // Incremental tokenizer: feed the file's bytes in any pieces, then finish().
 // A UTF-8 byte-order mark at the start is skipped. Carriage returns are dropped, a Ctrl-Z byte ends the data, tokens are split by
-// blank, tab, LF, VT and FF; a token starting with '>' names a taxon.
+// blank, tab, LF, VT and FF; a token starting with '>' names a taxon. The words after
+// a name on the same line (up to a line feed) are named by FastaNaming.
 class DatasetParser {
 public:
     // `bytes`, when known, is how much data is coming at most: the first sequence is
     // given that room at once instead of growing by doubling (room never written to
     // takes no memory).
-    explicit DatasetParser(std::string path, std::size_t bytes = 0);
+    explicit DatasetParser(std::string path, std::size_t bytes = 0, FastaNaming naming = {});
     // Returns false once a Ctrl-Z has ended the data; later bytes are ignored.
     bool feed(const char* data, std::size_t size);
     // Completes the last token and returns the dataset. The parser is spent.
@@ -58,6 +80,10 @@ private:
     // past the start (takeText) or the end (takeName) of a name token.
     const char* takeText(const char* p, const char* end);
     const char* takeName(const char* p, const char* end);
+    // The words after a name on its line, up to the line end or a name token.
+    const char* takeNameLine(const char* p, const char* end);
+    void endNameLine();
+    void settleName();
     void endMark();
     void endToken();
     void startTaxon();
@@ -69,6 +95,11 @@ private:
     bool skipping_ = true;   // tokens before the first name are ignored
     bool ended_ = false;     // a Ctrl-Z was seen
     int markMatched_ = 0;    // bytes of a byte-order mark seen at the start; -1 once past it
+    FastaNaming naming_;
+    bool onNameLine_ = false;  // a name ended on a blank: the rest of its line is being read
+    bool lineInWord_ = false;
+    bool lineIsText_ = false;  // a word of the name line holds a byte that no sequence holds
+    std::string line_;         // the words of the name line after the name, one blank between
     std::size_t bytes_ = 0;  // at most this much data is coming; 0 when unknown
     std::size_t reserved_ = 0;  // room given to the sequences after the first
     HugePageAdvice hugePages_;
@@ -78,14 +109,14 @@ private:
 std::string trimTrailingX(std::string name);
 
 // Parses bytes already in memory, as readDataset does for a file.
-Dataset parseDataset(std::string_view bytes, std::string path);
+Dataset parseDataset(std::string_view bytes, std::string path, FastaNaming naming = {});
 
 // Reads the file at `path` in large blocks. A large file is split at taxon records
 // into pieces that `threads` threads (0: one per core) read and parse each on its own,
 // with the same result; the file is never held whole. Fails with CannotOpen when the
 // file cannot be opened or is a folder (which counts as not found), with ReadError
 // when reading fails.
-Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threads = 1);
+Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threads = 1, FastaNaming naming = {});
 
 // Below this much data per thread, splitting the parsing costs more than it saves.
 inline constexpr std::size_t ParallelParsePiece = std::size_t{1} << 20;
@@ -93,7 +124,7 @@ inline constexpr std::size_t ParallelParsePiece = std::size_t{1} << 20;
 // Parses bytes in memory on `threads` threads, in pieces of at least `minPiece` bytes
 // split at taxon records. Same result as parseDataset.
 Dataset parseDatasetInParallel(std::string_view bytes, std::string path, unsigned threads,
-                               std::size_t minPiece = ParallelParsePiece);
+                               std::size_t minPiece = ParallelParsePiece, FastaNaming naming = {});
 
 // Length of the longest name, 0 for none: the column width of every row's name.
 std::size_t longestNameLength(const std::vector<std::string>& names);

@@ -146,9 +146,11 @@ Result<InputFile, ReadFailure> readThroughNcl(std::istream& in, const std::strin
 }  // namespace
 
 
-Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format) {
+Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format,
+                                          FastaNaming naming) {
     if (format == InputFormat::Detect) format = detectFormat(bytes);
-    if (format == InputFormat::Fasta || format == InputFormat::Detect) return InputFile{parseDataset(bytes, path), {}, {}};
+    if (format == InputFormat::Fasta || format == InputFormat::Detect)
+        return InputFile{parseDataset(bytes, path, naming), {}, {}};
     if (format == InputFormat::Clustal) return clustalFile(bytes, path);
     ByteScan scan(format);
     scan.feed(bytes);
@@ -191,12 +193,12 @@ Status scanFile(int fd, ByteScan& scan) {
     }
 }
 
-Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, InputFormat format) {
+Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, InputFormat format, FastaNaming naming) {
     std::string text;
     FormatSniffer sniffer;
     bool wanted = format == InputFormat::Detect;
     std::optional<DatasetParser> fasta;
-    if (format == InputFormat::Fasta) fasta.emplace(path);
+    if (format == InputFormat::Fasta) fasta.emplace(path, 0, naming);
     const auto block = std::make_unique_for_overwrite<char[]>(HeadSize);
     for (;;) {
         const Result<std::size_t> n = readSome(fd, block.get(), HeadSize);
@@ -209,13 +211,13 @@ Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, Input
         }
         text.append(piece);
         if (wanted && !(wanted = sniffer.feed(piece)) && sniffer.result() == InputFormat::Fasta) {
-            fasta.emplace(path);
+            fasta.emplace(path, 0, naming);
             fasta->feed(text.data(), text.size());
             text = std::string();
         }
     }
     if (fasta) return InputFile{fasta->finish(), {}, {}};
-    return parseInput(text, path, format);
+    return parseInput(text, path, format, naming);
 }
 
 }  // namespace
@@ -304,7 +306,7 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
         const Result<FileInfo> info = fileInfo(file->get());
         if (!info) return ReadFailure{Kind::CannotOpen, info.error(), {}};
         if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR}, {}};
-        if (!info->regular) return readStream(file->get(), path, format);
+        if (!info->regular) return readStream(file->get(), path, format, options.naming);
         if (format != InputFormat::Fasta) {
             FormatSniffer sniffer;
             if (const Status read = sniff(file->get(), sniffer, head); !read)
@@ -325,7 +327,7 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
         size = static_cast<std::uint64_t>(info->size);
     }
     if (format == InputFormat::Fasta || format == InputFormat::Detect) {
-        auto dataset = readDataset(path, options.threads);
+        auto dataset = readDataset(path, options.threads, options.naming);
         if (!dataset) return dataset.error();
         return InputFile{std::move(*dataset), {}, {}};
     }

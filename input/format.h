@@ -54,6 +54,7 @@ InputFormat detectFormat(std::string_view bytes);
 struct InputOptions {
     InputFormat format = InputFormat::Detect;  // Detect: told from each file's content
     unsigned threads = 1;                       // for the FASTA-like reader of large files
+    FastaNaming naming;                         // how FASTA-like name lines name the taxa
 };
 
 // A dataset as read, with the character sets its file defines (NEXUS SETS or
@@ -82,6 +83,7 @@ struct HeldData {
 std::optional<HeldData> dataHeldBy(const std::string& path);
 
 // The same for bytes in memory (fuzzing and tests): only ever Malformed.
-Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format);
+Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format,
+                                          FastaNaming naming = {});
 
 }  // namespace trevask

@@ -19,6 +19,7 @@ Result<DatasetSource, ReadFailure> DatasetSource::open(const std::string& path, 
     if (!file) return file.error();
     DatasetSource source;
     source.whole_ = std::move(file->dataset);
+    source.trimmed_ = std::move(source.whole_.trimmedNames);
     if (!rule.any()) return source;
     const bool own = rule.partitions.empty();
     if (own && !file->charsetRefusal.empty())

@@ -34,11 +34,14 @@ public:
     Dataset take(std::size_t k);
     // The columns left out of every set, to be shown to the user.
     const std::vector<std::string>& warnings() const { return warnings_; }
+    // The names that the trailing "x" trim changed, with the names as written.
+    const std::vector<std::pair<std::size_t, std::string>>& trimmedNames() const { return trimmed_; }
 
 private:
     Dataset whole_;
     std::vector<Charset> sets_;
     std::vector<std::string> warnings_;
+    std::vector<std::pair<std::size_t, std::string>> trimmed_;
 };
 
 }  // namespace trevask

@@ -25,7 +25,8 @@ const std::vector<ReaderCase>& readerCases() {
         {"white space only", " \t\n\v\f\r\n", {}, {}, 0},
         {"no name token", "ACGT ACGT\nTTTT\n", {}, {}, 0},
         {"title line ignored", "some title line\n>a\nACGT\n", {"a"}, {"ACGT"}, 4},
-        {"blank inside a name line", ">Homo sapiens\nACGT\n", {"Homo"}, {"sapiensACGT"}, 11},
+        {"a description after the name", ">Homo sapiens\nACGT\n", {"Homo"}, {"ACGT"}, 4},
+        {"DNA words after the name begin the sequence", ">Alpha ACGT\nAC\n", {"Alpha"}, {"ACGTAC"}, 6},
         {"blank after the mark", "> a\nACGT\n", {""}, {"aACGT"}, 5},
         {"tokens concatenated", ">a\nAC GT\n\nAC-T\n", {"a"}, {"ACGTAC-T"}, 8},
         {"no final line feed", ">a\nACGT", {"a"}, {"ACGT"}, 4},
@@ -77,7 +78,7 @@ TEST(DatasetReader, TrimsTrailingLowerCaseXDownToFiveCharacters) {
 
 // Tokens and line ends split across the reader's blocks must read the same.
 TEST(DatasetReader, FeedingInPiecesGivesTheSameDataset) {
-    const std::string input = "\xEF\xBB\xBFtitle\r\n>alpha one\r\nAC GT\r\n>betaxxxx\nTT\rTT\n>g\nNN?\?--\x1Aignored";
+    const std::string input = "\xEF\xBB\xBFtitle\r\n>alpha one\r\nAC GT\r\n>betaxxxx\nTT\rTT\n>g NN\n?\?--\x1Aignored";
     const Dataset whole = parseDataset(input, "f");
     for (std::size_t piece : {1u, 2u, 3u, 7u}) {
         SCOPED_TRACE(piece);
@@ -89,7 +90,74 @@ TEST(DatasetReader, FeedingInPiecesGivesTheSameDataset) {
         EXPECT_EQ(d.sequences, whole.sequences);
     }
     EXPECT_EQ(whole.names, (std::vector<std::string>{"alpha", "betax", "g"}));
-    EXPECT_EQ(whole.sequences, (std::vector<std::string>{"oneACGT", "TTTT", "NN?\?--"}));
+    EXPECT_EQ(whole.sequences, (std::vector<std::string>{"ACGT", "TTTT", "NN?\?--"}));
+}
+
+struct NameLineCase {
+    const char* what;
+    std::string input;
+    FastaNaming naming;
+    std::vector<std::string> names;
+    std::vector<std::string> sequences;
+    std::vector<std::size_t> sequenceOnNameLine;
+    std::vector<std::pair<std::size_t, std::string>> descriptions;
+    std::vector<std::pair<std::size_t, std::string>> trimmed;
+};
+
+constexpr FastaNaming Words{};
+constexpr FastaNaming Lines{true, false};
+constexpr FastaNaming Kept{false, true};
+
+// The words after a name on its line: sequence when every one could be DNA, else a
+// description; or, by choice, part of the name. Only a line feed ends the line.
+TEST(DatasetReader, NameLinesAsTheTableSays) {
+    const std::vector<NameLineCase> cases = {
+        {"pipeline tag", ">uce-1732_Genus_species |uce-1732\nAC-T\n", Words, {"uce-1732_Genus_species"}, {"AC-T"},
+         {}, {{0, "|uce-1732"}}, {}},
+        {"binomials keep their first word", ">Morelia spilota\nAC\n>Morelia bredli\nGT\n", Words,
+         {"Morelia", "Morelia"}, {"AC", "GT"}, {}, {{0, "spilota"}, {1, "bredli"}}, {}},
+        {"one word no DNA holds makes all a description", ">a ACGT len=4 AC\nTT\n", Words, {"a"}, {"TT"}, {},
+         {{0, "ACGT len=4 AC"}}, {}},
+        {"DNA letters of either case, gap and missing", ">a acgtRYKMSWBDHVNu-?\nA\n", Words, {"a"},
+         {"acgtRYKMSWBDHVNu-?A"}, {0}, {}, {}},
+        {"X is no DNA letter", ">a AXA\nAC\n", Words, {"a"}, {"AC"}, {}, {{0, "AXA"}}, {}},
+        {"blanks at the line end are no words", ">a \t \nAC\n", Words, {"a"}, {"AC"}, {}, {}, {}},
+        {"CR LF ends the line, a CR joins a word", ">a de\rsc\r\nAC\r\n", Words, {"a"}, {"AC"}, {}, {{0, "desc"}}, {}},
+        {"vertical tab and form feed do not end it", ">a AC\vGT\fTT\nAA\n", Words, {"a"}, {"ACGTTTAA"}, {0}, {}, {}},
+        {"a name token on the line starts a taxon", ">a desc >b AC\nGT\n", Words, {"a", "b"}, {"", "ACGT"}, {1},
+         {{0, "desc"}}, {}},
+        {"a '>' inside a word is part of it", ">a x>y\nAC\n", Words, {"a"}, {"AC"}, {}, {{0, "x>y"}}, {}},
+        {"the end of the data ends the line", ">a b c", Words, {"a"}, {"bc"}, {0}, {}, {}},
+        {"a Ctrl-Z ends it", ">a desc\x1A" "AC\n", Words, {"a"}, {""}, {}, {{0, "desc"}}, {}},
+        {"the trim takes the first word", ">Duberria_lutrix description\nAC\n>Felixx\nGT\n", Words,
+         {"Duberria_lutri", "Felix"}, {"AC", "GT"}, {}, {{0, "description"}},
+         {{0, "Duberria_lutrix"}, {1, "Felixx"}}},
+        {"names kept as written", ">Duberria_lutrix\nAC\n", Kept, {"Duberria_lutrix"}, {"AC"}, {}, {}, {}},
+        {"whole lines, blanks as _", ">Morelia  spilota\tQLD \nAC\n>b\nGT\n", Lines, {"Morelia_spilota_QLD", "b"},
+         {"AC", "GT"}, {}, {}, {}},
+        {"whole lines take DNA words too", ">Alpha ACGT\nAC\n", Lines, {"Alpha_ACGT"}, {"AC"}, {}, {}, {}},
+        {"whole lines after an empty name", "> a b\nAC\n", Lines, {"a_b"}, {"AC"}, {}, {}, {}},
+        {"whole lines are trimmed as a whole", ">Rana temporariax\nAC\n>Felixx yx\nGT\n", Lines,
+         {"Rana_temporaria", "Felixx_y"}, {"AC", "GT"}, {}, {}, {{0, "Rana_temporariax"}, {1, "Felixx_yx"}}},
+    };
+    for (const NameLineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Dataset d = parseDataset(c.input, "f", c.naming);
+        EXPECT_EQ(d.names, c.names);
+        EXPECT_EQ(d.sequences, c.sequences);
+        EXPECT_EQ(d.sequenceOnNameLine, c.sequenceOnNameLine);
+        EXPECT_EQ(d.descriptions, c.descriptions);
+        EXPECT_EQ(d.trimmedNames, c.trimmed);
+        for (std::size_t piece : {1u, 3u}) {  // fed in pieces, the same
+            DatasetParser parser("f", 0, c.naming);
+            for (std::size_t i = 0; i < c.input.size(); i += piece)
+                parser.feed(c.input.data() + i, std::min(piece, c.input.size() - i));
+            const Dataset fed = parser.finish();
+            EXPECT_EQ(fed.names, c.names);
+            EXPECT_EQ(fed.sequences, c.sequences);
+            EXPECT_EQ(fed.descriptions, c.descriptions);
+        }
+    }
 }
 
 // Split at name tokens only: not at a '>' inside a token, after a CR that joins it to
@@ -99,7 +167,7 @@ TEST(DatasetReader, ParallelParsingGivesTheSameDataset) {
     for (int i = 0; i < 300; ++i) {
         const std::string n = std::to_string(i);
         input += (i % 7 == 3 ? "x>y\r>joined" : "") + std::string(i % 5 == 0 ? "\r\n>" : "\n>") + "taxon" + n +
-                 (i % 3 ? " seq" : "") + "\nAC-" + n + "\r\nG>T\n\n";
+                 (i % 3 ? " seq" : "") + (i % 4 == 1 ? "xxx  AC" : "") + "\nAC-" + n + "\r\nG>T\n\n";
     }
     const std::string withStop = input + "\x1A>after\nTT\n";
     // Records far longer than a piece: most stretches of the file hold no split at all.
@@ -107,17 +175,22 @@ TEST(DatasetReader, ParallelParsingGivesTheSameDataset) {
     for (int i = 0; i < 4; ++i)
         longRecords += ">long" + std::to_string(i) + "\n" + std::string(20000 + 997 * i, "ACGT"[i]) + "x>y\n";
     for (const std::string& text : {input, withStop, longRecords, longRecords + "\x1A>after\nTT\n"}) {
-        const Dataset whole = parseDataset(text, "f");
+      for (const FastaNaming naming : {FastaNaming{}, FastaNaming{true, false}}) {
+        const Dataset whole = parseDataset(text, "f", naming);
         for (unsigned threads : {2u, 3u, 8u}) {
             for (std::size_t piece : {1u, 10u, 97u, 1000u}) {
                 SCOPED_TRACE(std::to_string(threads) + " threads, pieces of " + std::to_string(piece));
-                const Dataset d = parseDatasetInParallel(text, "f", threads, piece);
+                const Dataset d = parseDatasetInParallel(text, "f", threads, piece, naming);
                 EXPECT_EQ(d.names, whole.names);
                 EXPECT_EQ(d.sequences, whole.sequences);
                 EXPECT_EQ(d.taxonCount, whole.taxonCount);
                 EXPECT_EQ(d.length, whole.length);
+                EXPECT_EQ(d.sequenceOnNameLine, whole.sequenceOnNameLine);
+                EXPECT_EQ(d.descriptions, whole.descriptions);
+                EXPECT_EQ(d.trimmedNames, whole.trimmedNames);
             }
         }
+      }
     }
     EXPECT_EQ(parseDataset(withStop, "f").names.back(), "taxon299");
 }

@@ -41,6 +41,8 @@ TForm3::TForm3(trevask::RunSettings& settings)
     Label10 = new kit::Label(16, 328, 112, 16, "#Nexus file options");
     Label11 = new kit::Label(16, 112, 236, 13, "'?', 'N' and 'n' are interpreted as 'nucleotide or gap'");
     Label12 = new kit::Label(16, 136, 232, 13, "All other characters are interpreted as 'nucleotide'");
+    FastaLines = new kit::CheckBox(16, 150, 17, 17, false);
+    Label13 = new kit::Label(40, 152, 300, 13, "FASTA names: the whole name line (blanks as '_')");
     end();
     Label1->setFont(kit::HeadingFont, 16);
     Label10->setFont(kit::UiFont, 13);
@@ -55,6 +57,7 @@ void TForm3::Button1Click() {
     settings_.presentSymbol = symbolOf(*Edit2, "Gap present");
     settings_.absentSymbol = symbolOf(*Edit3, "Gap absent");
     settings_.unknownSymbol = symbolOf(*Edit4, "Gap unknown");
+    settings_.fastaNaming.wholeLine = FastaLines->checked();
     settings_.outgroupCount = kit::strToInt(OutgroupN->text());
     hide();
 }

@@ -1,4 +1,5 @@
-// The settings window: the gap-state symbols and the outgroup size, applied to the
+// The settings window: the gap-state symbols, the outgroup size and how FASTA name
+// lines name the taxa, applied to the
 // run settings when "Done" is pressed. It is modeless and only ever hidden.
 #pragma once
 
@@ -34,6 +35,8 @@ public:
     kit::Label* Label10;
     kit::Label* Label11;
     kit::Label* Label12;
+    kit::CheckBox* FastaLines;  // checked: a FASTA taxon is named by its whole name line
+    kit::Label* Label13;
 
 private:
     trevask::RunSettings& settings_;

@@ -425,7 +425,7 @@ wait_until "$bound" "the settings window to close" no_visible_window --name '^Tr
 # A long refusal: the window shows its start, then the rest when scrolled. Two texts
 # that differ only at their ends look the same at first.
 refuse() {
-    printf '>alpha AC--GTA\n>beta %s\n' "$1" >"$work/data/uneven.fas"
+    printf '>alpha\nAC--GTA\n>beta\n%s\n' "$1" >"$work/data/uneven.fas"
     menu Right m
     choose_file save "$2"
     confirm_dialog save

@@ -47,6 +47,19 @@ TEST_F(SettingsWindow, NewSymbolsReachTheNextOutputFile) {
     EXPECT_NE(preview().find("SYMBOLS=\"0 1\""), std::string::npos);
 }
 
+TEST_F(SettingsWindow, TheFastaNamesChoiceReachesTheNextOutputFile) {
+    const std::string snakes = dir.write("snakes.fas", ">Morelia spilota\nAC-T\n>Morelia bredli\nACGT\n");
+    EXPECT_FALSE(form3.FastaLines->checked());
+    form3.FastaLines->click();
+    done();
+    EXPECT_TRUE(settings.fastaNaming.wholeLine);
+    make({snakes}, dir.file("out.nex"));
+    EXPECT_NE(preview().find("Morelia_spilota"), std::string::npos);
+    form3.FastaLines->click();
+    done();
+    EXPECT_FALSE(settings.fastaNaming.wholeLine);
+}
+
 TEST_F(SettingsWindow, AnOutgroupThatIsNoIntegerStopsAfterTheSymbols) {
     settings.outgroupCount = 3;
     fill("1", "0", "?", "abc");
