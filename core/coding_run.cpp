@@ -62,6 +62,9 @@ private:
     std::optional<Refusal> finishWriters();
     Refusal refusalOf(const OpenFailure& failure) const;
     std::tm headerTime();
+    InputOptions inputOptions() const {
+        return InputOptions{options_.inputFormat, options_.threads, settings_.fastaNaming};
+    }
     void report(std::int64_t scanned, std::int64_t total) const;
 
     const RunSettings& settings_;
@@ -188,7 +191,7 @@ std::optional<Refusal> Run::gatherTaxa() {
     for (current_ = 0; current_ < paths_.size(); ++current_) {
         report(0, 0);
         Result<DatasetSource, ReadFailure> source =
-            DatasetSource::open(paths_[current_], InputOptions{options_.inputFormat, options_.threads}, SplitRule{});
+            DatasetSource::open(paths_[current_], inputOptions(), SplitRule{});
         if (!source) return cannotReadDataset(paths_[current_], current_, source.error());
         const Dataset dataset = source->take(0);
         if (dataset.taxonCount == 0) return noTaxa(dataset.path);
@@ -214,9 +217,10 @@ std::optional<Refusal> Run::arrangeByName(Dataset& dataset) {
 std::optional<Refusal> Run::codeFile(std::size_t j) {
     report(0, 0);
     Result<DatasetSource, ReadFailure> source =
-        DatasetSource::open(paths_[j], InputOptions{options_.inputFormat, options_.threads, settings_.fastaNaming}, split_);
+        DatasetSource::open(paths_[j], inputOptions(), split_);
     if (!source) return cannotReadDataset(paths_[j], j, source.error());
-    if (j == 0 && !source->trimmedNames().empty()) notes_.push_back(namesTrimmed(paths_[j], source->trimmedNames()));
+    // The names label the rows: the first file's, or with taxa matched by name every file's.
+    if ((j == 0 || options_.matchNames) && !source->trimmedNames().empty()) notes_.push_back(namesTrimmed(paths_[j], source->trimmedNames()));
     notes_.insert(notes_.end(), source->warnings().begin(), source->warnings().end());
     for (std::size_t k = 0; k < source->count(); ++k)
         if (auto refused = codeDataset(source->take(k))) return refused;
