@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -132,22 +132,31 @@ Result<InputFile, ReadFailure> clustalFile(std::string_view text, const std::str
     return InputFile{std::move(*dataset), {}, {}};
 }
 
-Result<InputFile, ReadFailure> readThroughNcl(std::istream& in, const std::string& path, InputFormat format,
-                                              std::string_view head, std::uint64_t size) {
-    if (auto tooLarge = oversized(format, head, size, path)) return malformed(*tooLarge);
-    if (head.substr(0, ByteOrderMark.size()) == ByteOrderMark) in.seekg(static_cast<std::streamoff>(ByteOrderMark.size()));
+Result<InputFile, ReadFailure> readThroughNcl(NclSource source, const std::string& path, InputFormat format,
+                                              std::string_view head) {
+    if (auto tooLarge = oversized(format, head, source.size, path)) return malformed(*tooLarge);
+    if (head.substr(0, ByteOrderMark.size()) == ByteOrderMark) source.start = ByteOrderMark.size();
     std::string error;
-    auto alignment = readNclAlignment(in, path, nclFormat(format), error);
+    auto alignment = readNclAlignment(source, path, nclFormat(format), error);
     if (!alignment) return malformed(error);
     return InputFile{std::move(alignment->dataset), std::move(alignment->charsets),
-                     std::move(alignment->charsetRefusal)};
+                     std::move(alignment->charsetRefusal), alignment->ownMatrix};
+}
+
+ByteSource memorySource(std::string_view bytes) {
+    return [bytes](char* into, std::size_t size, std::uint64_t offset) -> Result<std::size_t> {
+        const std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes.size()));
+        const std::size_t n = std::min(size, bytes.size() - at);
+        std::memcpy(into, bytes.data() + at, n);
+        return n;
+    };
 }
 
 }  // namespace
 
 
 Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format,
-                                          FastaNaming naming) {
+                                          FastaNaming naming, bool ownMatrix) {
     if (format == InputFormat::Detect) format = detectFormat(bytes);
     if (format == InputFormat::Fasta || format == InputFormat::Detect)
         return InputFile{parseDataset(bytes, path, naming), {}, {}};
@@ -155,8 +164,8 @@ Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::str
     ByteScan scan(format);
     scan.feed(bytes);
     if (auto refused = scan.refusal(path)) return malformed(*refused);
-    std::istringstream in{std::string(bytes)};
-    return readThroughNcl(in, path, format, bytes.substr(0, HeadSize), bytes.size());
+    NclSource source{memorySource(bytes), 0, bytes.size(), 1, ownMatrix};
+    return readThroughNcl(std::move(source), path, format, bytes.substr(0, HeadSize));
 }
 
 namespace {
@@ -331,9 +340,12 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
         if (!dataset) return dataset.error();
         return InputFile{std::move(*dataset), {}, {}};
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ReadFailure{Kind::CannotOpen, lastError(), {}};
-    return readThroughNcl(in, path, format, head, size);
+    Result<FileDescriptor> file = openForReading(path);
+    if (!file) return ReadFailure{Kind::CannotOpen, file.error(), {}};
+    const int fd = file->get();
+    NclSource source{[fd](char* into, std::size_t n, std::uint64_t offset) { return readAt(fd, into, n, offset); },
+                     0, size, options.threads, options.ownMatrix};
+    return readThroughNcl(std::move(source), path, format, head);
 }
 
 }  // namespace trevask

@@ -53,8 +53,9 @@ InputFormat detectFormat(std::string_view bytes);
 
 struct InputOptions {
     InputFormat format = InputFormat::Detect;  // Detect: told from each file's content
-    unsigned threads = 1;                       // for the FASTA-like reader of large files
+    unsigned threads = 1;                       // for reading large files
     FastaNaming naming;                         // how FASTA-like name lines name the taxa
+    bool ownMatrix = true;                      // a NEXUS matrix read by our own reader where it can be
 };
 
 // A dataset as read, with the character sets its file defines (NEXUS SETS or
@@ -63,6 +64,7 @@ struct InputFile {
     Dataset dataset;
     std::vector<Charset> charsets;
     std::string charsetRefusal;  // why `charsets` cannot split the dataset; empty when they can
+    bool ownMatrix = false;      // a NEXUS matrix read by our own reader rather than by NCL
 };
 
 // Reads the file at `path` with the reader its content (or options.format) calls for;
@@ -83,7 +85,8 @@ struct HeldData {
 std::optional<HeldData> dataHeldBy(const std::string& path);
 
 // The same for bytes in memory (fuzzing and tests): only ever Malformed.
+// `ownMatrix` false: a NEXUS matrix read by NCL alone.
 Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format,
-                                          FastaNaming naming = {});
+                                          FastaNaming naming = {}, bool ownMatrix = true);
 
 }  // namespace trevask

@@ -1,6 +1,8 @@
 #include "input/ncl_reader.h"
 
 #include "input/format_text.h"
+#include "input/matrix_reader.h"
+#include "input/spliced_stream.h"
 
 #include <ncl/ncl.h>
 #include <ncl/nxsmultiformat.h>
@@ -53,16 +55,43 @@ private:
     std::shared_ptr<Definitions> definitions_;
 };
 
+// Thrown when NCL takes the matrix our reader read otherwise than we took it (another
+// order of the taxa, a label it refuses): the file is read again, NCL reading all of it.
+struct ReadAgainByNcl {};
+
+// What a block needs to read its matrix with our own reader: the file's bytes, the stream
+// NCL reads them from, and the threads to use. Only the first matrix of a file is ours.
+struct OwnMatrix {
+    const ByteSource* source = nullptr;
+    SplicedBuffer* stream = nullptr;
+    std::uint64_t size = 0;
+    unsigned threads = 1;
+    CellSymbols symbols;
+    bool tried = false;
+    std::optional<std::vector<std::string>> rows;  // the matrix, when our reader read it
+};
+
+std::vector<char> cellTable(const NxsDiscreteDatatypeMapper& mapper, bool rna, CellSymbols symbols);
+
 // A CHARACTERS or DATA block that refuses a matrix larger than the file before NCL makes
 // room for it: NCL sizes each row by NCHAR, which it reads as the largest number it can
 // hold when the file gives more digits. (The head of the file is checked before NCL
 // reads it; this holds for every block, wherever it stands.)
+//
+// Its matrix is read by our own reader when it can be (readNexusMatrix): NCL holds four
+// bytes a cell and reads a token at a time on one thread. NCL still reads all the rest
+// of the file, the FORMAT that tells how to read the matrix included, and the labels:
+// once our reader has the rows, the stream NCL reads is spliced so that the matrix body
+// it sees holds each label, on the line where it stands in the file, with one cell of
+// the missing symbol, and NCHAR is 1 while NCL reads it. So NCL makes the taxa, checks
+// the labels and reads every command after the matrix, at the lines where they are,
+// as it would have; the rows come from our reader.
 template <typename Block>
 class SizedMatrix final : public Block {
 public:
-    explicit SizedMatrix(std::uint64_t fileSize) : Block(nullptr, nullptr), fileSize_(fileSize) {}
+    SizedMatrix(std::uint64_t fileSize, OwnMatrix* own) : Block(nullptr, nullptr), fileSize_(fileSize), own_(own) {}
     Block* Clone() const override {
-        auto* copy = new SizedMatrix(fileSize_);
+        auto* copy = new SizedMatrix(fileSize_, own_);
         *copy = *this;
         return copy;
     }
@@ -76,23 +105,115 @@ protected:
             throw NxsException("the matrix promises " + std::to_string(rows) + " taxa of " + std::to_string(chars) +
                                    " characters, more than the file's " + std::to_string(fileSize_) + " bytes can hold",
                                token);
+        if (own_ && own_->source && !own_->tried) {
+            own_->tried = true;
+            if (readOwn(token)) return;
+        }
         Block::HandleMatrix(token);
     }
 
 private:
+    // The layout and cell table of the matrix when our reader can take it.
+    std::optional<MatrixShape> shape() const {
+        const auto type = this->GetDataType();
+        if (type != NxsCharactersBlock::dna && type != NxsCharactersBlock::rna && type != NxsCharactersBlock::nucleotide)
+            return std::nullopt;
+        if (this->transposing || this->tokens || !this->labels || !this->userEquates.empty() ||
+            this->datatypeMapperVec.size() != 1 || this->GetStatesFormat() != NxsCharactersBlock::STATES_PRESENT ||
+            !this->eliminated.empty())
+            return std::nullopt;
+        const NxsDiscreteDatatypeMapper& mapper = this->datatypeMapperVec.front().first;
+        const std::vector<char> codes = cellTable(mapper, type == NxsCharactersBlock::rna, own_->symbols);
+        MatrixShape shape;
+        shape.taxa = this->GetNTaxWithData();
+        shape.chars = this->GetNCharTotal();
+        shape.interleaved = this->interleaving;
+        for (unsigned c = 0x21; c < 0x7F; ++c) {
+            if (std::string_view("[]';(){}\"").find(static_cast<char>(c)) != std::string_view::npos) continue;
+            const NxsDiscreteStateCell code = mapper.GetStateCodeStored(static_cast<char>(c));
+            const auto at = static_cast<std::size_t>(code - NXS_GAP_STATE_CODE);
+            if (code != NXS_INVALID_STATE_CODE && code >= NXS_GAP_STATE_CODE && at < codes.size()) shape.cells[c] = codes[at];
+        }
+        const auto cell = [&](char c) -> char& { return shape.cells[static_cast<unsigned char>(c)]; };
+        if (this->gap != '\0') cell(this->gap) = own_->symbols.gap;
+        if (this->missing != '\0') cell(this->missing) = own_->symbols.missing;
+        if (this->matchchar != '\0') {
+            if (cell(this->matchchar) != '\0') return std::nullopt;  // which wins is left to NCL
+            shape.matchchar = this->matchchar;
+        }
+        if (this->missing == '\0' || cell(this->missing) == '\0') return std::nullopt;
+        return shape;
+    }
+
+    bool readOwn(NxsToken& token) {
+        const std::optional<MatrixShape> layout = shape();
+        if (!layout) return false;
+        // NCL has read a byte ahead of the token it is at, at most: the matrix starts at it.
+        const std::uint64_t ahead = own_->stream->fileOffset();
+        const auto from = static_cast<std::uint64_t>(token.GetFilePosition());
+        if (from > ahead || ahead - from > 1) return false;
+        std::optional<MatrixText> text = readNexusMatrix(*own_->source, from, own_->size, *layout, own_->threads);
+        if (!text) return false;
+        char held = '\0';  // the byte NCL holds, which the spliced text must not repeat
+        if (ahead > from) {
+            const Result<std::size_t> n = (*own_->source)(&held, 1, from);
+            if (!n || *n != 1 || held == '[') return false;
+        }
+        own_->stream->splice(labelsOnly(*text, held), text->end);
+        readLabels(token, *layout, *text);
+        own_->rows = std::move(text->rows);
+        return true;
+    }
+
+    // The matrix body as NCL is to read it: the labels, each with one missing cell, on the
+    // lines where they stand, and every line break of the body.
+    std::string labelsOnly(const MatrixText& text, char held) const {
+        const std::uint64_t heldBreak = held == '\n' ? 1 : 0;
+        std::string body;
+        std::uint64_t lines = 0;
+        for (std::size_t k = 0; k < text.labels.size(); ++k) {
+            for (; lines + heldBreak < text.labelLines[k]; ++lines) body += '\n';
+            std::string_view label = text.labels[k];
+            if (k == 0 && held != '\0' && held != '\n' && held != ' ' && held != '\t' && held != '\r')
+                label.remove_prefix(1);  // NCL holds the label's first byte
+            body.append(label).append(1, ' ').append(1, this->missing).append(1, ' ');
+        }
+        for (; lines + heldBreak < text.newlines; ++lines) body += '\n';
+        return body;
+    }
+
+    // NCL reads the labels with one cell each; it must make of them the taxa, in order,
+    // that our reader found.
+    void readLabels(NxsToken& token, const MatrixShape& layout, const MatrixText& text) {
+        const unsigned chars = this->nChar;
+        this->nChar = 1;
+        try {
+            Block::HandleMatrix(token);
+        } catch (const NxsException&) {
+            this->nChar = chars;
+            throw ReadAgainByNcl{};  // NCL's own message, from the matrix as written
+        }
+        this->nChar = chars;
+        if (this->GetNTaxTotal() != layout.taxa || this->GetNTaxWithData() != layout.taxa) throw ReadAgainByNcl{};
+        for (std::size_t k = 0; k < text.labels.size(); ++k)
+            if (std::string(this->GetTaxonLabel(static_cast<unsigned>(k))) != nexusLabel(text.labels[k]))
+                throw ReadAgainByNcl{};
+    }
+
     std::uint64_t fileSize_;
+    OwnMatrix* own_;
 };
 
 // NCL's reader without its chatter; it deletes the blocks it made when it goes.
 class QuietReader final : public MultiFormatReader {
 public:
-    explicit QuietReader(std::uint64_t fileSize)
+    QuietReader(std::uint64_t fileSize, OwnMatrix* own)
         : MultiFormatReader(NEXUS_TAXA_BLOCK_BIT | NEXUS_CHARACTERS_BLOCK_BIT | NEXUS_ASSUMPTIONS_BLOCK_BIT |
                                 NEXUS_SETS_BLOCK_BIT,
                             NxsReader::IGNORE_WARNINGS),
           assumptions_(definitions_),
-          characters_(fileSize),
-          data_(fileSize) {
+          characters_(fileSize, own),
+          data_(fileSize, own) {
         // Their settings, as NCL made its own.
         static_cast<NxsAssumptionsBlock&>(assumptions_) = *assumptionsBlockTemplate;
         static_cast<NxsCharactersBlock&>(characters_) = *charactersBlockTemplate;
@@ -206,6 +327,23 @@ std::optional<Dataset> takeMatrix(NxsCharactersBlock& block, const std::string& 
         }
         NxsDiscreteStateRow().swap(const_cast<NxsDiscreteStateRow&>(row));  // the block is ours and goes next
     }
+    dataset.taxonCount = static_cast<std::int32_t>(taxa);
+    dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
+    return dataset;
+}
+
+// The rows our reader read, with NCL's names for them.
+std::optional<Dataset> ownRows(NxsCharactersBlock& block, const std::string& path, std::vector<std::string> rows,
+                                 std::string& error) {
+    Dataset dataset;
+    dataset.path = path;
+    const unsigned taxa = block.GetNTaxTotal();
+    if (rows.size() != taxa || (taxa > 0 && rows.front().size() != block.GetNCharTotal())) {
+        error = "ERROR: " + path + ": the matrix read does not match its block";  // never seen: NCL read the labels
+        return std::nullopt;
+    }
+    for (unsigned i = 0; i < taxa; ++i) dataset.names.push_back(nameOf(block.GetTaxonLabel(i)));
+    dataset.sequences = std::move(rows);
     dataset.taxonCount = static_cast<std::int32_t>(taxa);
     dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
     return dataset;
@@ -343,18 +481,25 @@ std::vector<MultiFormatReader::DataFormatType> attempts(NclFormat format) {
     return {};
 }
 
-std::optional<NclAlignment> readOnce(std::istream& in, std::uint64_t size, const std::string& path,
-                                     MultiFormatReader::DataFormatType type, CellSymbols symbols, Failure& failure) {
-    QuietReader reader(size);
+std::optional<NclAlignment> readOnce(const NclSource& source, const std::string& path,
+                                     MultiFormatReader::DataFormatType type, CellSymbols symbols, bool ownMatrix,
+                                     Failure& failure) {
+    SplicedBuffer buffer(source.read, source.size);
+    std::istream in(&buffer);
+    in.seekg(static_cast<std::streamoff>(source.start));
+    OwnMatrix own{ownMatrix ? &source.read : nullptr, &buffer, source.size, source.threads, symbols, false, {}};
+    QuietReader reader(source.size - std::min(source.start, source.size), &own);
     try {
         reader.ReadStream(in, type, path.c_str());
         NxsCharactersBlock* block = onlyBlock(reader, path, failure.text);
         if (!block) return std::nullopt;
         std::string refusal;
         auto charsets = charsetsOf(reader, *block, in, path, refusal);
-        auto dataset = takeMatrix(*block, path, symbols, failure.text);
+        const bool ownRead = own.rows.has_value();
+        auto dataset = ownRead ? ownRows(*block, path, std::move(*own.rows), failure.text)
+                                : takeMatrix(*block, path, symbols, failure.text);
         if (!dataset) return std::nullopt;
-        return NclAlignment{std::move(*dataset), std::move(charsets), std::move(refusal)};
+        return NclAlignment{std::move(*dataset), std::move(charsets), std::move(refusal), ownRead};
     } catch (const NxsException& e) {
         failure = nclFailure(path, e);
     } catch (const std::bad_alloc&) {  // NCL sizes some tables after what it misread
@@ -367,18 +512,19 @@ std::optional<NclAlignment> readOnce(std::istream& in, std::uint64_t size, const
 
 }  // namespace
 
-std::optional<NclAlignment> readNclAlignment(std::istream& in, const std::string& path, NclFormat format,
+std::optional<NclAlignment> readNclAlignment(const NclSource& source, const std::string& path, NclFormat format,
                                              std::string& error, CellSymbols symbols) {
-    const std::istream::pos_type start = in.tellg();
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(end - std::streamoff(start), 0));
     std::optional<Failure> first;  // the most common layout's complaint says most
     for (const auto type : attempts(format)) {
-        in.clear();
-        in.seekg(start);
         Failure failure;
-        if (auto read = readOnce(in, size, path, type, symbols, failure)) return read;
+        bool own = source.ownMatrix && format == NclFormat::Nexus;
+        try {
+            if (auto read = readOnce(source, path, type, symbols, own, failure)) return read;
+        } catch (const ReadAgainByNcl&) {
+            own = false;
+            failure = {};
+            if (auto read = readOnce(source, path, type, symbols, own, failure)) return read;
+        }
         if (!first) first = failure;
     }
     error = first ? first->text : path + ": cannot be read";

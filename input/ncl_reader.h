@@ -2,12 +2,12 @@
 // ncl_reader.cpp; this is all the rest of the program sees of it.
 #pragma once
 
-#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "input/dataset.h"
+#include "input/matrix_reader.h"
 #include "input/partitions.h"
 
 namespace trevask {
@@ -28,15 +28,27 @@ struct NclAlignment {
     // Why the charsets cannot split the matrix (a stride, a name defined twice); empty
     // when they can. It matters only to a split: a file is coded whole whatever its sets.
     std::string charsetRefusal;
+    bool ownMatrix = false;  // the matrix was read by our own reader, not by NCL
 };
 
-// Reads one alignment from `in`, which holds the file `path` (named in the texts). NCL
-// takes a byte 0xFF for the end of its input and misreads what follows: the caller
-// refuses such data first.
+// The bytes of a file for NCL to read.
+struct NclSource {
+    ByteSource read;
+    std::uint64_t start = 0;  // where the data start (past a byte-order mark)
+    std::uint64_t size = 0;
+    unsigned threads = 1;     // for our own reading of a large matrix
+    // A NEXUS matrix read by our own reader where it can be (the same rows, on all
+    // threads, one byte a cell); false: by NCL alone.
+    bool ownMatrix = true;
+};
+
+// Reads one alignment from `source`, the file `path` (named in the texts). NCL takes a
+// byte 0xFF for the end of its input and misreads what follows: the caller refuses such
+// data first.
 // PHYLIP is tried relaxed and strict, sequential and interleaved, as DNA, then as RNA. On failure returns
 // nullopt and sets `error`: the file, the line and NCL's message, or what was found
 // instead of one DNA, RNA or nucleotide matrix.
-std::optional<NclAlignment> readNclAlignment(std::istream& in, const std::string& path, NclFormat format,
+std::optional<NclAlignment> readNclAlignment(const NclSource& source, const std::string& path, NclFormat format,
                                              std::string& error, CellSymbols symbols = {});
 
 }  // namespace trevask

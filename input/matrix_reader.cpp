@@ -1,0 +1,392 @@
+#include "input/matrix_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "input/text_pieces.h"
+#include "platform/parallel.h"
+
+namespace trevask {
+namespace {
+
+using pieces::Cursor;
+using pieces::LineCount;
+
+constexpr std::uint64_t Unlimited = UINT64_MAX;
+// Stands in a row for a MATCHCHAR cell until the first row is known: no cell symbol
+// stands for it.
+constexpr char MatchMark = '\x01';
+
+constexpr std::array<bool, 256> makeLabelBytes() {
+    std::array<bool, 256> bytes{};
+    for (unsigned c = 0x21; c < 256; ++c) bytes[c] = c != 0x7F;
+    for (const char c : std::string_view("()[]{}/\\,;:=*'\"`+-<>")) bytes[static_cast<unsigned char>(c)] = false;
+    return bytes;
+}
+// The bytes of a label written without quotes: NEXUS punctuation ends a word.
+constexpr std::array<bool, 256> LabelBytes = makeLabelBytes();
+
+bool isFiller(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '['; }
+
+// What may stand between tokens: comments too (Rows), or only blanks and line breaks
+// (Lines), or only blanks up to the line break (InLine, which it stops before).
+enum class Filler { Rows, Lines, InLine };
+
+// The matrix read from an offset on: labels, cells and what stands between them.
+class Scanner {
+public:
+    Scanner(const ByteSource& source, std::uint64_t at, std::uint64_t size, const MatrixShape& shape)
+        : cursor_(source, at, size), cells_(shape.cells) {
+        if (shape.matchchar != '\0') cells_[static_cast<unsigned char>(shape.matchchar)] = MatchMark;
+    }
+
+    bool more() { return cursor_.more(); }
+    char peek() const { return *cursor_.p; }
+    std::uint64_t offset() const { return cursor_.offset(); }
+    std::uint64_t newlines() const { return newlines_; }
+
+    // Skips what stands between tokens; false on what no matrix holds here (a comment
+    // inside a comment or not closed, a CR without its LF, a comment where none may be).
+    bool skipFiller(Filler filler) {
+        while (more()) {
+            const char c = peek();
+            if (c == ' ' || c == '\t') {
+                ++cursor_.p;
+            } else if (c == '\n') {
+                if (filler == Filler::InLine) return true;
+                ++newlines_;
+                ++cursor_.p;
+            } else if (c == '\r') {
+                ++cursor_.p;
+                if (!more() || peek() != '\n') return false;
+            } else if (c == '[') {
+                if (filler != Filler::Rows || !skipComment()) return false;
+            } else {
+                return true;
+            }
+        }
+        return true;
+    }
+
+    // At the first byte of a label: the label as written. A plain word, or a quoted name
+    // on one line; either ends at a blank, a line break or a comment.
+    bool takeLabel(std::string& written) {
+        written.clear();
+        if (peek() == '\'') {
+            written += '\'';
+            ++cursor_.p;
+            for (;;) {
+                if (!more()) return false;
+                const char c = *cursor_.p++;
+                if (c == '\n' || c == '\r') return false;
+                written += c;
+                if (c != '\'') continue;
+                if (!more() || peek() != '\'') break;
+                written += *cursor_.p++;  // a doubled quote
+            }
+            if (written.size() == 2) return false;  // '' names nothing
+        } else {
+            while (more() && LabelBytes[static_cast<unsigned char>(peek())]) written += *cursor_.p++;
+            if (written.empty()) return false;
+        }
+        return more() && isFiller(peek());
+    }
+
+    // Exactly `count` cells into `into`, over any filler.
+    bool takeCells(char* into, std::size_t count) {
+        for (std::size_t j = 0;;) {
+            j += takeSpan(into + j, count - j);
+            if (j == count) return true;
+            if (!more()) return false;
+            const std::uint64_t at = offset();
+            if (!skipFiller(Filler::Rows) || offset() == at) return false;  // a byte that is no cell
+        }
+    }
+
+    // The cells up to the line break or a ';', at most `most`: how many were read, or
+    // nullopt on more, a byte that is no cell, a comment or a CR alone.
+    std::optional<std::size_t> takeLineCells(char* into, std::size_t most) {
+        for (std::size_t j = 0;;) {
+            j += takeSpan(into + j, most - j);
+            if (!skipFiller(Filler::InLine)) return std::nullopt;
+            if (!more() || peek() == '\n' || peek() == ';') return j;
+            if (j == most || cells_[static_cast<unsigned char>(peek())] == '\0') return std::nullopt;
+        }
+    }
+
+private:
+    // The cells that stand together from here, at most `most`.
+    std::size_t takeSpan(char* into, std::size_t most) {
+        std::size_t j = 0;
+        while (j < most && more()) {
+            const char* p = cursor_.p;
+            const char* const end = cursor_.end;
+            const std::size_t room = std::min<std::size_t>(most - j, static_cast<std::size_t>(end - p));
+            const char* const stop = p + room;
+            while (p < stop) {
+                const char cell = cells_[static_cast<unsigned char>(*p)];
+                if (cell == '\0') break;
+                into[j++] = cell;
+                ++p;
+            }
+            const bool broke = p < stop;
+            cursor_.p = p;
+            if (broke) break;
+        }
+        return j;
+    }
+
+    bool skipComment() {
+        ++cursor_.p;
+        while (more()) {
+            const char c = *cursor_.p++;
+            if (c == ']') return true;
+            if (c == '[') return false;  // nested comments are left to NCL
+            if (c == '\n') ++newlines_;
+            if (c == '\r' && (!more() || peek() != '\n')) return false;
+        }
+        return false;
+    }
+
+    Cursor cursor_;
+    std::array<char, 256> cells_;
+    std::uint64_t newlines_ = 0;
+};
+
+// ---- One row after the other ----
+
+// The rows whose labels start in [start, limit), read on their own.
+struct RowPiece {
+    std::vector<std::string> labels, rows;
+    std::vector<std::uint64_t> labelLines;  // from the piece's start
+    std::uint64_t first = 0;                // offset of the first label (or of what ends the piece)
+    std::uint64_t next = 0;                 // offset of the label or ';' after the last row
+    std::uint64_t newlinesBefore = 0;       // between the start and `first`
+    std::uint64_t newlines = 0;             // between the start and `next`
+    bool ended = false;                     // `next` is the ';' that ends the matrix
+    bool ok = false;
+};
+
+RowPiece readRows(const ByteSource& source, std::uint64_t start, std::uint64_t limit, std::uint64_t size,
+                  const MatrixShape& shape) {
+    RowPiece piece;
+    Scanner scanner(source, start, size, shape);
+    std::string label;
+    for (bool atFirst = true;; atFirst = false) {
+        if (!scanner.skipFiller(Filler::Rows)) return piece;
+        piece.next = scanner.offset();
+        piece.newlines = scanner.newlines();
+        if (atFirst) {
+            piece.first = piece.next;
+            piece.newlinesBefore = piece.newlines;
+        }
+        if (!scanner.more()) return piece;  // the data end without a ';'
+        if (scanner.peek() == ';') {
+            piece.ended = piece.ok = true;
+            return piece;
+        }
+        if (piece.next >= limit) {
+            piece.ok = true;
+            return piece;
+        }
+        if (piece.rows.size() == shape.taxa) return piece;  // more rows than taxa
+        piece.labelLines.push_back(scanner.newlines());
+        if (!scanner.takeLabel(label)) return piece;
+        std::string row(shape.chars, '\0');
+        if (!scanner.takeCells(row.data(), row.size())) return piece;
+        piece.labels.push_back(std::move(label));
+        piece.rows.push_back(std::move(row));
+    }
+}
+
+// The pieces joined, when each starts where the one before ended (so that each was
+// read from a row's start, as the whole would be) up to the one that ends the matrix.
+std::optional<MatrixText> joinRows(std::vector<RowPiece>& pieces) {
+    MatrixText text;
+    std::uint64_t base = 0;  // line breaks before the current piece's start, less those counted twice
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        RowPiece& piece = pieces[i];
+        if (!piece.ok || (i > 0 && pieces[i - 1].next != piece.first)) return std::nullopt;
+        if (i > 0) base -= piece.newlinesBefore;
+        for (std::size_t k = 0; k < piece.rows.size(); ++k) {
+            text.labels.push_back(std::move(piece.labels[k]));
+            text.rows.push_back(std::move(piece.rows[k]));
+            text.labelLines.push_back(base + piece.labelLines[k]);
+        }
+        if (piece.ended) {
+            text.end = piece.next;
+            text.newlines = base + piece.newlines;
+            return text;
+        }
+        base += piece.newlines;
+    }
+    return std::nullopt;
+}
+
+std::optional<MatrixText> readSequential(const ByteSource& source, std::uint64_t from, std::uint64_t size,
+                                         const MatrixShape& shape, unsigned threads, std::size_t minPiece) {
+    const std::size_t count = pieces::pieceCount(size - from, threads, minPiece);
+    if (count > 1) {
+        const std::vector<std::uint64_t> splits = pieces::lineSplits(source, from, size, count, threads);
+        std::vector<RowPiece> parts(splits.size() - 1);
+        runParallel(parts.size(), threads, [&](std::size_t i) {
+            parts[i] = readRows(source, splits[i], splits[i + 1], size, shape);
+        }, [] {});
+        if (auto joined = joinRows(parts)) return joined;
+        // Rows that span lines split where no row starts: read from the start instead.
+    }
+    std::vector<RowPiece> whole(1);
+    whole[0] = readRows(source, from, Unlimited, size, shape);
+    return joinRows(whole);
+}
+
+// ---- Interleaved: blocks of one line per taxon ----
+
+struct Layout {
+    std::size_t taxa = 0;
+    std::size_t chars = 0;
+    std::size_t width = 0;  // cells per line of every block but the last
+    std::uint64_t lines = 0;  // taxon lines in all
+};
+
+// The taxon lines [first, ...) that start in [start, limit), into their rows' columns.
+struct LinePiece {
+    std::uint64_t lines = 0;     // read
+    bool ended = false;          // the matrix ends in this piece, at `end`
+    std::uint64_t end = 0;
+    std::uint64_t newlines = 0;  // between the start and `end`
+    bool ok = false;
+};
+
+LinePiece readLines(const ByteSource& source, std::uint64_t start, std::uint64_t limit, std::uint64_t size,
+                    const MatrixShape& shape, const Layout& layout, std::uint64_t first,
+                    const std::vector<std::string>& labels, std::vector<std::string>& rows) {
+    LinePiece piece;
+    Scanner scanner(source, start, size, shape);
+    std::string label;
+    for (std::uint64_t line = first;; ++line) {
+        if (!scanner.skipFiller(Filler::Lines)) return piece;
+        if (!scanner.more() || scanner.offset() >= limit) {
+            piece.ok = scanner.more();  // else the data end before the ';'
+            return piece;
+        }
+        if (line == layout.lines) {
+            if (scanner.peek() != ';') return piece;
+            piece.ended = piece.ok = true;
+            piece.end = scanner.offset();
+            piece.newlines = scanner.newlines();
+            return piece;
+        }
+        const std::size_t taxon = static_cast<std::size_t>(line % layout.taxa);
+        const std::size_t column = static_cast<std::size_t>(line / layout.taxa) * layout.width;
+        const std::size_t width = std::min(layout.width, layout.chars - column);
+        if (!scanner.takeLabel(label) || label != labels[taxon]) return piece;  // another order is left to NCL
+        if (scanner.takeLineCells(rows[taxon].data() + column, width) != width) return piece;
+        ++piece.lines;
+        if (scanner.more() && scanner.peek() == ';') {  // right after the last cells
+            if (line + 1 != layout.lines) return piece;
+            piece.ended = piece.ok = true;
+            piece.end = scanner.offset();
+            piece.newlines = scanner.newlines();
+            return piece;
+        }
+    }
+}
+
+std::optional<MatrixText> readInterleaved(const ByteSource& source, std::uint64_t from, std::uint64_t size,
+                                          const MatrixShape& shape, unsigned threads, std::size_t minPiece) {
+    MatrixText text;
+    text.rows.resize(shape.taxa);
+    runParallel(shape.taxa, threads, [&](std::size_t k) { text.rows[k].resize(shape.chars); }, [] {});
+    // The first block, which names the taxa and sets the width.
+    Layout layout{shape.taxa, shape.chars, 0, 0};
+    Scanner scanner(source, from, size, shape);
+    for (std::size_t k = 0; k < shape.taxa; ++k) {
+        if (!scanner.skipFiller(Filler::Lines) || !scanner.more()) return std::nullopt;
+        text.labelLines.push_back(scanner.newlines());
+        std::string& label = text.labels.emplace_back();
+        if (!scanner.takeLabel(label)) return std::nullopt;
+        const std::optional<std::size_t> width = scanner.takeLineCells(text.rows[k].data(), shape.chars);
+        if (!width || *width == 0 || (k > 0 && *width != layout.width)) return std::nullopt;
+        layout.width = *width;
+        if (scanner.more() && scanner.peek() == ';' && (k + 1 < shape.taxa || layout.width < shape.chars))
+            return std::nullopt;
+    }
+    const std::uint64_t blocks = (shape.chars + layout.width - 1) / layout.width;
+    layout.lines = blocks * shape.taxa;
+    if (blocks == 1) {  // one block: the ';' follows
+        if (!scanner.skipFiller(Filler::Rows) || !scanner.more() || scanner.peek() != ';') return std::nullopt;
+        text.end = scanner.offset();
+        text.newlines = scanner.newlines();
+        return text;
+    }
+    // The other blocks, split at line starts; each piece learns its first line from the
+    // lines counted before it.
+    const std::uint64_t rest = scanner.offset();
+    const std::size_t count = pieces::pieceCount(size - rest, threads, minPiece);
+    const std::vector<std::uint64_t> splits =
+        count > 1 ? pieces::lineSplits(source, rest, size, count, threads) : std::vector<std::uint64_t>{rest, size};
+    std::vector<LineCount> counts(splits.size() - 1);
+    if (counts.size() > 1)
+        runParallel(counts.size(), threads, [&](std::size_t i) { counts[i] = pieces::countLines(source, splits[i], splits[i + 1]); }, [] {});
+    std::vector<std::uint64_t> firstLines{shape.taxa};
+    for (const LineCount& c : counts) firstLines.push_back(firstLines.back() + c.lines);
+    std::vector<LinePiece> parts(counts.size());
+    runParallel(parts.size(), threads, [&](std::size_t i) {
+        if (firstLines[i] <= layout.lines)
+            parts[i] = readLines(source, splits[i], splits[i + 1], size, shape, layout, firstLines[i], text.labels, text.rows);
+    }, [] {});
+    std::uint64_t newlines = scanner.newlines();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const LinePiece& piece = parts[i];
+        if (!piece.ok || (counts.size() > 1 && !piece.ended && piece.lines != counts[i].lines)) return std::nullopt;
+        if (piece.ended) {
+            text.end = piece.end;
+            text.newlines = newlines + piece.newlines;
+            return text;
+        }
+        newlines += counts[i].newlines;
+    }
+    return std::nullopt;
+}
+
+// MATCHCHAR cells take the first row's cell of their column.
+bool matchFirstRow(MatrixText& text, unsigned threads) {
+    if (text.rows.empty() || text.rows.front().find(MatchMark) != std::string::npos) return false;
+    const std::string& first = text.rows.front();
+    runParallel(text.rows.size() - 1, threads, [&](std::size_t k) {
+        std::string& row = text.rows[k + 1];
+        for (std::size_t j = row.find(MatchMark); j != std::string::npos; j = row.find(MatchMark, j + 1)) row[j] = first[j];
+    }, [] {});
+    return true;
+}
+
+}  // namespace
+
+std::optional<MatrixText> readNexusMatrix(const ByteSource& source, std::uint64_t from, std::uint64_t size,
+                                          const MatrixShape& shape, unsigned threads, std::size_t minPiece) {
+    if (shape.taxa == 0 || shape.chars == 0 || from > size) return std::nullopt;
+    std::optional<MatrixText> text = shape.interleaved ? readInterleaved(source, from, size, shape, threads, minPiece)
+                                                       : readSequential(source, from, size, shape, threads, minPiece);
+    if (!text || text->rows.size() != shape.taxa) return std::nullopt;
+    if (shape.matchchar != '\0' && !matchFirstRow(*text, threads)) return std::nullopt;
+    return text;
+}
+
+std::string nexusLabel(std::string_view written) {
+    std::string label;
+    if (!written.empty() && written.front() == '\'') {
+        for (std::size_t i = 1; i + 1 < written.size(); ++i) {
+            label += written[i];
+            if (written[i] == '\'') ++i;  // a doubled quote
+        }
+        return label;
+    }
+    label = written;
+    std::replace(label.begin(), label.end(), '_', ' ');
+    return label;
+}
+
+}  // namespace trevask

@@ -1,0 +1,75 @@
+#include "input/text_pieces.h"
+
+#include <cstring>
+
+#include "platform/parallel.h"
+
+namespace trevask::pieces {
+namespace {
+
+// The offset just past the first line break at or after `at` (before `to`), else `to`.
+std::uint64_t nextLineStart(const ByteSource& source, std::uint64_t at, std::uint64_t to) {
+    Cursor cursor(source, at, to);
+    while (cursor.more()) {
+        const auto* found = static_cast<const char*>(std::memchr(cursor.p, '\n', static_cast<std::size_t>(cursor.end - cursor.p)));
+        if (found) {
+            cursor.p = found + 1;
+            return cursor.offset();
+        }
+        cursor.p = cursor.end;
+    }
+    return to;
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> lineSplits(const ByteSource& source, std::uint64_t from, std::uint64_t size,
+                                      std::size_t pieces, unsigned threads) {
+    std::vector<std::uint64_t> found(pieces + 1, size);
+    found[0] = from;
+    const std::uint64_t span = size - from;
+    runParallel(pieces - 1, threads, [&](std::size_t i) {
+        found[i + 1] = nextLineStart(source, from + span / pieces * (i + 1), size);
+    }, [] {});
+    std::vector<std::uint64_t> splits{from};
+    for (std::size_t i = 1; i < found.size(); ++i)
+        if (found[i] > splits.back()) splits.push_back(found[i]);
+    if (splits.back() != size) splits.push_back(size);
+    return splits;
+}
+
+std::size_t pieceCount(std::uint64_t span, unsigned threads, std::size_t minPiece) {
+    if (threadCount(threads) < 2 || span < 2 * std::max<std::size_t>(minPiece, 1)) return 1;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(threadCount(threads) * 2, span / std::max<std::size_t>(minPiece, 1) + 1));
+}
+
+LineCount countLines(const ByteSource& source, std::uint64_t start, std::uint64_t limit) {
+    LineCount count;
+    Cursor cursor(source, start, limit);
+    bool lineStart = true;  // in the blanks that start a line
+    while (cursor.more()) {
+        if (lineStart) {
+            const char c = *cursor.p++;
+            if (c == '\n') {
+                ++count.newlines;
+            } else if (c != ' ' && c != '\t' && c != '\r') {
+                ++count.lines;
+                lineStart = false;
+            }
+            continue;
+        }
+        const auto* found = static_cast<const char*>(std::memchr(cursor.p, '\n', static_cast<std::size_t>(cursor.end - cursor.p)));
+        if (!found) {
+            cursor.p = cursor.end;
+            continue;
+        }
+        cursor.p = found + 1;
+        ++count.newlines;
+        lineStart = true;
+    }
+    return count;
+}
+
+
+}  // namespace trevask::pieces
