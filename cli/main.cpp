@@ -41,6 +41,7 @@ struct Arguments {
     std::string inputFormat = "detect";
     bool split = false;
     bool matchNames = false;
+    std::string datatype = "dna";
     std::string partitions;
     std::string fastaNames = "word";
     bool keepNames = false;
@@ -141,6 +142,11 @@ void addOptions(CLI::App& app, Arguments& a) {
         });
     app.add_flag("--keep-names", a.keepNames,
                  "Keep FASTA names as written (default: a trailing lower-case x is trimmed from names longer than 5)");
+    app.add_option("--datatype", a.datatype, "What the sequences hold: dna or protein")
+        ->capture_default_str()
+        ->check([](const std::string& name) {
+            return name == "dna" || name == "protein" ? std::string() : std::string("must be dna or protein");
+        });
     app.add_option("datasets", a.datasets,
                    "Aligned datasets (FASTA-like, NEXUS, PHYLIP or Clustal), same taxa in the same order")
         ->required();
@@ -239,6 +245,7 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     }
     trevask::RunSettings& s = a.settings;
     s.codeGaps = !a.noGaps;
+    s.dataType = a.datatype == "protein" ? trevask::DataType::Protein : trevask::DataType::Dna;
     s.presentSymbol = a.present.front();
     s.absentSymbol = a.absent.front();
     s.unknownSymbol = a.unknown.front();

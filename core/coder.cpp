@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "gaps/gap_scan.h"
+#include "gaps/letters.h"
 #include "platform/parallel.h"
 
 namespace trevask {
@@ -35,6 +36,9 @@ std::optional<Refusal> Coder::check(const Dataset& dataset) const {
     for (std::size_t i = 1; i < dataset.sequences.size(); ++i)
         if (static_cast<std::int64_t>(dataset.sequences[i].size()) != dataset.length)
             return unequalLengths(dataset, i);
+    // Read as DNA, an amino-acid letter would give a file that no reader takes.
+    if (settings_.dataType == DataType::Dna)
+        if (const auto letter = firstNonDnaLetter(dataset, threads_)) return notDna(dataset, *letter);
     return std::nullopt;
 }
 

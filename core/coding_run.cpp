@@ -137,6 +137,7 @@ std::optional<Refusal> Run::openWriters() {
     choices.datasets = paths_;
     choices.partitionFile = options_.partitionFile;
     choices.also = options_.also;
+    choices.also.dataType = settings_.dataType;
     choices.threads = options_.threads;
     Result<WriterList, OpenFailure> made = makeWriters(choices);
     if (!made) return refusalOf(made.error());

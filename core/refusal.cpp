@@ -173,6 +173,14 @@ std::string lacksTaxa(const std::string& path, const std::vector<std::int32_t>& 
     return lacked.size() > Shown ? text + ", ..." : text;
 }
 
+Refusal notDna(const Dataset& dataset, const ForeignLetter& letter) {
+    return {"ERROR: " + taxon(letter.taxon, dataset.names[letter.taxon]) + " of " + shortText(dataset.path) +
+                " holds '" + std::string(1, letter.letter) + "' at column " + std::to_string(letter.column + 1) +
+                ", a letter that no DNA holds (E F I J L O P Q Z): if this is a protein alignment, code it with "
+                "--datatype protein",
+            {}, {}};
+}
+
 Refusal tooLargeToCode(const Dataset& dataset) {
     return {"ERROR: " + shortText(dataset.path) + " has " + std::to_string(dataset.length) + " columns and " +
                 std::to_string(dataset.taxonCount) + " taxa; gaps can be coded in at most " +
@@ -301,6 +309,12 @@ Refusal writeRefusal(const WriteProblem& p, const std::vector<std::string>& name
                         " holds " + shownByte(p.byte) +
                         ", which not all of MrBayes, RAxML-NG and IQ-TREE read as DNA "
                         "(all three read A C G T U R Y K M S W B D H V N, ? and -)",
+                    {}, {}};
+        case Kind::RefusedResidue:
+            return {lead + path + ", " + writtenTaxon(p.taxon, names) + ", column " + std::to_string(p.column + 1) +
+                        " holds " + shownByte(p.byte) +
+                        ", which not all of MrBayes, RAxML-NG and IQ-TREE read as an amino acid "
+                        "(all three read the twenty residues A C D E F G H I K L M N P Q R S T V W Y, X, ? and -)",
                     {}, {}};
         case Kind::NoCharacters:
             return {lead + path + " holds no characters", {}, {}};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gaps/letters.h"
 #include "input/dataset.h"
 #include "platform/error.h"
 #include "writers/also_write.h"
@@ -63,6 +64,8 @@ Refusal taxaChanged(const std::string& path);
 // The note for a dataset that lacks some of the run's taxa matched by name.
 std::string lacksTaxa(const std::string& path, const std::vector<std::int32_t>& lacked,
                       const std::vector<std::string>& names);
+// A letter of a dataset read as DNA that no DNA holds.
+Refusal notDna(const Dataset& dataset, const ForeignLetter& letter);
 // A dataset with more columns or taxa than the gap coding can number.
 Refusal tooLargeToCode(const Dataset& dataset);
 Refusal outgroupTooLarge(std::int32_t outgroupCount, std::int32_t taxonCount, const std::string& path);

@@ -15,14 +15,20 @@ std::size_t utf8Length(std::string_view text) {
 
 }  // namespace
 
-GapClasses gapClassesOf(const RunSettings& settings) { return {settings.gapChar, settings.nucleotideOrGapChars}; }
+// In protein data the unknown residue X takes the place of DNA's N, and N is asparagine.
+GapClasses gapClassesOf(const RunSettings& settings) {
+    if (settings.dataType == DataType::Protein) return {settings.gapChar, {'?', 'X', 'x'}};
+    return {settings.gapChar, settings.nucleotideOrGapChars};
+}
 
 StateSymbols stateSymbolsOf(const RunSettings& settings) {
     return {settings.presentSymbol, settings.absentSymbol, settings.unknownSymbol};
 }
 
 PaupOptions paupOptionsOf(const RunSettings& settings) {
-    return {settings.version, stateSymbolsOf(settings), settings.outgroupCount};
+    PaupOptions options{settings.version, stateSymbolsOf(settings), settings.outgroupCount};
+    options.dataType = settings.dataType;
+    return options;
 }
 
 std::optional<std::string> symbolProblem(std::string_view text) {

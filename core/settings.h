@@ -25,6 +25,7 @@ struct RunSettings {
     char presentSymbol = 'C';
     char unknownSymbol = '-';
     FastaNaming fastaNaming;  // how FASTA-like name lines name the taxa
+    DataType dataType = DataType::Dna;  // protein: '?', 'X' and 'x' take the place of "?nN"
 };
 
 // Nominal capacities of one run. They are the sizes the tables are planned for,

@@ -25,6 +25,7 @@ struct WriteProblem {
         NamesAlike,     // taxa `other` and `taxon` of `path` are written alike (letter case aside); `taxon` as `written`
         NameTooLong,    // taxon `taxon` of `path` is written as `written`, too long for MrBayes
         RefusedDna,     // taxon `taxon` of `path` holds `byte` in `column`
+        RefusedResidue,  // the same in protein data
         NoCharacters,   // `path` holds no taxa or no columns
         IqtreeName,     // the IQ-TREE file name `path` holds `byte`
         IsDataset,      // the file `path` is one of the listed datasets

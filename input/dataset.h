@@ -14,6 +14,9 @@
 
 namespace trevask {
 
+// What the sequences hold: nucleotides, or amino acids.
+enum class DataType { Dna, Protein };
+
 // One dataset as read. `names` and `sequences` have `taxonCount` entries.
 struct Dataset {
     std::string path;

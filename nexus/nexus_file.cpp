@@ -36,7 +36,8 @@ std::string nexusHead(const CodedRun& run, const PaupOptions& options, const std
 std::string nexusHead(std::int64_t taxonCount, std::int64_t charCount, const PaupOptions& options, const std::tm& time) {
     std::string text = "#NEXUS\n" + headerComment(options.version, time) + "\n\nBEGIN DATA;\n";
     text += "\tDIMENSIONS NTAX=" + std::to_string(taxonCount) + "  NCHAR=" + std::to_string(charCount) + ";\n";
-    text += std::string("\tFORMAT MISSING=") + missingSymbol(options.symbols) + " DATATYPE=DNA GAP=- INTERLEAVE";
+    text += std::string("\tFORMAT MISSING=") + missingSymbol(options.symbols) +
+            (options.dataType == DataType::Protein ? " DATATYPE=PROTEIN" : " DATATYPE=DNA") + " GAP=- INTERLEAVE";
     if (options.symbols.absent == '0') text += " SYMBOLS=\"0 1\"";
     text += ";\n\tOPTIONS GAPMODE=MISSING;\nMATRIX\n";
     return text;

@@ -18,6 +18,7 @@ struct PaupOptions {
     StateSymbols symbols;
     std::int32_t outgroupCount = 0;  // a PAUP block names this many leading taxa when above 0
     unsigned threads = 1;            // for formatting long gap lists; 0: one per core
+    DataType dataType = DataType::Dna;  // the FORMAT line's DATATYPE
 };
 
 // "Mon Mar 01 09:05:07 2010": weekday, month, zero-padded day, time, year; 24 characters.

@@ -4,6 +4,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/settings.h"
@@ -244,6 +245,52 @@ TEST(GapScan, ReportsProgressOnTheCallingThread) {
                             }, 1, 1});
     EXPECT_GT(total, 0);
     EXPECT_EQ(last, total);  // the last report says the scan is done
+}
+
+}  // namespace
+}  // namespace trevask
+
+namespace trevask {
+namespace {
+
+// In protein data '?', 'X' and 'x' stand where '?', 'N' and 'n' stand in DNA, and 'N'
+// and 'n' are residues: the protein scan of an alignment is the DNA scan of the same
+// alignment with X, x, N, n written N, n, A, a. Small and large groups of taxa, so that
+// both the taxon-by-taxon walk and the 64-taxon words see the protein classes.
+TEST(GapScan, ProteinDataTakeXForTheUnknownResidueAndNForAsparagine) {
+    RunSettings protein;
+    protein.dataType = DataType::Protein;
+    std::mt19937 random(20270102);
+    const std::string alphabet = "MKNnLW---?Xx";
+    for (int round = 0; round < 40; ++round) {
+        const std::size_t taxa = round < 30 ? 1 + random() % 9 : 70 + random() % 60;
+        const std::size_t length = round < 30 ? random() % 40 : 300 + random() % 300;
+        std::vector<std::string> sequences(taxa);
+        for (auto& s : sequences)
+            for (std::size_t i = 0; i < length; ++i) s += alphabet[random() % alphabet.size()];
+        std::vector<std::string> asDna = sequences;
+        for (auto& s : asDna)
+            for (char& c : s) c = c == 'X' ? 'N' : c == 'x' ? 'n' : c == 'N' ? 'A' : c == 'n' ? 'a' : c;
+        SCOPED_TRACE("round " + std::to_string(round));
+        const GapScanResult want = scan(datasetOf(asDna), 1);
+        expectSameScan(scan(datasetOf(sequences), 1, protein), want);
+        expectSameScan(scan(datasetOf(sequences), 4, protein), want);
+    }
+}
+
+TEST(GapScan, AGapBesideNOrXIsCodedByTheDataType) {
+    RunSettings protein;
+    protein.dataType = DataType::Protein;
+    // Taxon 1's gap ends before an N in the first alignment and before an X in the second.
+    for (const auto& [sequences, dnaGaps, proteinGaps] :
+         std::vector<std::tuple<std::vector<std::string>, std::size_t, std::size_t>>{
+             {{"AC--NA", "ACGTAA"}, 0, 1},
+             {{"AC--XA", "ACGTAA"}, 1, 0},
+         }) {
+        SCOPED_TRACE(sequences[0]);
+        EXPECT_EQ(scan(datasetOf(sequences)).gaps.size(), dnaGaps);
+        EXPECT_EQ(scan(datasetOf(sequences), 1, protein).gaps.size(), proteinGaps);
+    }
 }
 
 }  // namespace

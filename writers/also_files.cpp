@@ -15,7 +15,6 @@ namespace {
 const char* const MrBayesSuffix = ".mb.nex";
 const char* const RaxmlRowsSuffix = ".phy";
 const char* const RaxmlPartSuffix = ".raxml.part";
-const char* const IqtreeDnaSuffix = ".dna.phy";
 const char* const IqtreeBinSuffix = ".bin.phy";
 const char* const IqtreeSetsSuffix = ".iqtree.nex";
 const char* const TableSuffix = ".gaps.tsv";
@@ -24,7 +23,7 @@ std::vector<const char*> suffixesOf(const AlsoWrite& also) {
     std::vector<const char*> suffixes;
     if (also.mrbayes) suffixes.push_back(MrBayesSuffix);
     if (also.raxmlNg) suffixes.insert(suffixes.end(), {RaxmlRowsSuffix, RaxmlPartSuffix});
-    if (also.iqtree) suffixes.insert(suffixes.end(), {IqtreeDnaSuffix, IqtreeBinSuffix, IqtreeSetsSuffix});
+    if (also.iqtree) suffixes.insert(suffixes.end(), {iqtreeRowsSuffix(also.dataType), IqtreeBinSuffix, IqtreeSetsSuffix});
     if (also.table) suffixes.push_back(TableSuffix);
     return suffixes;
 }
@@ -54,7 +53,8 @@ std::vector<std::string> alsoPaths(const std::string& outputPath, const AlsoWrit
 
 AlsoFiles::AlsoFiles(AlsoFilesOptions options)
     : options_(std::move(options)),
-      matrix_(SharedMatrixOptions{options_.also.anyDna(), options_.also.mrbayes, options_.also.table, options_.threads}) {}
+      matrix_(SharedMatrixOptions{options_.also.anyDna(), options_.also.mrbayes, options_.also.table, options_.threads,
+                                  options_.also.dataType}) {}
 
 AlsoFiles::~AlsoFiles() = default;
 
@@ -88,7 +88,7 @@ void AlsoFiles::makeWriters() {
     if (also.raxmlNg)
         writers_.push_back(std::make_unique<RaxmlWriter>(target(RaxmlRowsSuffix), target(RaxmlPartSuffix), matrix_));
     if (also.iqtree) {
-        auto iqtree = std::make_unique<IqtreeWriter>(target(IqtreeDnaSuffix), target(IqtreeBinSuffix),
+        auto iqtree = std::make_unique<IqtreeWriter>(target(iqtreeRowsSuffix(also.dataType)), target(IqtreeBinSuffix),
                                                      target(IqtreeSetsSuffix), matrix_, baseName(stem_));
         iqtree_ = iqtree.get();
         writers_.push_back(std::move(iqtree));

@@ -1,6 +1,8 @@
 // Which files are written beside the output for other programs.
 #pragma once
 
+#include "input/dataset.h"
+
 namespace trevask {
 
 // The files are named from STEM, the output's path without a final ".nex". None by
@@ -10,6 +12,7 @@ struct AlsoWrite {
     bool raxmlNg = false;  // STEM.phy and STEM.raxml.part
     bool iqtree = false;   // STEM.dna.phy, STEM.bin.phy and STEM.iqtree.nex
     bool table = false;    // STEM.gaps.tsv
+    DataType dataType = DataType::Dna;  // protein: STEM.aa.phy in place of STEM.dna.phy
 
     bool any() const { return mrbayes || raxmlNg || iqtree || table; }
     bool anyDna() const { return mrbayes || raxmlNg || iqtree; }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "input/dataset.h"
+
 namespace trevask {
 
 // 1-based columns, both ends included.
@@ -45,6 +47,11 @@ public:
     ColumnRange gapColumns(std::size_t k) const;
     ColumnRange allGapColumns() const { return {dnaCount_ + 1, charCount()}; }
 
+    // What the sequence columns hold ("DNA" columns of protein data hold residues).
+    DataType dataType() const { return dataType_; }
+    void setDataType(DataType type) { dataType_ = type; }
+    bool protein() const { return dataType_ == DataType::Protein; }
+
 private:
     struct Part {
         std::string path;
@@ -56,6 +63,7 @@ private:
     std::vector<Part> datasets_;
     std::int64_t dnaCount_ = 0;
     std::int64_t gapCount_ = 0;
+    DataType dataType_ = DataType::Dna;
 };
 
 }  // namespace trevask

@@ -5,15 +5,17 @@
 namespace trevask {
 
 std::string iqtreeSets(const ColumnLayout& layout, std::string_view base, bool withGaps) {
-    const std::string dnaFile(std::string(base) + ".dna.phy");
+    const std::string dnaFile(std::string(base) + iqtreeRowsSuffix(layout.dataType()));
+    const char* const type = layout.protein() ? ": AA, " : ": DNA, ";
+    const std::string model = layout.protein() ? "LG+G: " : "GTR+G: ";
     std::string text = "#nexus\nbegin sets;\n";
     for (std::size_t k = 0; k < layout.datasetCount(); ++k)
-        text += "\tcharset " + regionName(k) + "_nuc = " + dnaFile + ": DNA, " + rangeText(layout.dna(k)) + ";\n";
+        text += "\tcharset " + regionName(k) + "_nuc = " + dnaFile + type + rangeText(layout.dna(k)) + ";\n";
     if (withGaps)
         text += "\tcharset gaps = " + std::string(base) + ".bin.phy: BIN, 1-" + std::to_string(layout.gapCharCount()) +
                 ";\n";
     text += "\tcharpartition trevask =";
-    for (std::size_t k = 0; k < layout.datasetCount(); ++k) text += (k ? ", " : " ") + std::string("GTR+G: ") + regionName(k) + "_nuc";
+    for (std::size_t k = 0; k < layout.datasetCount(); ++k) text += (k ? ", " : " ") + model + regionName(k) + "_nuc";
     if (withGaps) text += ", GTR2+FO+G: gaps";
     return text + ";\nend;\n";
 }

@@ -12,7 +12,10 @@
 
 namespace trevask {
 
-// The partition file naming `base`.dna.phy and, when `withGaps`, `base`.bin.phy.
+// The suffix of the sequences' file: ".dna.phy", or ".aa.phy" for protein data.
+inline const char* iqtreeRowsSuffix(DataType type) { return type == DataType::Protein ? ".aa.phy" : ".dna.phy"; }
+
+// The partition file naming `base`.dna.phy (or .aa.phy) and, when `withGaps`, `base`.bin.phy.
 std::string iqtreeSets(const ColumnLayout& layout, std::string_view base, bool withGaps);
 
 // Writes STEM.dna.phy, STEM.bin.phy and STEM.iqtree.nex at the end of the run, from the

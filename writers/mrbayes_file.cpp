@@ -10,15 +10,26 @@ std::size_t subsetCount(const ColumnLayout& layout) {
     return layout.datasetCount() + (layout.gapCharCount() > 0 ? 1 : 0);
 }
 
+// The sequences' model: GTR+G for DNA; for protein the LG matrix with gamma rates, as
+// MrBayes has no nst for amino acids.
+std::string sequenceModel(const ColumnLayout& layout, const std::string& applyTo) {
+    if (!layout.protein()) return "\tlset " + applyTo + "nst=6 rates=gamma;\n";
+    return "\tlset " + applyTo + "rates=gamma;\n\tprset " + applyTo + "aamodelpr=fixed(lg);\n";
+}
+
+// "DNA" or "protein", as the comments name the sequence characters.
+std::string sequenceWord(const ColumnLayout& layout) { return layout.protein() ? "protein" : "DNA"; }
+
 std::string mrbayesPartition(const ColumnLayout& layout) {
     const std::size_t subsets = subsetCount(layout);
-    if (subsets < 2) return "\tlset nst=6 rates=gamma;\n";
+    if (subsets < 2) return sequenceModel(layout, "");
     std::string text = "\tpartition trevask = " + std::to_string(subsets) + ":";
     for (std::size_t k = 0; k < layout.datasetCount(); ++k) text += (k ? ", " : " ") + regionName(k) + "_nuc";
     if (layout.gapCharCount() > 0) text += ", gaps";
-    text += ";\n\tset partition = trevask;\n\tlset applyto=(";
-    for (std::size_t k = 0; k < layout.datasetCount(); ++k) text += (k ? "," : "") + std::to_string(k + 1);
-    return text + ") nst=6 rates=gamma;\n";
+    text += ";\n\tset partition = trevask;\n";
+    std::string applyTo = "applyto=(";
+    for (std::size_t k = 0; k < layout.datasetCount(); ++k) applyTo += (k ? "," : "") + std::to_string(k + 1);
+    return text + sequenceModel(layout, applyTo + ") ");
 }
 
 }  // namespace
@@ -36,23 +47,25 @@ std::string mrbayesHead(const ColumnLayout& layout, std::size_t taxonCount, std:
     const std::int64_t n = layout.dnaCount();
     const bool gaps = layout.gapCharCount() > 0;
     std::string text = "#NEXUS\n" + std::string(headerLine) + "\n";
-    text += "[Reader-ready file for MrBayes 3.2: DNA characters 1-" + std::to_string(n);
+    text += "[Reader-ready file for MrBayes 3.2: " + sequenceWord(layout) + " characters 1-" + std::to_string(n);
     text += gaps ? ", gap characters " + rangeText(layout.allGapColumns()) + " (1 present, 0 absent, ? unknown)]\n\n"
                  : ", no gap characters]\n\n";
     for (std::size_t k = 0; k < layout.datasetCount(); ++k) {
-        text += "[" + regionName(k) + ": " + commentPath(layout.path(k)) + "; DNA " + rangeText(layout.dna(k));
+        text += "[" + regionName(k) + ": " + commentPath(layout.path(k)) + "; " + sequenceWord(layout) + " " +
+                rangeText(layout.dna(k));
         text += hasGaps(layout, k) ? ", gap characters " + rangeText(layout.gapColumns(k)) + "]\n"
                                    : ", no gap characters]\n";
     }
     text += "\nBEGIN DATA;\n\tDIMENSIONS NTAX=" + std::to_string(taxonCount) + " NCHAR=" +
             std::to_string(layout.charCount()) + ";\n\tFORMAT DATATYPE=";
-    text += gaps ? "MIXED(DNA:1-" + std::to_string(n) + ",RESTRICTION:" + rangeText(layout.allGapColumns()) + ")"
-                 : std::string("DNA");
+    const std::string type = layout.protein() ? "PROTEIN" : "DNA";
+    text += gaps ? "MIXED(" + type + ":1-" + std::to_string(n) + ",RESTRICTION:" + rangeText(layout.allGapColumns()) + ")"
+                 : type;
     return text + " MISSING=? GAP=- INTERLEAVE;\nMATRIX\n";
 }
 
 std::string mrbayesDnaTitle(const ColumnLayout& layout, std::size_t k) {
-    return (k ? "\n[" : "[") + regionName(k) + " DNA " + rangeText(layout.dna(k)) + "]\n";
+    return (k ? "\n[" : "[") + regionName(k) + " " + sequenceWord(layout) + " " + rangeText(layout.dna(k)) + "]\n";
 }
 
 std::string mrbayesGapTitle(const ColumnLayout& layout, std::size_t k) {

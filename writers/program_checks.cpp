@@ -25,17 +25,28 @@ constexpr std::array<bool, 256> portableDnaTable() {
 }
 constexpr std::array<bool, 256> PortableDna = portableDnaTable();
 
+constexpr std::array<bool, 256> portableResidueTable() {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view("ACDEFGHIKLMNPQRSTVWYX")) {
+        table[static_cast<unsigned char>(c)] = true;
+        table[static_cast<unsigned char>(c - 'A' + 'a')] = true;
+    }
+    table['?'] = table['-'] = true;
+    return table;
+}
+constexpr std::array<bool, 256> PortableResidue = portableResidueTable();
+
 // The first column of `sequence` that no program reads, or npos. Adds up a whole block
 // before testing it, so that the common case runs without a branch per byte.
-std::size_t firstRefused(const std::string& sequence) {
+std::size_t firstRefused(const std::string& sequence, const std::array<bool, 256>& readable) {
     constexpr std::size_t Block = 256;
     for (std::size_t start = 0; start < sequence.size(); start += Block) {
         const std::size_t end = std::min(sequence.size(), start + Block);
         unsigned read = 1;
-        for (std::size_t i = start; i < end; ++i) read &= PortableDna[static_cast<unsigned char>(sequence[i])];
+        for (std::size_t i = start; i < end; ++i) read &= readable[static_cast<unsigned char>(sequence[i])];
         if (read) continue;
         for (std::size_t i = start; i < end; ++i)
-            if (!isPortableDna(sequence[i])) return i;
+            if (!readable[static_cast<unsigned char>(sequence[i])]) return i;
     }
     return std::string::npos;
 }
@@ -79,19 +90,22 @@ std::optional<WriteProblem> makePortableNames(const std::vector<std::string>& na
 }
 
 bool isPortableDna(char c) { return PortableDna[static_cast<unsigned char>(c)]; }
+bool isPortableResidue(char c) { return PortableResidue[static_cast<unsigned char>(c)]; }
 
 std::optional<WriteProblem> dnaProblem(const std::string& datasetPath, const std::vector<std::string>& sequences,
-                                        unsigned threads) {
+                                        unsigned threads, DataType type) {
+    const std::array<bool, 256>& table = type == DataType::Protein ? PortableResidue : PortableDna;
+    const auto kind = type == DataType::Protein ? WriteProblem::Kind::RefusedResidue : WriteProblem::Kind::RefusedDna;
     std::vector<std::size_t> refused(sequences.size(), std::string::npos);
     std::size_t bytes = 0;
     for (const std::string& sequence : sequences) bytes += sequence.size();
     // Threads pay off only for large datasets.
     const auto useful = static_cast<unsigned>(std::min<std::size_t>(bytes / (std::size_t{4} << 20) + 1, 64));
     runParallel(sequences.size(), std::min(threadCount(threads), useful),
-                [&](std::size_t i) { refused[i] = firstRefused(sequences[i]); }, [] {});
+                [&](std::size_t i) { refused[i] = firstRefused(sequences[i], table); }, [] {});
     for (std::size_t i = 0; i < sequences.size(); ++i)
         if (refused[i] != std::string::npos)
-            return WriteProblem{WriteProblem::Kind::RefusedDna, datasetPath, i, 0, refused[i], sequences[i][refused[i]], {}};
+            return WriteProblem{kind, datasetPath, i, 0, refused[i], sequences[i][refused[i]], {}};
     return std::nullopt;
 }
 

@@ -38,9 +38,13 @@ std::optional<WriteProblem> makePortableNames(const std::vector<std::string>& na
 // in either case, '?' and '-'.
 bool isPortableDna(char c);
 
+// Whether MrBayes, RAxML-NG and IQ-TREE all read `c` as an amino acid: the twenty
+// residues and X in either case, '?' and '-' (MrBayes refuses B, Z, J, U, O and '*').
+bool isPortableResidue(char c);
+
 // The first character of the sequences that some program refuses; nullopt when all are read.
 std::optional<WriteProblem> dnaProblem(const std::string& datasetPath, const std::vector<std::string>& sequences,
-                                        unsigned threads);
+                                        unsigned threads, DataType type = DataType::Dna);
 
 // Whether IQ-TREE's partition file cannot name files called `base` + ".dna.phy": it
 // holds ':', ';' or ','.

@@ -5,7 +5,7 @@ namespace trevask {
 std::string raxmlPartition(const ColumnLayout& layout) {
     std::string text;
     for (std::size_t k = 0; k < layout.datasetCount(); ++k)
-        text += "GTR+G, " + regionName(k) + "_nuc = " + rangeText(layout.dna(k)) + "\n";
+        text += (layout.protein() ? "LG+G, " : "GTR+G, ") + regionName(k) + "_nuc = " + rangeText(layout.dna(k)) + "\n";
     if (layout.gapCharCount() > 0) text += "BIN+G, gaps = " + rangeText(layout.allGapColumns()) + "\n";
     return text;
 }

@@ -34,7 +34,7 @@ std::optional<WriteProblem> SharedMatrix::check(const CodedRun& run, const Datas
         if (auto refused = makePortableNames(run.names, dataset.path, options_.forMrBayes, names_)) return refused;
     if (dataset.taxonCount == 0 || dataset.length == 0)
         return WriteProblem{WriteProblem::Kind::NoCharacters, dataset.path, 0, 0, 0, 0, {}};
-    return dnaProblem(dataset.path, dataset.sequences, options_.threads);
+    return dnaProblem(dataset.path, dataset.sequences, options_.threads, options_.dataType);
 }
 
 Status SharedMatrix::addDataset(const CodedRun& run, const DatasetCoding& coding) {

@@ -25,11 +25,12 @@ struct SharedMatrixOptions {
     bool forMrBayes = false;   // names must fit MrBayes
     bool keepRecords = false;  // the gap table needs the gap records
     unsigned threads = 0;      // for the DNA check; 0: one per core
+    DataType dataType = DataType::Dna;
 };
 
 class SharedMatrix final : public CodingWriter {
 public:
-    explicit SharedMatrix(SharedMatrixOptions options) : options_(options) {}
+    explicit SharedMatrix(SharedMatrixOptions options) : options_(options) { layout_.setDataType(options.dataType); }
 
     // Where the DNA pages go, when DNA is kept: into `pages` (the MrBayes file's first
     // pass), or, without it, into a scratch file in `folder`.
