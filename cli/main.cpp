@@ -48,17 +48,19 @@ struct Arguments {
     std::vector<std::string> datasets;
 };
 
-constexpr const char* AlsoWords = "mrbayes, raxml-ng, iqtree, table, all";
+constexpr const char* AlsoWords = "mrbayes, raxml-ng, iqtree, table, map, all";
 
 // The files that the words of --also choose, or the first word that is none of them.
 std::optional<std::string> chooseAlso(const std::vector<std::string>& words, trevask::AlsoWrite& also) {
     for (const std::string& word : words) {
         const bool all = word == "all";
-        if (!all && word != "mrbayes" && word != "raxml-ng" && word != "iqtree" && word != "table") return word;
+        if (!all && word != "mrbayes" && word != "raxml-ng" && word != "iqtree" && word != "table" && word != "map")
+            return word;
         also.mrbayes = also.mrbayes || all || word == "mrbayes";
         also.raxmlNg = also.raxmlNg || all || word == "raxml-ng";
         also.iqtree = also.iqtree || all || word == "iqtree";
         also.table = also.table || all || word == "table";
+        also.map = also.map || all || word == "map";
     }
     return std::nullopt;
 }
@@ -111,7 +113,8 @@ void addOptions(CLI::App& app, Arguments& a) {
     app.add_option("--also", a.also,
                    "Also write files for other programs, named from OUTPUT without its .nex: a comma-separated "
                    "list of mrbayes (STEM.mb.nex), raxml-ng (STEM.phy, STEM.raxml.part), iqtree (STEM.dna.phy, "
-                   "STEM.bin.phy, STEM.iqtree.nex), table (STEM.gaps.tsv), or all (default: none)")
+                   "STEM.bin.phy, STEM.iqtree.nex), table (STEM.gaps.tsv), map (STEM.map.svg, a picture of the gaps), or all "
+                   "(default: none)")
         ->delimiter(',')
         ->allow_extra_args(false);
     app.add_option("--threads", a.threads, "Threads for reading large datasets and for the gap scan (default: all cores; at most four per core)")->check(checkThreads);

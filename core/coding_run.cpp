@@ -92,9 +92,10 @@ RunOutcome Run::execute(const std::string& outputPath) {
     } catch (const std::bad_alloc&) {
         return failure(outOfMemory(paths_[current_]));
     }
-    // Alone, the output takes the dataset's rows while its gaps are scanned; with other
-    // files, it takes them while those take the coded dataset.
-    rowsDuringScan_ = writers_.size() == 1;
+    // The output takes the dataset's rows while its gaps are scanned; with files for
+    // other programs, which may refuse the dataset, it takes them while those take the
+    // coded dataset. The picture of the gaps refuses nothing.
+    rowsDuringScan_ = !options_.also.anyMatrix();
     for (current_ = 0; current_ < paths_.size(); ++current_) {
         try {
             if (auto refused = codeFile(current_)) return failure(std::move(*refused));
@@ -116,6 +117,9 @@ RunOutcome Run::execute(const std::string& outputPath) {
     outcome.notes = std::move(notes_);
     for (const auto& writer : writers_)
         for (std::string& note : writer->notes()) outcome.notes.push_back(std::move(note));
+    if (options_.keepMap)
+        for (const auto& writer : writers_)
+            if (auto* map = dynamic_cast<GapMapBuilder*>(writer.get())) outcome.map = std::make_shared<const GapMap>(map->take());
     // The output, first of the list, goes in place last, so that it is never newer than
     // the files beside it.
     FileSetCommit commit;
@@ -139,6 +143,8 @@ std::optional<Refusal> Run::openWriters() {
     choices.also = options_.also;
     choices.also.dataType = settings_.dataType;
     choices.threads = options_.threads;
+    choices.keepMap = options_.keepMap;
+    choices.classes = gapClassesOf(settings_);
     Result<WriterList, OpenFailure> made = makeWriters(choices);
     if (!made) return refusalOf(made.error());
     writers_ = std::move(made.value());

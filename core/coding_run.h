@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/settings.h"
 #include "input/format.h"
 #include "writers/also_write.h"
+#include "writers/gap_map.h"
 
 namespace trevask {
 
@@ -35,6 +37,8 @@ struct RunOutcome {
     // Lines for the user beside the outcome: columns of a split matrix in no charset, taxa
     // renamed in the files for other programs, gap characters left out of the IQ-TREE files.
     std::vector<std::string> notes;
+    // The picture of the run's gaps, when RunOptions::keepMap asked for it and the run is Done.
+    std::shared_ptr<const GapMap> map;
 
     bool ok() const { return status == Status::Done; }
     // message, then ": " and subject, then ": " and reason, each when there is one.
@@ -68,6 +72,8 @@ struct RunOptions {
     // Taxa matched by name across datasets instead of by position: the run's taxa are
     // the union of the datasets' taxa, and a taxon that a dataset lacks is unknown there.
     bool matchNames = false;
+    // Keep the picture of the gaps for the caller (RunOutcome::map), whether or not it is written.
+    bool keepMap = false;
 };
 
 // Asks for the output path (the save dialog); nullopt means cancelled.

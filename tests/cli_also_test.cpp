@@ -20,7 +20,7 @@ using testing::readFile;
 using testing::TempDir;
 
 const std::vector<std::string> AllSuffixes = {".mb.nex",  ".phy",     ".raxml.part", ".dna.phy",
-                                              ".bin.phy", ".iqtree.nex", ".gaps.tsv"};
+                                              ".bin.phy", ".iqtree.nex", ".gaps.tsv", ".map.svg"};
 
 std::string worked(const std::string& name) { return readFile(TREVASK_TEST_DATA "/worked/" + name); }
 
@@ -58,7 +58,7 @@ TEST_F(CliAlso, WorkedExampleGivesTheExpectedFileForEachProgram) {
 
 TEST_F(CliAlso, StateSymbolsAndOutgroupChangeOnlyThePaupFile) {
     ASSERT_EQ(run({"--also", "all", "-o", "a.nex", "ex_locus_1.fas", "ex_locus_2.fas"}).exitCode, 0);
-    const CliResult r = run({"--also", "mrbayes,raxml-ng,iqtree,table", "--present", "1", "--absent", "1",
+    const CliResult r = run({"--also", "mrbayes,raxml-ng,iqtree,table,map", "--present", "1", "--absent", "1",
                              "--unknown", "?", "--outgroup", "2", "-o", "b.nex", "ex_locus_1.fas", "ex_locus_2.fas"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const std::string& suffix : AllSuffixes) {
@@ -181,7 +181,7 @@ TEST_F(CliAlso, UsageErrorsWriteNothing) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("trevask-cli: --also", 0), 0u) << r.err;
     }
-    EXPECT_NE(run(cases[0]).err.find("mrbayes, raxml-ng, iqtree, table, all"), std::string::npos);
+    EXPECT_NE(run(cases[0]).err.find("mrbayes, raxml-ng, iqtree, table, map, all"), std::string::npos);
     EXPECT_EQ(entries(), before);
 }
 

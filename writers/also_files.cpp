@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/parallel.h"
+#include "writers/gap_map_svg.h"
 #include "writers/gap_table.h"
 #include "writers/iqtree_files.h"
 #include "writers/mrbayes_file.h"
@@ -18,6 +19,7 @@ const char* const RaxmlPartSuffix = ".raxml.part";
 const char* const IqtreeBinSuffix = ".bin.phy";
 const char* const IqtreeSetsSuffix = ".iqtree.nex";
 const char* const TableSuffix = ".gaps.tsv";
+const char* const MapSuffix = ".map.svg";
 
 std::vector<const char*> suffixesOf(const AlsoWrite& also) {
     std::vector<const char*> suffixes;
@@ -25,6 +27,7 @@ std::vector<const char*> suffixesOf(const AlsoWrite& also) {
     if (also.raxmlNg) suffixes.insert(suffixes.end(), {RaxmlRowsSuffix, RaxmlPartSuffix});
     if (also.iqtree) suffixes.insert(suffixes.end(), {iqtreeRowsSuffix(also.dataType), IqtreeBinSuffix, IqtreeSetsSuffix});
     if (also.table) suffixes.push_back(TableSuffix);
+    if (also.map) suffixes.push_back(MapSuffix);
     return suffixes;
 }
 
@@ -94,6 +97,8 @@ void AlsoFiles::makeWriters() {
         writers_.push_back(std::move(iqtree));
     }
     if (also.table) writers_.push_back(std::make_unique<GapTableWriter>(target(TableSuffix), matrix_));
+    if (also.map && options_.map != nullptr)
+        writers_.push_back(std::make_unique<GapMapSvgWriter>(target(MapSuffix), *options_.map, options_.threads));
 }
 
 OutputTarget& AlsoFiles::target(const std::string& suffix) {
@@ -113,7 +118,7 @@ Status AlsoFiles::addDataset(const CodedRun& run, const DatasetCoding& coding) {
         matrix_.keepRoom(mrbayesHeadGuess(first, options_.laterPaths, static_cast<std::size_t>(run.taxonCount),
                                           options_.headerLength));
     }
-    return failedOn({}, matrix_.addDataset(run, coding));
+    return options_.also.anyMatrix() ? failedOn({}, matrix_.addDataset(run, coding)) : Status{};
 }
 
 // The files are written side by side, each on a thread of its own: they only read the

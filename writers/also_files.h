@@ -13,6 +13,7 @@
 #include "gaps/coding_writer.h"
 #include "platform/output_target.h"
 #include "writers/also_write.h"
+#include "writers/gap_map.h"
 #include "writers/iqtree_files.h"
 #include "writers/shared_matrix.h"
 
@@ -31,6 +32,7 @@ struct AlsoFilesOptions {
     unsigned threads = 0;
     std::function<std::string()> headerLine;  // the PAUP file's header comment
     std::size_t headerLength = 0;             // its length, known before its time is
+    const GapMapBuilder* map = nullptr;       // the picture of STEM.map.svg, built by the run
 };
 
 class AlsoFiles final : public CodingWriter {

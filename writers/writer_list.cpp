@@ -6,6 +6,7 @@
 #include "input/format.h"
 #include "platform/file_io.h"
 #include "writers/also_files.h"
+#include "writers/gap_map.h"
 #include "writers/paup_file.h"
 #include "writers/program_checks.h"
 
@@ -108,12 +109,18 @@ Result<WriterList, OpenFailure> makeWriters(const WriterChoices& choices) {
     WriterList writers;
     writers.push_back(std::make_unique<PaupFileWriter>(std::move(located.value()), choices.paup, choices.clock,
                                                        inputScale(choices.datasets)));
+    const GapMapBuilder* map = nullptr;
+    if (choices.also.map || choices.keepMap) {
+        auto builder = std::make_unique<GapMapBuilder>(GapMapOptions{choices.classes, choices.threads});
+        map = builder.get();
+        writers.push_back(std::move(builder));
+    }
     if (!choices.also.any()) return writers;
     const std::string version = choices.paup.version;
     const std::function<std::tm()> clock = choices.clock;
     AlsoFilesOptions also{choices.output, {}, choices.also, choices.threads,
                           [version, clock] { return headerComment(version, clock()); },
-                          headerComment(version, std::tm{}).size()};
+                          headerComment(version, std::tm{}).size(), map};
     if (choices.datasets.size() > 1) also.laterPaths.assign(choices.datasets.begin() + 1, choices.datasets.end());
     writers.push_back(std::make_unique<AlsoFiles>(std::move(also)));
     return writers;

@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/output_target.h"
 #include "writers/also_write.h"
+#include "gaps/coding.h"
 
 namespace trevask {
 
@@ -27,11 +28,14 @@ struct WriterChoices {
     std::string partitionFile;           // empty for none
     AlsoWrite also;
     unsigned threads = 0;
+    bool keepMap = false;  // build the picture of the gaps (GapMapBuilder) even when it is not written
+    GapClasses classes;    // what the picture counts as gaps and missing data
 };
 
 using WriterList = std::vector<std::unique_ptr<CodingWriter>>;
 
-// The PAUP file first, then the files for other programs that `also` asks for. Refused
+// The PAUP file first, then the picture of the gaps when it is written or kept, then the
+// files for other programs that `also` asks for. Refused
 // here, before any file is created: an output that cannot be looked up, files for
 // other programs beside a device or pipe, an IQ-TREE name that its partition file
 // cannot hold, two names of the run that lead to one file, and every file that the run

@@ -1,0 +1,329 @@
+// The gap map: the picture built from the coded datasets, its SVG and the run that keeps it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/coder.h"
+#include "core/coding_run.h"
+#include "core/settings.h"
+#include "input/dataset.h"
+#include "support/files.h"
+#include "writers/gap_map.h"
+#include "writers/gap_map_svg.h"
+
+namespace trevask {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+struct File {
+    std::string path;
+    std::string text;  // FASTA
+};
+
+// The picture of `files` coded one after another, as a run gives them to its writers.
+GapMap mapOf(const std::vector<File>& files) {
+    RunSettings settings;
+    Coder coder(settings, 1);
+    GapMapBuilder builder(GapMapOptions{gapClassesOf(settings), 1});
+    for (const File& file : files) {
+        Result<DatasetCoding, Refusal> coding = coder.add(parseDataset(file.text, file.path));
+        EXPECT_TRUE(coding.ok()) << file.path;
+        if (!coding) return {};
+        EXPECT_TRUE(builder.addDataset(coder.run(), coding.value()).ok());
+    }
+    return builder.take();
+}
+
+std::string fasta(const std::vector<std::string>& rows, const std::string& prefix = "t") {
+    std::string text;
+    for (std::size_t i = 0; i < rows.size(); ++i) text += ">" + prefix + std::to_string(i + 1) + "\n" + rows[i] + "\n";
+    return text;
+}
+
+// Two datasets: a gap shared by two taxa and informative, one of a single taxon, an
+// informative gap in the second dataset, missing data as '?', 'N' and a row of '?', and
+// names that XML must escape.
+std::vector<File> smallCase() {
+    return {{"a.fas", ">t1\nACGT--ACGTAC\n>t2\nACGT--ACGTAC\n>t3\nACGTAAACG?AC\n>t4\nACGTAAAC-TAC\n"
+                      ">O'Brien_<5>&co\nACGTAAACGTAC\n"},
+            {"b.fas", ">t1\nAC-GTNNACG\n>t2\nACAGTNNACG\n>t3\nAC-GTACACG\n>t4\n????????AC\n>t5\nACAGTACACG\n"}};
+}
+
+TEST(GapMap, ASmallRunIsDrawnColumnByColumn) {
+    const GapMap map = mapOf(smallCase());
+    EXPECT_EQ(map.columns, 22);
+    EXPECT_EQ(map.unitColumns, 1);
+    EXPECT_EQ(map.units, 22);
+    EXPECT_EQ(map.rows, 5);
+    EXPECT_EQ(map.labels.back(), "O'Brien_<5>&co");
+    ASSERT_EQ(map.spans.size(), 2u);
+    EXPECT_EQ(map.spans[0].name, "a.fas");
+    EXPECT_EQ(map.spans[1].first, 12);
+    EXPECT_EQ(map.spans[1].length, 10);
+    EXPECT_EQ(map.spans[0].gapCount, 2);
+    EXPECT_EQ(map.spans[0].informativeCount, 1);
+    EXPECT_EQ(map.spans[1].informativeCount, 1);
+    struct Cell {
+        std::int32_t row;
+        std::int64_t unit;
+        int gap, missing;
+    };
+    for (const Cell c : {Cell{0, 4, ShareFull, 0}, Cell{0, 5, ShareFull, 0}, Cell{0, 3, 0, 0}, Cell{2, 9, 0, ShareFull},
+                         Cell{3, 8, ShareFull, 0}, Cell{0, 14, ShareFull, 0}, Cell{0, 17, 0, ShareFull},
+                         Cell{3, 12, 0, ShareFull}, Cell{3, 19, 0, ShareFull}, Cell{3, 20, 0, 0}, Cell{4, 14, 0, 0}}) {
+        SCOPED_TRACE("row " + std::to_string(c.row) + " unit " + std::to_string(c.unit));
+        EXPECT_EQ(map.gapAt(c.row, c.unit), c.gap);
+        EXPECT_EQ(map.missingAt(c.row, c.unit), c.missing);
+    }
+    ASSERT_EQ(map.marks.size(), 3u);
+    const GapMark& shared = map.marks[0];
+    EXPECT_EQ(std::make_pair(shared.start, shared.end), std::make_pair(std::int64_t{4}, std::int64_t{5}));
+    EXPECT_EQ(shared.present, 2);
+    EXPECT_EQ(shared.informative, 1);
+    EXPECT_EQ(map.marks[1].informative, 0);
+    EXPECT_EQ(map.marks[2].dataset, 1);
+    EXPECT_EQ(map.marks[2].firstNumber, 1);
+    EXPECT_EQ(map.marks[2].start, 14);
+    EXPECT_EQ(map.spanAt(11), 0u);
+    EXPECT_EQ(map.spanAt(12), 1u);
+    EXPECT_EQ(map.spanAt(22), map.spans.size());
+}
+
+TEST(GapMap, SmallRunGivesTheExpectedSvg) {
+    StringSink svg;
+    writeGapMapSvg(svg, mapOf(smallCase()));
+    const std::string expected = TREVASK_TEST_DATA "/expected/small.map.svg";
+    if (std::getenv("TREVASK_UPDATE_GOLDEN") != nullptr) testing::writeFile(expected, svg.text());
+    EXPECT_EQ(svg.text(), readFile(expected));
+    // Any thread count writes the same picture.
+    StringSink parallel;
+    writeGapMapSvg(parallel, mapOf(smallCase()), 4);
+    EXPECT_EQ(parallel.text(), svg.text());
+}
+
+TEST(GapMap, TextIsEscapedForXml) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"a<b>c", "a&lt;b&gt;c"},
+        {"O'Brien & \"co\"", "O&apos;Brien &amp; &quot;co&quot;"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                   // UTF-8 stays
+        {"caf\xE9", "caf\xEF\xBF\xBD"},                   // Latin-1 is no UTF-8
+        {"a\x01" "b", "a\xEF\xBF\xBD" "b"},               // XML allows no control characters
+        {"tab\tok", "tab\tok"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},         // an overlong '/'
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"cut\xE2\x82", "cut\xEF\xBF\xBD\xEF\xBF\xBD"},  // a sequence cut short
+    };
+    for (const auto& [text, escaped] : cases) EXPECT_EQ(xmlText(text), escaped) << text;
+
+    StringSink svg;
+    writeGapMapSvg(svg, mapOf({{"x<&>.fas", ">caf\xE9\nAC--AC\n>b\nACAAAC\n"}}));
+    EXPECT_NE(svg.text().find(">x&lt;&amp;&gt;.fas</text>"), std::string::npos);
+    EXPECT_NE(svg.text().find(">caf\xEF\xBF\xBD</text>"), std::string::npos);
+    EXPECT_EQ(svg.text().find("x<&"), std::string::npos);
+}
+
+// Wide datasets take units of several columns; a unit's share is what it holds of
+// gaps or missing data, and any of them at all shows.
+TEST(GapMap, WideDatasetsAreBinnedByShare) {
+    std::string a(10'000, 'A'), b(10'000, 'C');
+    a.replace(5000, 4, "----");  // one whole unit of 4 columns
+    b[9001] = '-';               // a quarter of one
+    b[100] = 'n';
+    const GapMap map = mapOf({{"w.fas", fasta({a, b})}});
+    EXPECT_EQ(map.unitColumns, 4);
+    EXPECT_EQ(map.units, 2500);
+    EXPECT_EQ(map.gapAt(0, 1250), ShareFull);
+    EXPECT_EQ(map.gapAt(0, 1249), 0);
+    EXPECT_EQ(map.gapAt(1, 2250), 64);
+    EXPECT_EQ(map.missingAt(1, 25), 64);
+
+    std::string longRow(1'000'000, 'G');
+    longRow[777'777] = '-';
+    const GapMap huge = mapOf({{"h.fas", fasta({longRow, std::string(1'000'000, 'G')})}});
+    EXPECT_EQ(huge.unitColumns, 256);
+    EXPECT_LE(huge.units, GapMap::MaxUnits);
+    EXPECT_GE(huge.gapAt(0, 777'777 / 256), 1);
+    EXPECT_EQ(huge.marks.size(), 1u);
+}
+
+// Datasets that come one after another shade as one dataset of all their columns
+// would, though the units widen as they come.
+TEST(GapMap, UnitsWidenAsDatasetsCome) {
+    std::vector<std::string> first(3, std::string(3000, 'A')), second(3, std::string(3000, 'T'));
+    first[0].replace(1000, 2, "--");
+    first[1].replace(1001, 3, "---");
+    first[2].replace(2999 - 5, 3, "??N");
+    second[0][10] = '-';
+    second[2].replace(0, 7, "-------");
+    std::vector<std::string> joined(3);
+    for (std::size_t i = 0; i < 3; ++i) joined[i] = first[i] + second[i];
+    const GapMap apart = mapOf({{"1.fas", fasta(first)}, {"2.fas", fasta(second)}});
+    const GapMap together = mapOf({{"1+2.fas", fasta(joined)}});
+    EXPECT_EQ(apart.unitColumns, 2);
+    EXPECT_EQ(apart.units, together.units);
+    EXPECT_EQ(apart.gap, together.gap);
+    EXPECT_EQ(apart.missing, together.missing);
+    EXPECT_EQ(apart.gapAt(0, 500), ShareFull);
+    EXPECT_EQ(apart.gapAt(0, 1505), 128);
+    ASSERT_EQ(apart.spans.size(), 2u);
+    EXPECT_EQ(apart.spans[1].first, 3000);
+}
+
+TEST(GapMap, MoreThanTheRowsTaxaShareRows) {
+    std::vector<std::string> rows(4001, "ACGT");
+    rows[1] = "A-GT";
+    const GapMap map = mapOf({{"many.fas", fasta(rows)}});
+    EXPECT_EQ(map.taxaPerRow, 3);
+    EXPECT_EQ(map.rows, 1334);
+    EXPECT_EQ(map.taxaIn(1333), 2);
+    EXPECT_EQ(map.labels[0], "t1 \u2026 t3");
+    EXPECT_EQ(map.labels[1333], "t4000 \u2026 t4001");
+    EXPECT_EQ(map.gapAt(0, 1), 85);
+    EXPECT_EQ(map.gapAt(1, 1), 0);
+}
+
+// Every lane holds marks that share no unit; with every lane taken, gaps of one
+// dataset join a mark, and no gap is lost.
+void expectLanesApart(const GapMap& map, std::int64_t gaps) {
+    std::int64_t counted = 0;
+    std::map<std::int32_t, std::int64_t> laneEnd;
+    for (const GapMark& mark : map.marks) {
+        counted += mark.gaps;
+        EXPECT_LT(mark.lane, GapMap::MaxLanes);
+        EXPECT_LE(mark.firstNumber, mark.lastNumber);
+        if (laneEnd.count(mark.lane) != 0) {
+            EXPECT_LT(laneEnd[mark.lane], map.unitOf(mark.start)) << mark.firstNumber;
+        }
+        laneEnd[mark.lane] = map.unitOf(mark.end);
+    }
+    EXPECT_EQ(counted, gaps);
+}
+
+TEST(GapMap, OverlappingGapsTakeLanesAndJoinWhenLanesRunOut) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < 12; ++i) rows.push_back("A" + std::string(static_cast<std::size_t>(i + 1), '-') + std::string(30, 'C'));
+    for (std::string& row : rows) row.resize(32, 'C');
+    const GapMap map = mapOf({{"nested.fas", fasta(rows)}});
+    EXPECT_EQ(map.lanes, GapMap::MaxLanes);
+    EXPECT_LT(map.marks.size(), 12u);
+    expectLanesApart(map, 12);
+    const auto joined = std::find_if(map.marks.begin(), map.marks.end(), [](const GapMark& m) { return m.gaps > 1; });
+    ASSERT_NE(joined, map.marks.end());
+    EXPECT_LT(joined->firstNumber, joined->lastNumber);
+
+    // A dataset wide enough to widen the units lays the first one's marks out again.
+    std::vector<std::string> wide(12, std::string(20'000, 'G'));
+    for (std::size_t i = 0; i < wide.size(); i += 2) wide[i].replace(100 + 40 * i, 3 + i, std::string(3 + i, '-'));
+    const GapMap both = mapOf({{"nested.fas", fasta(rows)}, {"wide.fas", fasta(wide)}});
+    EXPECT_EQ(both.unitColumns, 8);
+    expectLanesApart(both, 12 + 6);
+}
+
+TEST(GapMap, TheRunKeepsThePictureWhenAskedFor) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (const File& file : smallCase()) paths.push_back(dir.write(file.path, file.text));
+    RunOptions options;
+    options.threads = 2;
+    const RunOutcome plain = CodingRun(RunSettings{}, options).run(paths, dir.file("plain.nex"));
+    ASSERT_TRUE(plain.ok()) << plain.fullText();
+    EXPECT_EQ(plain.map, nullptr);
+    options.keepMap = true;
+    const RunOutcome kept = CodingRun(RunSettings{}, options).run(paths, dir.file("kept.nex"));
+    ASSERT_TRUE(kept.ok()) << kept.fullText();
+    ASSERT_NE(kept.map, nullptr);
+    EXPECT_EQ(kept.map->marks.size(), 3u);
+    EXPECT_EQ(kept.map->spans[1].name, paths[1]);
+    EXPECT_FALSE(testing::fileExists(dir.file("kept.map.svg")));
+    EXPECT_EQ(readFile(dir.file("kept.nex")), readFile(dir.file("plain.nex")));
+
+    ASSERT_TRUE(saveGapMapSvg(*kept.map, dir.file("saved.svg")).ok());
+    StringSink svg;
+    writeGapMapSvg(svg, *kept.map);
+    EXPECT_EQ(readFile(dir.file("saved.svg")), svg.text());
+    EXPECT_FALSE(saveGapMapSvg(*kept.map, dir.file("no/such/folder/x.svg")).ok());
+}
+
+// An image as rsvg-convert renders it, read back as RGB bytes through ImageMagick.
+struct Picture {
+    int width = 0, height = 0;
+    std::string rgb;
+    bool inked(int x, int y) const {
+        const std::size_t at = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
+        return static_cast<unsigned char>(rgb[at]) < 200 || static_cast<unsigned char>(rgb[at + 1]) < 200 ||
+               static_cast<unsigned char>(rgb[at + 2]) < 200;
+    }
+};
+
+Picture render(const TempDir& dir, const std::string& svg) {
+    const std::string command = "rsvg-convert -o '" + dir.file("map.png") + "' '" + svg + "' && convert '" +
+                                dir.file("map.png") + "' -depth 8 '" + dir.file("map.ppm") + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(dir.file("map.ppm"), std::ios::binary);
+    std::string magic;
+    int most = 0;
+    Picture picture;
+    in >> magic >> picture.width >> picture.height >> most;
+    in.get();
+    EXPECT_EQ(magic, "P6");
+    picture.rgb.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);
+    in.read(picture.rgb.data(), static_cast<std::streamsize>(picture.rgb.size()));
+    return picture;
+}
+
+// The written file as a renderer draws it: ink over a known gap, none over a span
+// that holds neither gaps nor missing data.
+TEST(GapMapRender, InkFallsOnTheGapsAndNowhereElse) {
+    TempDir dir;
+    std::vector<std::string> first(10, std::string(200, 'A')), second(10, std::string(200, 'C'));
+    for (std::size_t i = 2; i <= 5; ++i) first[i].replace(50, 10, std::string(10, '-'));
+    for (std::string& row : second) row.replace(0, 90, std::string(90, 'G'));
+    second[7].replace(20, 5, "NNNNN");
+    const std::vector<File> files{{"one.fas", fasta(first)}, {"two.fas", fasta(second)}};
+    std::vector<std::string> paths;
+    for (const File& file : files) paths.push_back(dir.write(file.path, file.text));
+    RunOptions options;
+    options.also.map = true;
+    options.keepMap = true;
+    const RunOutcome outcome = CodingRun(RunSettings{}, options).run(paths, dir.file("run.nex"));
+    ASSERT_TRUE(outcome.ok()) << outcome.fullText();
+    const GapMap& map = *outcome.map;
+    const GapMapLayout layout = gapMapLayout(map);
+    const Picture picture = render(dir, dir.file("run.map.svg"));
+    ASSERT_EQ(picture.width, layout.width);
+    ASSERT_EQ(picture.height, layout.height);
+    const auto middle = [&](std::int64_t column, std::int32_t row) {
+        return std::make_pair(layout.unitX(map.unitOf(column)) + layout.unitPx / 2, layout.rowY(row) + layout.rowPx / 2);
+    };
+    for (const std::int32_t row : {2, 3, 5}) {
+        const auto [x, y] = middle(55, row);
+        EXPECT_TRUE(picture.inked(x, y)) << "gap of row " << row;
+    }
+    const auto [nx, ny] = middle(200 + 22, 7);
+    EXPECT_TRUE(picture.inked(nx, ny)) << "missing data";
+    // The gap's mark in the track, over its columns.
+    const auto [mx, my] = middle(55, 0);
+    EXPECT_TRUE(picture.inked(mx, layout.laneY(0, map.lanes) + layout.lanePx / 2)) << "gap mark at x " << mx << " y " << my;
+    // Residues only: columns 100 to 199 of the second dataset, in every row, and row 0 of the gap's columns.
+    for (std::int32_t row = 0; row < map.rows; ++row) {
+        for (std::int64_t column = 300; column < 400; ++column) {
+            const auto [x, y] = middle(column, row);
+            ASSERT_FALSE(picture.inked(x, y)) << "row " << row << " column " << column;
+        }
+    }
+    const auto [cx, cy] = middle(55, 0);
+    EXPECT_FALSE(picture.inked(cx, cy));
+}
+
+}  // namespace
+}  // namespace trevask

@@ -1,0 +1,306 @@
+#include "writers/gap_map.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TREVASK_MAP_AVX2 1
+#endif
+
+#include "platform/parallel.h"
+
+namespace trevask {
+namespace {
+
+// Below this many cells a dataset is shaded on the calling thread: the writers take it
+// on a thread of the run's pool, so more threads would have to be started for it.
+constexpr std::int64_t ParallelShadeCells = std::int64_t{1} << 23;
+
+struct ClassCounts {
+    std::int64_t gaps = 0;
+    std::int64_t missing = 0;
+};
+
+ClassCounts countScalar(const char* s, std::size_t n, const GapClasses& c) {
+    ClassCounts counts;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char x = s[i];
+        counts.gaps += x == c.gap;
+        counts.missing += x == c.nucleotideOrGap[0] || x == c.nucleotideOrGap[1] || x == c.nucleotideOrGap[2];
+    }
+    return counts;
+}
+
+#if defined(TREVASK_MAP_AVX2)
+// The same 32 bytes at a time, for processors that have AVX2.
+__attribute__((target("avx2"))) ClassCounts countClassesAvx2(const char* s, std::size_t n, const GapClasses& c) {
+    ClassCounts counts;
+    const __m256i gap = _mm256_set1_epi8(c.gap);
+    const __m256i m0 = _mm256_set1_epi8(c.nucleotideOrGap[0]);
+    const __m256i m1 = _mm256_set1_epi8(c.nucleotideOrGap[1]);
+    const __m256i m2 = _mm256_set1_epi8(c.nucleotideOrGap[2]);
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const auto gaps = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, gap)));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, m0), _mm256_cmpeq_epi8(bytes, m1)),
+                                            _mm256_cmpeq_epi8(bytes, m2));
+        const auto missing = static_cast<std::uint32_t>(_mm256_movemask_epi8(any));
+        counts.gaps += __builtin_popcount(gaps);
+        counts.missing += __builtin_popcount(missing);
+    }
+    const ClassCounts tail = countScalar(s + i, n - i, c);
+    counts.gaps += tail.gaps;
+    counts.missing += tail.missing;
+    return counts;
+}
+#endif
+
+// The gap characters and the missing ones among n bytes, 16 at a time.
+ClassCounts countClassesSse2(const char* s, std::size_t n, const GapClasses& c) {
+#if defined(__SSE2__)
+    ClassCounts counts;
+    const __m128i gap = _mm_set1_epi8(c.gap);
+    const __m128i m0 = _mm_set1_epi8(c.nucleotideOrGap[0]);
+    const __m128i m1 = _mm_set1_epi8(c.nucleotideOrGap[1]);
+    const __m128i m2 = _mm_set1_epi8(c.nucleotideOrGap[2]);
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    while (i + 16 <= n) {
+        // Byte counters take 255 blocks before they would wrap.
+        const std::size_t stop = std::min(n - n % 16, i + 255 * 16);
+        __m128i gaps = zero, missing = zero;
+        for (; i < stop; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            gaps = _mm_sub_epi8(gaps, _mm_cmpeq_epi8(bytes, gap));
+            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, m0), _mm_cmpeq_epi8(bytes, m1)),
+                                             _mm_cmpeq_epi8(bytes, m2));
+            missing = _mm_sub_epi8(missing, any);
+        }
+        const __m128i g = _mm_sad_epu8(gaps, zero), m = _mm_sad_epu8(missing, zero);
+        counts.gaps += _mm_cvtsi128_si32(g) + _mm_extract_epi16(g, 4);
+        counts.missing += _mm_cvtsi128_si32(m) + _mm_extract_epi16(m, 4);
+    }
+    const ClassCounts tail = countScalar(s + i, n - i, c);
+    counts.gaps += tail.gaps;
+    counts.missing += tail.missing;
+    return counts;
+#else
+    return countScalar(s, n, c);
+#endif
+}
+
+using Counter = ClassCounts (*)(const char*, std::size_t, const GapClasses&);
+
+Counter classCounter() {
+#if defined(TREVASK_MAP_AVX2)
+    if (__builtin_cpu_supports("avx2")) return &countClassesAvx2;
+#endif
+    return &countClassesSse2;
+}
+
+// `count` cells of `all` as a share; any cell at all shows.
+std::uint8_t shareOf(std::int64_t count, std::int64_t all) {
+    if (count <= 0 || all <= 0) return 0;
+    const double share = static_cast<double>(count) * ShareFull / static_cast<double>(all);
+    return static_cast<std::uint8_t>(std::clamp(static_cast<int>(share + 0.5), 1, ShareFull));
+}
+
+std::uint8_t addShares(std::uint8_t a, std::uint8_t b) {
+    return static_cast<std::uint8_t>(std::min(ShareFull, int{a} + int{b}));
+}
+
+// Two neighbouring units as one twice as wide; a share above none stays above none.
+std::uint8_t mergeShares(std::uint8_t a, std::uint8_t b) {
+    const int sum = int{a} + int{b};
+    return static_cast<std::uint8_t>(sum == 0 ? 0 : std::max(1, (sum + 1) / 2));
+}
+
+void mergeInto(GapMark& into, const GapMark& from) {
+    into.end = std::max(into.end, from.end);
+    into.gaps += from.gaps;
+    into.informative += from.informative;
+    into.firstNumber = std::min(into.firstNumber, from.firstNumber);
+    into.lastNumber = std::max(into.lastNumber, from.lastNumber);
+    into.present = std::max(into.present, from.present);
+}
+
+// Whether each gap is informative by its states, two taxa present and two absent at
+// least, as the gap table says: the gaps' flags follow the user's symbols, which may be alike.
+std::vector<bool> informativeStates(const DatasetCoding& coding) {
+    const std::size_t gaps = coding.gaps.size();
+    std::vector<bool> informative(gaps, false);
+    if (gaps == 0 || coding.matrix.rows.size() < 4) return informative;
+    std::vector<std::uint8_t> present(gaps, 0), absent(gaps, 0);  // counted up to 2
+    for (const std::string& row : coding.matrix.rows) {
+        for (std::size_t g = 0; g < gaps && g < row.size(); ++g) {
+            present[g] = static_cast<std::uint8_t>(present[g] + (row[g] == PresentState && present[g] < 2));
+            absent[g] = static_cast<std::uint8_t>(absent[g] + (row[g] == AbsentState && absent[g] < 2));
+        }
+    }
+    for (std::size_t g = 0; g < gaps; ++g) informative[g] = present[g] == 2 && absent[g] == 2;
+    return informative;
+}
+
+std::string rowLabel(const std::vector<std::string>& names, std::int32_t first, std::int32_t count) {
+    const auto at = [&](std::int32_t i) { return names[static_cast<std::size_t>(i)]; };
+    return count <= 1 ? at(first) : at(first) + " \u2026 " + at(first + count - 1);
+}
+
+}  // namespace
+
+std::size_t GapMap::spanAt(std::int64_t column) const {
+    const auto after = std::upper_bound(spans.begin(), spans.end(), column,
+                                        [](std::int64_t c, const GapMapSpan& s) { return c < s.first; });
+    if (after == spans.begin()) return spans.size();
+    const auto span = std::prev(after);
+    return column < span->first + span->length ? static_cast<std::size_t>(span - spans.begin()) : spans.size();
+}
+
+std::int32_t GapMap::taxaIn(std::int32_t row) const {
+    return std::min(taxaPerRow, taxonCount - firstTaxonOf(row));
+}
+
+Status GapMapBuilder::addDataset(const CodedRun& run, const DatasetCoding& coding) {
+    if (map_.spans.empty()) start(run);
+    const Dataset& dataset = coding.dataset;
+    const std::int64_t first = map_.columns;
+    const std::vector<bool> informative = informativeStates(coding);
+    GapMapSpan span{dataset.path, first, dataset.length, static_cast<std::int64_t>(coding.gaps.size()), 0};
+    span.informativeCount = std::count(informative.begin(), informative.end(), true);
+    const auto index = static_cast<std::int32_t>(map_.spans.size());
+    map_.spans.push_back(std::move(span));
+    widenUnits(first + dataset.length);
+    shade(dataset, first);
+    mark(coding.gaps, informative, index, first);
+    return {};
+}
+
+void GapMapBuilder::start(const CodedRun& run) {
+    const std::int32_t taxa = run.taxonCount;
+    map_.taxonCount = taxa;
+    map_.taxaPerRow = std::max(1, (taxa + GapMap::MaxRows - 1) / GapMap::MaxRows);
+    map_.rows = (taxa + map_.taxaPerRow - 1) / map_.taxaPerRow;
+    map_.names = run.names;
+    for (std::int32_t r = 0; r < map_.rows; ++r)
+        map_.labels.push_back(rowLabel(map_.names, map_.firstTaxonOf(r), map_.taxaIn(r)));
+    const std::size_t cells = static_cast<std::size_t>(map_.rows) * GapMap::MaxUnits;
+    map_.gap.assign(cells, 0);
+    map_.missing.assign(cells, 0);
+    map_.missingSymbols.assign(options_.classes.nucleotideOrGap.begin(), options_.classes.nucleotideOrGap.end());
+}
+
+// Makes the units wide enough for `columns` in all: each doubling merges neighbouring
+// units, and the marks are laid out again on the wider units.
+void GapMapBuilder::widenUnits(std::int64_t columns) {
+    map_.columns = columns;
+    bool widened = false;
+    while ((columns + map_.unitColumns - 1) / map_.unitColumns > GapMap::MaxUnits) {
+        const std::int64_t before = map_.units;
+        map_.unitColumns *= 2;
+        map_.units = (before + 1) / 2;
+        for (std::int32_t r = 0; r < map_.rows; ++r) {
+            for (std::vector<std::uint8_t>* cells : {&map_.gap, &map_.missing}) {
+                std::uint8_t* row = cells->data() + map_.cell(r, 0);
+                for (std::int64_t u = 0; u < map_.units; ++u)
+                    row[u] = mergeShares(row[2 * u], 2 * u + 1 < before ? row[2 * u + 1] : 0);
+                std::fill(row + map_.units, row + before, std::uint8_t{0});
+            }
+        }
+        widened = true;
+    }
+    map_.units = (columns + map_.unitColumns - 1) / map_.unitColumns;
+    if (widened) {
+        std::vector<GapMark> marks = std::move(map_.marks);
+        map_.marks.clear();
+        laneEnds_.clear();
+        laneMarks_.clear();
+        for (const GapMark& mark : marks) place(mark);
+    }
+}
+
+// Adds each row's shares of the dataset's units; a unit that the dataset shares with
+// the one before adds to what that one left.
+void GapMapBuilder::shade(const Dataset& dataset, std::int64_t first) {
+    const std::int64_t length = dataset.length;
+    if (length <= 0 || map_.rows == 0) return;
+    const std::int64_t w = map_.unitColumns;
+    const std::int64_t u0 = first / w, u1 = (first + length - 1) / w;
+    static const Counter count = classCounter();
+    const auto shadeRow = [&](std::size_t r) {
+        const auto row = static_cast<std::int32_t>(r);
+        std::vector<ClassCounts> counts(static_cast<std::size_t>(u1 - u0 + 1));
+        const std::int32_t from = map_.firstTaxonOf(row), taxa = map_.taxaIn(row);
+        for (std::int32_t t = from; t < from + taxa; ++t) {
+            const std::string& s = dataset.sequences[static_cast<std::size_t>(t)];
+            const auto size = static_cast<std::int64_t>(s.size());
+            for (std::int64_t u = u0; u <= u1; ++u) {
+                const std::int64_t lo = std::max(u * w, first) - first;
+                const std::int64_t hi = std::min({(u + 1) * w, first + length, first + size}) - first;
+                if (hi <= lo) break;
+                const ClassCounts c = count(s.data() + lo, static_cast<std::size_t>(hi - lo), options_.classes);
+                counts[static_cast<std::size_t>(u - u0)].gaps += c.gaps;
+                counts[static_cast<std::size_t>(u - u0)].missing += c.missing;
+            }
+        }
+        const std::int64_t all = static_cast<std::int64_t>(taxa) * w;
+        for (std::int64_t u = u0; u <= u1; ++u) {
+            const ClassCounts& c = counts[static_cast<std::size_t>(u - u0)];
+            const std::size_t cell = map_.cell(row, u);
+            map_.gap[cell] = addShares(map_.gap[cell], shareOf(c.gaps, all));
+            map_.missing[cell] = addShares(map_.missing[cell], shareOf(c.missing, all));
+        }
+    };
+    const std::int64_t cells = length * map_.taxonCount;
+    const unsigned threads = cells < ParallelShadeCells ? 1 : options_.threads;
+    runParallel(static_cast<std::size_t>(map_.rows), threads, shadeRow, [] {});
+}
+
+void GapMapBuilder::mark(const std::vector<GapRecord>& gaps, const std::vector<bool>& informative,
+                         std::int32_t dataset, std::int64_t first) {
+    for (std::size_t g = 0; g < gaps.size(); ++g) {
+        const GapRecord& gap = gaps[g];
+        const auto number = static_cast<std::int32_t>(g + 1);
+        place(GapMark{dataset, number, number, 1, informative[g] ? 1 : 0, gap.count, gap.firstTaxon, 0,
+                      first + gap.start, first + gap.end});
+    }
+    map_.lanes = static_cast<std::int32_t>(laneEnds_.size());
+}
+
+// Puts a mark in the lowest lane where it overlaps no unit of another; with every lane
+// taken, it joins the mark of its own dataset that reaches furthest, which it overlaps.
+void GapMapBuilder::place(const GapMark& mark) {
+    const std::int64_t from = map_.unitOf(mark.start), to = map_.unitOf(mark.end);
+    std::size_t lane = laneEnds_.size();
+    for (std::size_t l = 0; l < laneEnds_.size() && lane == laneEnds_.size(); ++l)
+        if (laneEnds_[l] < from) lane = l;
+    if (lane == laneEnds_.size() && laneEnds_.size() == GapMap::MaxLanes) {
+        std::size_t join = laneEnds_.size();
+        for (std::size_t l = 0; l < laneEnds_.size(); ++l)
+            if (map_.marks[laneMarks_[l]].dataset == mark.dataset && (join == laneEnds_.size() || laneEnds_[l] > laneEnds_[join]))
+                join = l;
+        if (join < laneEnds_.size()) {
+            mergeInto(map_.marks[laneMarks_[join]], mark);
+            laneEnds_[join] = std::max(laneEnds_[join], to);
+            return;
+        }
+        // Only marks of the dataset before share this unit: lie over the one ending first.
+        lane = static_cast<std::size_t>(std::min_element(laneEnds_.begin(), laneEnds_.end()) - laneEnds_.begin());
+    }
+    if (lane == laneEnds_.size()) {
+        laneEnds_.push_back(to);
+        laneMarks_.push_back(0);
+    }
+    GapMark placed = mark;
+    placed.lane = static_cast<std::int32_t>(lane);
+    laneEnds_[lane] = to;
+    laneMarks_[lane] = map_.marks.size();
+    map_.marks.push_back(placed);
+    map_.lanes = static_cast<std::int32_t>(laneEnds_.size());
+}
+
+}  // namespace trevask
