@@ -40,7 +40,7 @@ public:
 
     // Why the dataset that `run` has just recorded cannot be written for the other
     // programs (its names, the first time, and its DNA characters), or nullopt.
-    std::optional<WriteProblem> check(const CodedRun& run, const DatasetCoding& coding);
+    std::optional<WriteProblem> check(const CodedRun& run, const DatasetCoding& coding) override;
 
     Status addDataset(const CodedRun& run, const DatasetCoding& coding) override;
     Status finish(const CodedRun& run) override;
