@@ -13,6 +13,7 @@
 #include "platform/file_set_commit.h"
 #include "platform/output_target.h"
 #include "platform/parallel.h"
+#include "platform/short_text.h"
 #include "writers/writer_list.h"
 
 namespace trevask {
@@ -30,6 +31,12 @@ std::tm localClock() {
 }
 
 namespace {
+
+RunOutcome cancelled() {
+    RunOutcome outcome;
+    outcome.status = RunOutcome::Status::Cancelled;
+    return outcome;
+}
 
 RunOutcome failure(Refusal refusal) {
     RunOutcome outcome;
@@ -61,6 +68,8 @@ private:
     void noteNamesByPosition(const Dataset& dataset);
     std::optional<Refusal> finishWriters();
     Refusal refusalOf(const OpenFailure& failure) const;
+    // Asks stopRequested, and keeps its yes for the steps that follow.
+    bool stopped();
     std::tm headerTime();
     InputOptions inputOptions() const {
         return InputOptions{options_.inputFormat, options_.threads, settings_.fastaNaming};
@@ -79,6 +88,7 @@ private:
     SplitRule split_;
     std::vector<std::string> notes_;
     std::optional<TaxonUnion> taxa_;  // with taxa matched by name, the run's taxa
+    bool stopped_ = false;
 };
 
 RunOutcome Run::execute(const std::string& outputPath) {
@@ -89,6 +99,7 @@ RunOutcome Run::execute(const std::string& outputPath) {
     if (auto refused = openWriters()) return failure(std::move(*refused));
     try {
         if (auto refused = gatherTaxa()) return failure(std::move(*refused));
+        if (stopped()) return cancelled();
     } catch (const std::bad_alloc&) {
         return failure(outOfMemory(paths_[current_]));
     }
@@ -99,11 +110,13 @@ RunOutcome Run::execute(const std::string& outputPath) {
     for (current_ = 0; current_ < paths_.size(); ++current_) {
         try {
             if (auto refused = codeFile(current_)) return failure(std::move(*refused));
+            if (stopped()) return cancelled();
         } catch (const std::bad_alloc&) {
             return failure(outOfMemory(paths_[current_]));
         }
     }
     if (auto refused = finishWriters()) return failure(std::move(*refused));
+    if (stopped()) return cancelled();
     // Every file is readied before any is put in place: what can still fail after that
     // is a rename in the output's folder.
     for (const auto& writer : writers_)
@@ -195,7 +208,7 @@ std::optional<Refusal> Run::readSplitRule() {
 std::optional<Refusal> Run::gatherTaxa() {
     if (!options_.matchNames) return std::nullopt;
     taxa_.emplace();
-    for (current_ = 0; current_ < paths_.size(); ++current_) {
+    for (current_ = 0; current_ < paths_.size() && !stopped(); ++current_) {
         report(0, 0);
         Result<DatasetSource, ReadFailure> source =
             DatasetSource::open(paths_[current_], inputOptions(), SplitRule{});
@@ -221,7 +234,9 @@ std::optional<Refusal> Run::arrangeByName(Dataset& dataset) {
 }
 
 // A listed file stands for one dataset, or for one per charset when it is split.
+// A stopped run's steps return as if done; the run's loop then ends it as cancelled.
 std::optional<Refusal> Run::codeFile(std::size_t j) {
+    if (stopped()) return std::nullopt;
     report(0, 0);
     Result<DatasetSource, ReadFailure> source =
         DatasetSource::open(paths_[j], inputOptions(), split_);
@@ -229,7 +244,7 @@ std::optional<Refusal> Run::codeFile(std::size_t j) {
     // The names label the rows: the first file's, or with taxa matched by name every file's.
     if ((j == 0 || options_.matchNames) && !source->trimmedNames().empty()) notes_.push_back(namesTrimmed(paths_[j], source->trimmedNames()));
     notes_.insert(notes_.end(), source->warnings().begin(), source->warnings().end());
-    for (std::size_t k = 0; k < source->count(); ++k)
+    for (std::size_t k = 0; k < source->count() && !stopped(); ++k)
         if (auto refused = codeDataset(source->take(k))) return refused;
     return std::nullopt;
 }
@@ -260,6 +275,7 @@ std::optional<Refusal> Run::codeDataset(Dataset dataset) {
     Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset), rowsAlongside);
     if (!coding) return coding.error();
     if (!rows) return writeFailure(rows.error(), output_);
+    if (stopped()) return std::nullopt;
     for (const auto& writer : writers_)
         if (auto refused = writer->check(coder_.run(), coding.value()))
             return writeRefusal(*refused, coder_.run().names, options_.also);
@@ -276,6 +292,11 @@ std::optional<Refusal> Run::codeDataset(Dataset dataset) {
     return std::nullopt;
 }
 
+bool Run::stopped() {
+    if (!stopped_ && options_.stopRequested) stopped_ = options_.stopRequested();
+    return stopped_;
+}
+
 void Run::report(std::int64_t scanned, std::int64_t total) const {
     if (!options_.progress) return;
     options_.progress(RunProgress{static_cast<std::int64_t>(current_), static_cast<std::int64_t>(paths_.size()),
@@ -287,13 +308,11 @@ void Run::report(std::int64_t scanned, std::int64_t total) const {
 CodingRun::CodingRun(const RunSettings& settings, RunOptions options) : settings_(settings), options_(std::move(options)) {}
 
 RunOutcome CodingRun::run(const std::vector<std::string>& datasetPaths, const OutputChooser& chooseOutput) {
+    std::optional<WholeQuotedTexts> whole;
+    if (options_.wholeTexts) whole.emplace();
     if (datasetPaths.empty()) return failure(noDatasets());
     const std::optional<std::string> outputPath = chooseOutput();
-    if (!outputPath) {
-        RunOutcome cancelled;
-        cancelled.status = RunOutcome::Status::Cancelled;
-        return cancelled;
-    }
+    if (!outputPath) return cancelled();
     return Run(settings_, options_, datasetPaths).execute(*outputPath);
 }
 

@@ -61,6 +61,14 @@ struct RunOptions {
     bool replaceOnSuccess = false;
     // Called on the run's thread as datasets are read and scanned.
     std::function<void(const RunProgress&)> progress;
+    // Asked on the run's thread between its steps: before each dataset is read, before it
+    // is coded and before it is written, before the files are finished and before they are
+    // put in place. Once it says true the run ends as Cancelled; with replaceOnSuccess
+    // every earlier file is then as it was and no new one is left.
+    std::function<bool()> stopRequested;
+    // Names and paths in the outcome's texts quoted whole, for a window that shows all of
+    // a text; by default a long one is shortened (shortText).
+    bool wholeTexts = false;
     // Extra files for other programs; they need an output that is a regular file.
     AlsoWrite also;
     // How every dataset is read: told from each file's content, or forced.

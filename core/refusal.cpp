@@ -366,3 +366,60 @@ Refusal writeFailure(const Error& error, const std::string& output) {
 }
 
 }  // namespace trevask
+
+namespace trevask {
+namespace {
+
+// The folder part of a path with a '/', and the name after it.
+std::pair<std::string, std::string> folderAndName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {{}, path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string withFolder(std::string text, const std::string& folder) {
+    return folder.empty() ? text : text + "\nFolder: " + folder;
+}
+
+}  // namespace
+
+std::string fileFirstText(const std::string& message, const std::string& subject, const std::string& reason,
+                          const std::vector<std::string>& paths) {
+    const std::string because = reason.empty() ? std::string() : ": " + reason;
+    const bool subjectIsFile = !subject.empty() && (subject.find('/') != std::string::npos ||
+                                                    std::find(paths.begin(), paths.end(), subject) != paths.end());
+    if (subjectIsFile) {
+        const auto [folder, name] = folderAndName(subject);
+        return withFolder(name + ": " + message + because, folder);
+    }
+    if (!subject.empty()) return message + ": " + subject + because;
+    // The path named first, the longest of those that start there.
+    std::size_t at = std::string::npos;
+    const std::string* named = nullptr;
+    for (const std::string& path : paths) {
+        if (path.find('/') == std::string::npos) continue;
+        const std::size_t found = message.find(path);
+        if (found == std::string::npos) continue;
+        if (found < at || (found == at && path.size() > named->size())) at = found, named = &path;
+    }
+    if (!named) return message + because;
+    const auto [folder, name] = folderAndName(*named);
+    return withFolder(message.substr(0, at) + name + message.substr(at + named->size()) + because, folder);
+}
+
+std::string writtenText(std::int64_t taxa, std::int64_t characters, std::int64_t datasets, std::int64_t gaps,
+                        std::int64_t informative, const std::vector<std::string>& files) {
+    if (files.empty()) return {};
+    const auto plural = [](std::int64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text = "Wrote " + folderAndName(files.front()).second + " (" + plural(taxa, "taxon", "taxa") + ", " +
+                       plural(characters, "character", "characters") + ", " +
+                       plural(datasets, "dataset", "datasets") + ", " + plural(gaps, "gap", "gaps") + ", " +
+                       std::to_string(informative) + " informative)";
+    for (std::size_t i = 1; i < files.size(); ++i) text += ", " + folderAndName(files[i]).second;
+    const std::string folder = folderAndName(files.front()).first;
+    return folder.empty() ? text : text + " in " + folder;
+}
+
+}  // namespace trevask

@@ -87,3 +87,21 @@ Refusal writeFailure(const Error& error, const std::string& output);
 Refusal writeRefusal(const WriteProblem& problem, const std::vector<std::string>& names, const AlsoWrite& also);
 
 }  // namespace trevask
+
+namespace trevask {
+
+// A failure text for a window that shows it whole: what went wrong and the file's own
+// name on the first line, the folder of the file on the next ("Folder: ..."). The file is
+// the `subject` when there is one, else the first of `paths` (the run's datasets, output
+// and the files beside it) that the message names, which it then names by its own name.
+// A text about no file of `paths` is message, subject and reason as fullText joins them.
+std::string fileFirstText(const std::string& message, const std::string& subject, const std::string& reason,
+                          const std::vector<std::string>& paths);
+
+// What a run that ended well wrote, in a line: "Wrote study.nex (4 taxa, 18 characters, 2
+// datasets, 6 gaps, 2 informative), study.mb.nex in /data". `files` are the paths of the
+// files written, the output first; the folder is that of the output, when it has one.
+std::string writtenText(std::int64_t taxa, std::int64_t characters, std::int64_t datasets, std::int64_t gaps,
+                        std::int64_t informative, const std::vector<std::string>& files);
+
+}  // namespace trevask

@@ -2,8 +2,18 @@
 
 namespace trevask {
 
+namespace {
+
+thread_local bool quoteWhole = false;
+
+}  // namespace
+
+WholeQuotedTexts::WholeQuotedTexts() : before_(quoteWhole) { quoteWhole = true; }
+
+WholeQuotedTexts::~WholeQuotedTexts() { quoteWhole = before_; }
+
 std::string shortText(std::string_view text) {
-    if (text.size() <= QuotedTextLimit) return std::string(text);
+    if (quoteWhole || text.size() <= QuotedTextLimit) return std::string(text);
     constexpr std::size_t Kept = QuotedTextLimit - 20;
     std::size_t cut = Kept;
     // Back off over continuation bytes, at most a whole character's worth.

@@ -12,6 +12,20 @@ inline constexpr std::size_t QuotedTextLimit = 120;
 
 // `text` when it is at most QuotedTextLimit bytes; else its first bytes, cut before a
 // UTF-8 character that would be broken, then "..." and its full length in bytes.
+// While a WholeQuotedTexts lives on the calling thread, `text` as it is.
 std::string shortText(std::string_view text);
+
+// For a front end whose window shows a message whole, wrapped or scrolled: while it
+// lives, shortText on this thread quotes every text whole. Scopes nest.
+class WholeQuotedTexts {
+public:
+    WholeQuotedTexts();
+    ~WholeQuotedTexts();
+    WholeQuotedTexts(const WholeQuotedTexts&) = delete;
+    WholeQuotedTexts& operator=(const WholeQuotedTexts&) = delete;
+
+private:
+    bool before_;
+};
 
 }  // namespace trevask

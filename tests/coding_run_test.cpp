@@ -177,6 +177,66 @@ TEST_F(WorkedExample, OutgroupLargerThanTheTaxaIsRefused) {
     EXPECT_TRUE(runOn({gene1, gene2}, output, s).ok());
 }
 
+// A stop asked for at any of the run's questions ends it as cancelled, with the files of
+// an earlier run (the output and those for other programs) as they were and nothing new
+// left; a run whose every answer is no writes its files.
+TEST_F(WorkedExample, AStopAtAnyPointKeepsTheEarlierFilesAndLeavesNothingNew) {
+    const std::string nexus = "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=4 NCHAR=6; FORMAT DATATYPE=DNA GAP=-;\n"
+                              "MATRIX a AC--GT b ACTTGT c A---GT d ACTTG-;\nEND;\n"
+                              "BEGIN SETS; CHARSET one = 1-3; CHARSET two = 4-6; END;\n";
+    const std::string split1 = dir.write("split1.nex", nexus), split2 = dir.write("split2.nex", nexus);
+    const std::vector<std::string> files = {output, dir.file("out.mb.nex"), dir.file("out.gaps.tsv")};
+    for (const std::string& file : files) testing::writeFile(file, "earlier " + file);
+    const auto entries = [&] { return std::distance(std::filesystem::directory_iterator(dir.path()), {}); };
+    const auto before = entries();
+    RunOptions options;
+    options.clock = testing::goldenTime;
+    options.threads = 2;
+    options.replaceOnSuccess = true;
+    options.also.mrbayes = options.also.table = true;
+    options.splitByCharsets = true;
+    int asked = 0, stopAt = 1;
+    options.stopRequested = [&] { return ++asked >= stopAt; };
+    for (;; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        asked = 0;
+        const RunOutcome outcome = CodingRun(RunSettings{}, options).run({split1, split2}, output);
+        if (outcome.ok()) break;
+        ASSERT_EQ(outcome.status, RunOutcome::Status::Cancelled) << outcome.fullText();
+        EXPECT_EQ(asked, stopAt) << "the run asked again after its stop";
+        for (const std::string& file : files) EXPECT_EQ(readFile(file), "earlier " + file);
+        EXPECT_EQ(entries(), before) << "a temporary file was left";
+    }
+    // Before each file and each of its two datasets, before each dataset's writing, before
+    // the finish and the commit.
+    EXPECT_GE(stopAt, 10);
+    EXPECT_EQ(readFile(output).rfind("#NEXUS\n", 0), 0u);
+    EXPECT_EQ(readFile(files[1]).rfind("#NEXUS\n", 0), 0u);
+}
+
+// The window of the desktop shows a text whole; the command line's texts keep long names short.
+TEST_F(WorkedExample, WholeTextsQuoteLongPathsWhole) {
+    const std::string missing = dir.file(std::string(150, 'd') + "/locus_3.fas");
+    const std::string longOutput = dir.file(std::string(150, 'o') + ".nex");
+    struct Case {
+        std::vector<std::string> paths;
+        std::string output;
+        std::string whole;  // must be in the text when quoted whole
+    };
+    const Case cases[] = {{{gene1, missing}, output, missing}, {{gene1, longOutput}, longOutput, longOutput}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whole);
+        RunOptions options;
+        options.wholeTexts = true;
+        const RunOutcome whole = CodingRun(RunSettings{}, options).run(c.paths, c.output);
+        ASSERT_FALSE(whole.ok());
+        EXPECT_NE(whole.fullText().find(c.whole), std::string::npos) << whole.fullText();
+        const RunOutcome shortened = CodingRun(RunSettings{}, RunOptions{}).run(c.paths, c.output);
+        EXPECT_EQ(shortened.fullText().find(c.whole), std::string::npos) << shortened.fullText();
+        EXPECT_NE(shortened.fullText().find("bytes)"), std::string::npos) << shortened.fullText();
+    }
+}
+
 TEST_F(WorkedExample, ReplaceOnSuccessLeavesAnExistingOutputUntouchedOnFailure) {
     testing::writeFile(output, "precious");
     EXPECT_FALSE(runOn({gene1, dir.file("missing.fas")}, output, RunSettings{}, true).ok());

@@ -64,3 +64,39 @@ TEST(SameNames, TheFirstPairInFileOrderIsNamedAmongManyNames) {
 
 }  // namespace
 }  // namespace trevask
+
+namespace trevask {
+namespace {
+
+// The file's own name leads, its folder follows on a line of its own; texts about no
+// file of the run stay as they are.
+TEST(FileFirstText, LeadsWithTheFilesNameAndPutsItsFolderBelow) {
+    const std::string folder = "/home/me/" + std::string(150, 'l') + "/loci";
+    const std::vector<std::string> paths = {folder + "/locus_1.fas", folder + "/locus_3.fas", "/out/study.nex",
+                                            "/out/study.phy", "typed.fas"};
+    struct Case {
+        std::string message, subject, reason, expected;
+    };
+    const Case cases[] = {
+        {TaxaVaryText, folder + "/locus_3.fas", "", "locus_3.fas: " + std::string(TaxaVaryText) + "\nFolder: " + folder},
+        {FileNotFoundText, folder + "/locus_3.fas", "permission denied",
+         "locus_3.fas: file not found: permission denied\nFolder: " + folder},
+        {FileNotFoundText, "typed.fas", "", "typed.fas: file not found"},
+        {FileNotFoundText, "/locus.fas", "", "locus.fas: file not found\nFolder: /"},
+        {FileNotFoundText, "an empty path as dataset 2", "", "file not found: an empty path as dataset 2"},
+        // The first path named, the longest one that starts there (study.phy, not a prefix).
+        {"the file /out/study.phy holds a dataset; it is not " + folder + "/locus_1.fas", "", "",
+         "the file study.phy holds a dataset; it is not " + folder + "/locus_1.fas\nFolder: /out"},
+        {"ERROR: " + folder + "/locus_1.fas: line 3: the byte 0x00", "", "",
+         "ERROR: locus_1.fas: line 3: the byte 0x00\nFolder: " + folder},
+        {"no datasets are listed: add at least one dataset file", "", "",
+         "no datasets are listed: add at least one dataset file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(fileFirstText(c.message, c.subject, c.reason, paths), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace trevask

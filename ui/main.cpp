@@ -6,11 +6,14 @@
 #include "Unit4.h"
 #include "core/settings.h"
 #include "kit/application.h"
+#include "kit/scale.h"
 #include "platform/signals.h"
 
 int main() {
     kit::Application application;
     try {
+        // The windows are built at the screen's scale.
+        kit::setScale(kit::screenScale());
         application.initialize();
         // A run stopped by a signal leaves none of its unfinished files behind.
         trevask::removeTemporaryFilesOnStopSignals();

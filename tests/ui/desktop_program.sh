@@ -10,8 +10,8 @@
 # - a file whose rows are over 20,000 columns long: its characters at column 20,000
 #   show in the preview (pixels of a screenshot);
 # - the settings window, Enter on its focused "Done", the error box of a bad outgroup;
-# - a long refusal shows its start in the message window, Enter on "OK" hides it; a
-#   refused run leaves no file;
+# - a refusal shows its whole text in the message window, the file's own name first and
+#   its folder below, however long; Enter on "OK" hides it; a refused run leaves no file;
 # - "E&xit".
 # The display is a private Xvfb that is provably the script's (private_display.sh).
 # Every wait is bounded and ends on an event, except the short pauses GTK's chooser
@@ -422,38 +422,47 @@ visible_window --name '^Trevask settings$' >/dev/null || fail "the settings wind
 set_outgroup 0
 wait_until "$bound" "the settings window to close" no_visible_window --name '^Trevask settings$'
 
-# A long refusal: the window shows its start, then the rest when scrolled. Two texts
-# that differ only at their ends look the same at first.
-refuse() {
-    printf '>alpha\nAC--GTA\n>beta\n%s\n' "$1" >"$work/data/uneven.fas"
+# A refusal shows its whole text, wrapped: the window grows to hold it and a copy gives
+# all of it. The file's own name leads, its folder follows, however long.
+refuse() {  # refuse SAVE-NAME SHOT: "&Make" on the list, then the message window
     menu Right m
-    choose_file save "$2"
+    choose_file save "$1"
     confirm_dialog save
     wait_until "$bound" "the message window" visible_window --classname '^trevask-message$'
     message=$(visible_window --classname '^trevask-message$')
-    printf 'ERROR: the sequences of data/uneven.fas are not all of the same length: taxon 2 (beta) has %s characters, the first taxon 7' \
-        "${#1}" >"$work/expected"
-    sleep 0.3
-    shot "$message" "$3"
 }
+# message_is TEXT: the message window holds TEXT, and is tall enough for LINES lines.
+message_is() {
+    printf '%s' "$1" >"$work/expected"
+    wait_until "$bound" "the whole message text" text_at_is "$message" 100 24 "$work/expected"
+    local HEIGHT WIDTH X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$message")"
+    [ "$HEIGHT" -ge $((86 + ($2 - 1) * 17)) ] || fail "the message window is $HEIGHT pixels high for $2 lines"
+}
+printf '>alpha\nAC--GTA\n>beta\nACG\n' >"$work/data/uneven.fas"
 menu c
 xdotool mousemove --window "$main" 100 80 click 1
 xdotool type --delay 10 "data/uneven.fas"
-refuse ACG failed.nex message-window
+refuse failed.nex message-window
 [ ! -e data/failed.nex ] || fail "the refused run left data/failed.nex behind"
-refuse ACGT failed2.nex message-window-again  # while the first is still shown
-line="16 16 425 21"
-has_ink "$artifacts/message-window.png" $line || fail "the message line is blank"
-convert "$artifacts/message-window.png" -crop 425x21+16+16 +repage "$work/first.png"
-convert "$artifacts/message-window-again.png" -crop 425x21+16+16 +repage "$work/second.png"
-same_pixels "$work/first.png" "$work/second.png" || fail "the message window does not show the start of its text"
-wait_until "$bound" "the whole message text" text_at_is "$message" 100 24 "$work/expected"
-xdotool key End
-wait_until "$bound" "the End key in the message" clipboard_is "$work/expected"
-shot "$message" message-window-end
-convert "$artifacts/message-window-end.png" -crop 425x21+16+16 +repage "$work/end.png"
-! same_pixels "$work/first.png" "$work/end.png" || fail "the message text does not scroll to its end"
+message_is "ERROR: the sequences of uneven.fas are not all of the same length: taxon 2 (beta) has 3 characters, the first taxon 7
+Folder: data" 3
+shot "$message" message-window
+has_ink "$artifacts/message-window.png" 16 52 425 14 || fail "the message's last line is blank"
 # "OK" comes first in the window's tab order; Enter on it hides the window.
+xdotool key Tab Return
+wait_until "$bound" "Enter to press OK" no_visible_window --classname '^trevask-message$'
+
+# A missing file in a folder whose path alone is longer than the window is wide.
+deep="$work/data/$(printf 'loci%.0s' $(seq 40))"
+mkdir -p "$deep"
+menu c
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool type --delay 5 "$deep/locus_3.fas"
+refuse failed.nex message-long-path
+message_is "locus_3.fas: file not found
+Folder: $deep" 3
+shot "$message" message-long-path
 xdotool key Tab Return
 wait_until "$bound" "Enter to press OK" no_visible_window --classname '^trevask-message$'
 

@@ -169,13 +169,13 @@ TEST_F(MainWindow, FailedRunsShowTheirTextAndKeepThePreview) {
 
     make({four, dir.file("missing.fas"), four}, dir.file("bad.nex"));
     EXPECT_TRUE(form4.visible());
-    EXPECT_EQ(form4.Edit1->text(), "file not found: " + dir.file("missing.fas"));
+    EXPECT_EQ(form4.Edit1->text(), "missing.fas: file not found\nFolder: " + dir.path().string());
     EXPECT_EQ(preview(), before);
 
     // A second failure while the message is still up replaces its text.
     make({four, dir.write("five.fas", FiveTaxa)}, dir.file("bad.nex"));
     EXPECT_TRUE(form4.visible());
-    EXPECT_EQ(form4.Edit1->text(), "ERROR: the number of taxa varies among datasets: " + dir.file("five.fas"));
+    EXPECT_EQ(form4.Edit1->text(), "five.fas: ERROR: the number of taxa varies among datasets\nFolder: " + dir.path().string());
     EXPECT_EQ(form4.shows, 2);
     EXPECT_EQ(preview(), before);
     EXPECT_EQ(form1.N_files->text(), "2");
@@ -216,6 +216,53 @@ TEST_F(MainWindow, AFailedRunKeepsEveryEarlierFileAndARefusedOneWritesNone) {
     EXPECT_EQ(left, files.size() + 5);  // the outputs and the datasets: no temporary file stayed
 }
 
+// The message leads with what is wrong and the file's own name, however long its folder,
+// and names the folder whole below; the status line says nothing was written.
+TEST_F(MainWindow, AFailureNamesTheFileFirstAndItsFolderWhole) {
+    const std::filesystem::path deep = dir.path() / std::string(120, 'f') / std::string(120, 'g');
+    std::filesystem::create_directories(deep);
+    const std::string four = dir.write("four.fas", FourTaxa);
+    const std::string uneven = (deep / "uneven.fas").string();
+    trevask::testing::writeFile(uneven, ">t1 AC\n>t2 A\n>t3 AC\n>t4 AC\n");
+    struct Case {
+        std::vector<std::string> list;
+        std::string first;  // the first line shown starts so
+    };
+    const Case cases[] = {
+        {{four, (deep / "locus_3.fas").string()}, "locus_3.fas: file not found"},
+        {{four, dir.write("five.fas", FiveTaxa)}, "five.fas: ERROR: the number of taxa varies among datasets"},
+        {{uneven}, "ERROR: the sequences of uneven.fas"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        make(c.list, (deep / "out.nex").string());
+        const std::string text = form4.Edit1->text();
+        EXPECT_EQ(text.rfind(c.first, 0), 0u) << text;
+        const std::string folder = std::filesystem::path(c.list.back()).parent_path().string();
+        EXPECT_NE(text.find("\nFolder: " + folder), std::string::npos) << text;
+        EXPECT_EQ(text.find("bytes)"), std::string::npos) << "a path was cut: " << text;
+        EXPECT_EQ(form1.StatusLine->text().rfind("Nothing was written: " + c.first, 0), 0u) << form1.StatusLine->text();
+    }
+}
+
+// After a run the status line says what was written and where; the run's notes (here
+// the taxa renamed in the files for other programs) go to the message window.
+TEST_F(MainWindow, TheStatusLineSaysWhatWasWrittenAndTheNotesAreShown) {
+    make({dir.write("a.fas", FourTaxa)}, dir.file("plain.nex"));
+    EXPECT_EQ(form1.StatusLine->text(),
+              "Wrote plain.nex (4 taxa, 8 characters, 1 dataset, 2 gaps, 0 informative) in " + dir.path().string());
+    EXPECT_FALSE(form4.visible()) << "a run without notes shows no message";
+
+    form1.AlsoRaxmlNg1->click();
+    form1.AlsoGapTable1->click();
+    make({dir.write("odd.fas", ">O'Brien AC--GT\n>t2 ACTTGT\n>t3 A---GT\n>t4 ACTTG-\n")}, dir.file("study.nex"));
+    EXPECT_EQ(form1.StatusLine->text(), "Wrote study.nex (4 taxa, 8 characters, 1 dataset, 2 gaps, 0 informative), "
+                                        "study.phy, study.raxml.part, study.gaps.tsv in " + dir.path().string());
+    ASSERT_TRUE(form4.visible());
+    EXPECT_EQ(form4.Edit1->text(), form1.StatusLine->text() +
+                                       "\nNotes:\n- taxon renamed in the reader-ready files: O'Brien -> O_Brien");
+}
+
 TEST_F(MainWindow, AnEmptyLineInTheListIsAFileNotFound) {
     const std::string four = dir.write("four.fas", FourTaxa);
     form1.Memo1->setText(four + "\n\n" + four + "\n");
@@ -223,6 +270,7 @@ TEST_F(MainWindow, AnEmptyLineInTheListIsAFileNotFound) {
     dialogs.answers.push_back(dir.file("out.nex"));
     form1.Make1->click();
     EXPECT_EQ(form4.Edit1->text(), "file not found: an empty path as dataset 2");
+    EXPECT_EQ(form1.StatusLine->text(), "Nothing was written: file not found: an empty path as dataset 2");
 }
 
 TEST_F(MainWindow, CancelledMakeChangesNothing) {

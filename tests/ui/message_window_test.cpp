@@ -29,8 +29,34 @@ TEST_F(MessageWindow, ALongTextShowsFromItsStartAndCannotBeChanged) {
     EXPECT_TRUE(form4.Edit1->readonly());
     EXPECT_EQ(form4.Edit1->position(), 0);
     EXPECT_EQ(form4.Edit1->text(), text);
-    ASSERT_NE(form4.Edit1->tooltip(), nullptr);
-    EXPECT_EQ(std::string(form4.Edit1->tooltip()), text);
+}
+
+// One line keeps the window's size; a longer text makes it taller, line by line, so that
+// the whole text is in view, up to its most lines; the OK button stays below the text.
+TEST_F(MessageWindow, TheWindowGrowsToShowTheWholeText) {
+    const std::string folder = "/home/me/" + std::string(300, 'd');
+    struct Case {
+        std::string text;
+        int lines;
+    };
+    const Case cases[] = {
+        {"file not found", 1},
+        {"locus_3.fas: file not found\nFolder: /data", 2},
+        {"locus_3.fas: file not found\nFolder: " + folder, 0},  // a long line wraps: more than 2
+        {std::string(40, '\n'), TForm4::MaxLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        form4.showMessageWindow(c.text);
+        const int lines = form4.Edit1->lineCount();
+        if (c.lines > 0) EXPECT_EQ(std::min(lines, TForm4::MaxLines), c.lines);
+        else EXPECT_GT(lines, 2);
+        const int shown = std::min(lines, TForm4::MaxLines);
+        EXPECT_EQ(form4.h(), 86 + (shown - 1) * form4.Edit1->lineHeight());
+        EXPECT_EQ(form4.Edit1->h(), 21 + (shown - 1) * form4.Edit1->lineHeight());
+        EXPECT_GE(form4.Button1->y(), form4.Edit1->y() + form4.Edit1->h() + 8);
+        EXPECT_EQ(form4.w(), 460);
+    }
 }
 
 TEST_F(MessageWindow, ShowingItAgainWhileVisibleReplacesTheText) {

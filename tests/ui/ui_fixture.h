@@ -82,7 +82,8 @@ protected:
     ScriptedDialogs dialogs;
     NoDisplay<TForm3> form3{settings};
     NoDisplay<TForm4> form4;
-    TForm1 form1{settings, form3, form4, dialogs};
+    // Runs end before "&Make" returns.
+    TForm1 form1{settings, form3, form4, dialogs, kit::inlineWorker()};
     trevask::testing::TempDir dir;
 };
 

@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "kit/fonts.h"
+#include "kit/scale.h"
+#include "kit/worker.h"
 
 namespace kit {
 
@@ -36,7 +38,10 @@ Application& Application::current() {
 void Application::initialize() {
     registerFonts();
     fl_message_title_default("Trevask");
-    fl_message_font(UiFont, 12);
+    fl_message_font(UiFont, px(12));
+    Fl::scrollbar_size(px(16));
+    FL_NORMAL_SIZE = px(14);  // FLTK's own dialogs and tool tips
+    enableThreads();
 }
 
 void Application::createForm(Fl_Window& form) { forms_.push_back(&form); }
@@ -51,6 +56,11 @@ void Application::terminate() {
     for (Fl_Window* form : forms_) form->hide();
     // Dialogs and alert boxes that FLTK still shows.
     while (Fl_Window* window = Fl::first_window()) window->hide();
+}
+
+bool Application::ask(const std::string& question, const char* yes, const char* no) {
+    if (questionBox_) return questionBox_(question, yes, no);
+    return fl_choice("%s", no, yes, nullptr, question.c_str()) == 1;
 }
 
 void Application::showException(const std::exception& error) { showError(error.what()); }

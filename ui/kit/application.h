@@ -24,7 +24,8 @@ public:
     // The one application of the process; it exists from start-up to the end.
     static Application& current();
 
-    // Fonts and the error box's title. Needs no display.
+    // Fonts, the error box's title, FLTK's own sizes at the scale (kit::scale(), set
+    // before), and the wake-up of the event loop by worker threads. Needs no display.
     void initialize();
     // The first window registered is the main window, the one run() shows.
     void createForm(Fl_Window& form);
@@ -36,8 +37,15 @@ public:
     void showException(const std::exception& error);
     void showError(const std::string& text);
 
+    // Asks a question that `yes` or `no` answers, and waits for the answer; the default
+    // is FLTK's modal choice box (Escape answers `no`).
+    using QuestionBox = std::function<bool(const std::string& question, const char* yes, const char* no)>;
+    void setQuestionBox(QuestionBox box) { questionBox_ = std::move(box); }
+    bool ask(const std::string& question, const char* yes, const char* no);
+
 private:
     ErrorBox errorBox_;
+    QuestionBox questionBox_;
     std::vector<Fl_Window*> forms_;
 };
 

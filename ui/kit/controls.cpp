@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/application.h"
+#include "kit/scale.h"
 
 namespace kit {
 
@@ -31,7 +32,7 @@ void ClickHandler::notify() const {
     if (handler_) guarded(handler_);
 }
 
-Label::Label(int x, int y, int w, int h, const char* caption) : Fl_Box(x, y, w, h) {
+Label::Label(int x, int y, int w, int h, const char* caption) : Fl_Box(px(x), px(y), px(w), px(h)) {
     copy_label(caption);
     align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
     setFont(UiFont, UiSize);
@@ -39,7 +40,7 @@ Label::Label(int x, int y, int w, int h, const char* caption) : Fl_Box(x, y, w, 
 
 void Label::setFont(Fl_Font font, int size) {
     labelfont(font);
-    labelsize(size);
+    labelsize(px(size));
 }
 
 void Label::draw() {
@@ -47,7 +48,7 @@ void Label::draw() {
     draw_label(x(), y(), w(), h(), align());
 }
 
-Bevel::Bevel(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
+Bevel::Bevel(int x, int y, int w, int h) : Fl_Box(px(x), px(y), px(w), px(h)) {}
 
 void Bevel::draw() {
     fl_color(FL_DARK3);
@@ -56,10 +57,10 @@ void Bevel::draw() {
     fl_xyline(x(), y() + 1, x() + w() - 1);
 }
 
-Button::Button(int x, int y, int w, int h, const char* caption) : Fl_Button(x, y, w, h) {
+Button::Button(int x, int y, int w, int h, const char* caption) : Fl_Button(px(x), px(y), px(w), px(h)) {
     copy_label(caption);
     labelfont(UiFont);
-    labelsize(UiSize);
+    labelsize(px(UiSize));
     forwardClicks(*this, click_);
 }
 
@@ -73,7 +74,7 @@ int Button::handle(int event) {
     return Fl_Button::handle(event);
 }
 
-Edit::Edit(int x, int y, int w, int h, std::string_view text) : Fl_Input(x, y, w, h) {
+Edit::Edit(int x, int y, int w, int h, std::string_view text) : Fl_Input(px(x), px(y), px(w), px(h)) {
     setFont(UiFont, UiSize);
     setText(text);
 }
@@ -86,7 +87,7 @@ void Edit::setText(std::string_view text) {
 
 void Edit::setFont(Fl_Font font, int size) {
     textfont(font);
-    textsize(size);
+    textsize(px(size));
 }
 
 void Edit::setBorderless() {
@@ -96,8 +97,20 @@ void Edit::setBorderless() {
 
 void Edit::setReadOnly() { readonly(1); }
 
-CheckBox::CheckBox(int x, int y, int w, int h, bool checked) : Fl_Check_Button(x, y, w, h) {
-    labelsize(UiSize);
+ProgressBar::ProgressBar(int x, int y, int w, int h) : Fl_Progress(px(x), px(y), px(w), px(h)) {
+    minimum(0);
+    maximum(1);
+    color(FL_WHITE);
+    selection_color(FL_DARK_BLUE);
+    labelfont(UiFont);
+    labelsize(px(UiSize));
+    labelcolor(FL_BLACK);
+}
+
+void ProgressBar::setDone(double done) { value(static_cast<float>(done < 0 ? 0 : done > 1 ? 1 : done)); }
+
+CheckBox::CheckBox(int x, int y, int w, int h, bool checked) : Fl_Check_Button(px(x), px(y), px(w), px(h)) {
+    labelsize(px(UiSize));
     setChecked(checked);
     forwardClicks(*this, click_);
 }

@@ -7,6 +7,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Progress.H>
 
 #include <functional>
 #include <string>
@@ -71,6 +72,15 @@ public:
     // The text can be selected, copied and scrolled through but not changed. When it
     // is wider than the edit, its tool tip holds all of it, wrapped.
     void setReadOnly();
+};
+
+// A bar that fills from the left, with a text on it.
+class ProgressBar : public Fl_Progress {
+public:
+    ProgressBar(int x, int y, int w, int h);
+    // `done` from 0 to 1.
+    void setDone(double done);
+    void setText(const std::string& text) { copy_label(text.c_str()); }
 };
 
 // A check box without caption; the click handler runs after the state changed.

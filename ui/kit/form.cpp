@@ -5,10 +5,11 @@
 #include <FL/x.H>
 
 #include "kit/application.h"
+#include "kit/scale.h"
 
 namespace kit {
 
-Form::Form(int x, int y, int w, int h, const char* caption) : Fl_Double_Window(x, y, w, h) {
+Form::Form(int x, int y, int w, int h, const char* caption) : Fl_Double_Window(px(x), px(y), px(w), px(h)) {
     copy_label(caption);
     clear_visible();
     // Without its own class a window takes the class of the first one given one.
@@ -26,6 +27,28 @@ void Form::anchorToAllEdges(Fl_Widget& part) {
     growth->hide();
     resizable(growth);
     size_range(w(), h());
+}
+
+void Form::growRightOfAndBelow(int column, int row) {
+    begin();
+    auto* growth = new Fl_Box(px(column), px(row), 1, h() - px(row));
+    end();
+    growth->hide();
+    resizable(growth);
+    size_range(w(), h());
+}
+
+void Form::setOwner(Form& owner) {
+    owner_ = &owner;
+    owner.owned_.push_back(this);
+}
+
+int Form::handle(int event) {
+    const int handled = Fl_Double_Window::handle(event);
+    if (event == FL_PUSH)
+        for (Form* window : owned_)
+            if (window->shown() && window->visible()) window->Fl_Double_Window::show();  // raises it, focus kept here
+    return handled;
 }
 
 void Form::show() {

@@ -4,6 +4,7 @@
 #include <FL/Fl_Double_Window.H>
 
 #include <functional>
+#include <vector>
 
 namespace kit {
 
@@ -26,22 +27,31 @@ public:
     // right and bottom edges; every other part keeps its place and size. The
     // window does not shrink below its first size.
     void anchorToAllEdges(Fl_Widget& part);
+    // When the window is resized, every edge right of `column` moves with its right
+    // edge and every edge below `row` with its bottom (pixels at scale 1): parts that
+    // cross them grow, parts past them move, all others keep their place and size. The
+    // window does not shrink below its first size.
+    void growRightOfAndBelow(int column, int row);
 
     // The part that has the keyboard focus whenever the window is shown.
     void setFirstControl(Fl_Widget& part) { firstControl_ = &part; }
     // While both are on the screen the window stays above `owner`, as its dialog
     // does, without blocking it.
-    void setOwner(Fl_Window& owner) { owner_ = &owner; }
+    // A click in the owner raises the window too, for window managers that ignore the
+    // hint (twm) and for none.
+    void setOwner(Form& owner);
 
     // Shows the window (an open one comes to the front) and focuses its first control.
     void show() override;
+    int handle(int event) override;
 
 private:
     void closeRequested();
 
     std::function<void()> onClose_;
     Fl_Widget* firstControl_ = nullptr;
-    Fl_Window* owner_ = nullptr;
+    Form* owner_ = nullptr;
+    std::vector<Form*> owned_;
 };
 
 }  // namespace kit

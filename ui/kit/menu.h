@@ -25,6 +25,9 @@ public:
     const std::string& path() const { return path_; }
     // The tick of a check item; click() flips it before the handler runs.
     bool checked() const;
+    // An item that cannot be chosen is shown greyed.
+    void setEnabled(bool enabled);
+    bool enabled() const;
     void notify() const { click_.notify(); }
 
 private:
@@ -40,14 +43,15 @@ public:
     MainMenu(int x, int y, int w, int h);
 
     MenuItem* addMenu(const std::string& caption);
-    MenuItem* addItem(const MenuItem& menu, const std::string& caption);
+    // `shortcut` is FLTK's key code (FL_CTRL + 'o'); the menu shows it beside the caption.
+    MenuItem* addItem(const MenuItem& menu, const std::string& caption, int shortcut = 0);
     // An item with a tick that each choosing flips; it starts unticked.
     MenuItem* addCheckItem(const MenuItem& menu, const std::string& caption);
     // A line below `item`, before the items that follow it.
     void addDividerAfter(const MenuItem& item);
 
 private:
-    MenuItem* addEntry(const MenuItem& menu, const std::string& caption, int flags);
+    MenuItem* addEntry(const MenuItem& menu, const std::string& caption, int flags, int shortcut = 0);
 
     std::vector<std::unique_ptr<MenuItem>> items_;
 };

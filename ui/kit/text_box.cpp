@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "kit/application.h"
+#include "kit/scale.h"
+#include "kit/uri_list.h"
 
 namespace kit {
 
@@ -15,9 +17,19 @@ namespace kit {
 // font, which needs the display) and keeps its vertical scroll bar always on.
 class TextBox::Editor : public Fl_Text_Editor {
 public:
-    Editor(int x, int y, int w, int h, Fl_Text_Buffer& buffer) : Fl_Text_Editor(x, y, w, h), pending_(&buffer) {}
+    Editor(int x, int y, int w, int h, Fl_Text_Buffer& buffer, TextBox& box)
+        : Fl_Text_Editor(x, y, w, h), pending_(&buffer), box_(box) {}
 
     int handle(int event) override {
+        // Files dropped (or pasted) from a file manager come as a list of addresses.
+        if (event == FL_PASTE) {
+            const std::string text(Fl::event_text() ? Fl::event_text() : "", Fl::event_length());
+            if (box_.takeDroppedPaths(text)) return 1;
+            if (!buffer()) {  // not on the screen yet
+                pending_->append(text.c_str());
+                return 1;
+            }
+        }
         if (event == FL_SHOW && pending_) {
             Fl_Text_Buffer* buffer = pending_;
             pending_ = nullptr;
@@ -57,6 +69,7 @@ private:
     }
 
     Fl_Text_Buffer* pending_;
+    TextBox& box_;
     bool endOnShow_ = false;
 };
 
@@ -71,10 +84,10 @@ std::string takeText(char* text) {
 
 }  // namespace
 
-TextBox::TextBox(int x, int y, int w, int h) : Fl_Group(x, y, w, h), buffer_(std::make_unique<Fl_Text_Buffer>()) {
+TextBox::TextBox(int x, int y, int w, int h) : Fl_Group(px(x), px(y), px(w), px(h)), buffer_(std::make_unique<Fl_Text_Buffer>()) {
     // Loading a file must never raise FLTK's own alert about its encoding.
     buffer_->transcoding_warning_action = nullptr;
-    view_ = new Editor(x, y, w, h, *buffer_);
+    view_ = new Editor(this->x(), this->y(), this->w(), this->h(), *buffer_, *this);
     // Tab moves the focus on instead of typing a tab: a path holds no tabs.
     view_->add_key_binding(FL_Tab, FL_TEXT_EDITOR_ANY_STATE, [](int, Fl_Text_Editor*) { return 0; });
     end();
@@ -90,7 +103,7 @@ std::string TextBox::text() const { return takeText(buffer_->text()); }
 
 void TextBox::setFont(Fl_Font font, int size) {
     view_->textfont(font);
-    view_->textsize(size);
+    view_->textsize(px(size));
 }
 
 void TextBox::setFocus() {
@@ -100,6 +113,12 @@ void TextBox::setFocus() {
 void TextBox::moveInsertionToEnd() { view_->moveToEnd(); }
 
 int TextBox::insertionPoint() const { return view_->insertionPoint(); }
+
+void TextBox::paste(const std::string& text) {
+    Fl::e_text = const_cast<char*>(text.c_str());
+    Fl::e_length = static_cast<int>(text.size());
+    view_->handle(FL_PASTE);
+}
 
 Memo::Memo(int x, int y, int w, int h) : TextBox(x, y, w, h) {
     setFont(UiFont, UiSize);
@@ -135,6 +154,13 @@ void Memo::addLine(std::string_view line) {
         textBuffer().append((std::string(line) + '\n').c_str());
     }
     moveInsertionToEnd();
+}
+
+bool Memo::takeDroppedPaths(const std::string& text) {
+    const auto paths = pathsOfUriList(text);
+    if (!paths) return false;
+    for (const std::string& path : *paths) addLine(path);
+    return true;
 }
 
 void Memo::clear() { setText(""); }

@@ -33,9 +33,14 @@ public:
     void moveInsertionToEnd();
     // Where typing goes: a byte position in the text.
     int insertionPoint() const;
+    // Hands `text` to the view as a drop or a paste does (a Memo takes a list of file
+    // addresses as paths; other text goes in where the insertion point is).
+    void paste(const std::string& text);
 
 protected:
     TextBox(int x, int y, int w, int h);
+    // A pasted or dropped text: true when it was taken as something other than typing.
+    virtual bool takeDroppedPaths(const std::string&) { return false; }
 
 private:
     std::unique_ptr<Fl_Text_Buffer> buffer_;  // outlives the view: see ~TextBox
@@ -56,8 +61,13 @@ public:
     void addLine(std::string_view line);
     void clear();
     void setText(std::string_view text);
+    // A list of file addresses, dropped from a file manager or pasted, adds their paths,
+    // each as a last line as addLine does.
     // Runs after every change of the text, typed or made by the program.
     void onChange(std::function<void()> handler) { onChange_ = std::move(handler); }
+
+protected:
+    bool takeDroppedPaths(const std::string& text) override;
 
 private:
     static void modified(int pos, int inserted, int deleted, int restyled, const char* text, void* self);

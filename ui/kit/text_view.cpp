@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "kit/scale.h"
+
 namespace kit {
 
 namespace {
@@ -26,7 +28,7 @@ int nextColumn(char c, int column) {
 
 }  // namespace
 
-TextView::TextView(int x, int y, int w, int h) : Fl_Group(x, y, w, h) {
+TextView::TextView(int x, int y, int w, int h) : Fl_Group(px(x), px(y), px(w), px(h)) {
     box(FL_DOWN_BOX);
     color(FL_WHITE);
     selection_color(FL_SELECTION_COLOR);
@@ -50,7 +52,7 @@ TextView::TextView(int x, int y, int w, int h) : Fl_Group(x, y, w, h) {
 
 void TextView::setFont(Fl_Font font, int size) {
     font_ = font;
-    size_ = size;
+    size_ = px(size);
     redraw();
 }
 
