@@ -145,7 +145,10 @@ TEST_F(MainWindow, MakeShowsTheWrittenFileInThePreview) {
     const std::string written = readFile(dir.file("out.nex"));
     EXPECT_EQ(written.rfind("#NEXUS", 0), 0u);
     EXPECT_EQ(preview(), written);
-    EXPECT_FALSE(form4.visible());
+    // No failure: the window shows the run's note that b.fas names its taxa otherwise.
+    ASSERT_TRUE(form4.visible());
+    EXPECT_EQ(form4.Edit1->text().rfind(form1.StatusLine->text() + "\nNotes:\n- ", 0), 0u) << form4.Edit1->text();
+    EXPECT_NE(form4.Edit1->text().find("u1"), std::string::npos);
     EXPECT_TRUE(errors.empty());
 }
 
