@@ -72,7 +72,9 @@ private:
     bool stopped();
     std::tm headerTime();
     InputOptions inputOptions() const {
-        return InputOptions{options_.inputFormat, options_.threads, settings_.fastaNaming};
+        InputOptions input{options_.inputFormat, options_.threads, settings_.fastaNaming};
+        input.dataType = settings_.dataType;
+        return input;
     }
     void report(std::int64_t scanned, std::int64_t total) const;
 

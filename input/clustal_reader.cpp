@@ -23,6 +23,18 @@ constexpr std::array<char, 256> makeCells() {
 }
 constexpr std::array<char, 256> Cells = makeCells();
 
+constexpr std::array<char, 256> makeResidues() {
+    std::array<char, 256> cells{};
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        cells[static_cast<unsigned char>(c)] = c;
+        cells[static_cast<unsigned char>(c - 'A' + 'a')] = c;
+    }
+    cells[static_cast<unsigned char>('-')] = '-';
+    cells[static_cast<unsigned char>('?')] = '?';
+    return cells;
+}
+constexpr std::array<char, 256> Residues = makeResidues();
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::vector<std::string_view> wordsOf(std::string_view line) {
@@ -52,7 +64,10 @@ bool allDigits(std::string_view word) {
 
 class ClustalParser {
 public:
-    explicit ClustalParser(const std::string& path) { dataset_.path = path; }
+    ClustalParser(const std::string& path, DataType dataType)
+        : cells_(dataType == DataType::Protein ? Residues : Cells), protein_(dataType == DataType::Protein) {
+        dataset_.path = path;
+    }
 
     Result<Dataset, std::string> parse(std::string_view text) {
         bool titled = false;
@@ -75,6 +90,9 @@ public:
     }
 
 private:
+    const std::array<char, 256>& cells_;
+    bool protein_;
+
     bool takeLine(std::string_view line) {
         if (wordsOf(line).empty()) return endBlock();
         if (isBlank(line.front())) return true;  // conservation marks
@@ -100,8 +118,10 @@ private:
         const std::size_t from = sequence.size();
         sequence.resize(from + cells.size());
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            const char cell = Cells[static_cast<unsigned char>(cells[i])];
-            if (cell == 0) return failed("expected a nucleotide, an IUPAC code, '-' or '?', found " + shown(cells[i]));
+            const char cell = cells_[static_cast<unsigned char>(cells[i])];
+            if (cell == 0)
+                return failed(std::string(protein_ ? "expected a residue letter" : "expected a nucleotide, an IUPAC code") +
+                              ", '-' or '?', found " + shown(cells[i]));
             sequence[from + i] = cell;
         }
         return true;
@@ -148,8 +168,8 @@ private:
 
 }  // namespace
 
-Result<Dataset, std::string> parseClustal(std::string_view text, const std::string& path) {
-    return ClustalParser(path).parse(text);
+Result<Dataset, std::string> parseClustal(std::string_view text, const std::string& path, DataType dataType) {
+    return ClustalParser(path, dataType).parse(text);
 }
 
 }  // namespace trevask

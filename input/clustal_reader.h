@@ -15,7 +15,9 @@ namespace trevask {
 // lines: one line a taxon, "NAME SEQUENCE" with an optional residue count, in the same
 // order in every block; lines that start with a blank (the conservation marks) are skipped.
 // Cells are nucleotides or IUPAC codes in either case, '-' and '?'; they are written in
-// upper case, X as N. On failure the text names `path`, the line and what was expected.
-Result<Dataset, std::string> parseClustal(std::string_view text, const std::string& path);
+// upper case, X as N. Protein cells are letters, '-' and '?', in upper case. On failure
+// the text names `path`, the line and what was expected.
+Result<Dataset, std::string> parseClustal(std::string_view text, const std::string& path,
+                                          DataType dataType = DataType::Dna);
 
 }  // namespace trevask

@@ -126,18 +126,20 @@ private:
 
 ReadFailure malformed(std::string text) { return ReadFailure{ReadFailure::Kind::Malformed, Error{}, std::move(text)}; }
 
-Result<InputFile, ReadFailure> clustalFile(std::string_view text, const std::string& path) {
-    Result<Dataset, std::string> dataset = parseClustal(text, path);
+Result<InputFile, ReadFailure> clustalFile(std::string_view text, const std::string& path, DataType dataType) {
+    Result<Dataset, std::string> dataset = parseClustal(text, path, dataType);
     if (!dataset) return malformed(dataset.error());
     return InputFile{std::move(*dataset), {}, {}};
 }
 
 Result<InputFile, ReadFailure> readThroughNcl(NclSource source, const std::string& path, InputFormat format,
-                                              std::string_view head) {
+                                              std::string_view head, DataType dataType) {
     if (auto tooLarge = oversized(format, head, source.size, path)) return malformed(*tooLarge);
     if (head.substr(0, ByteOrderMark.size()) == ByteOrderMark) source.start = ByteOrderMark.size();
     std::string error;
-    auto alignment = readNclAlignment(source, path, nclFormat(format), error);
+    CellSymbols symbols;
+    symbols.dataType = dataType;
+    auto alignment = readNclAlignment(source, path, nclFormat(format), error, symbols);
     if (!alignment) return malformed(error);
     return InputFile{std::move(alignment->dataset), std::move(alignment->charsets),
                      std::move(alignment->charsetRefusal), alignment->ownMatrix};
@@ -156,16 +158,16 @@ ByteSource memorySource(std::string_view bytes) {
 
 
 Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format,
-                                          FastaNaming naming, bool ownMatrix) {
+                                          FastaNaming naming, bool ownMatrix, DataType dataType) {
     if (format == InputFormat::Detect) format = detectFormat(bytes);
     if (format == InputFormat::Fasta || format == InputFormat::Detect)
         return InputFile{parseDataset(bytes, path, naming), {}, {}};
-    if (format == InputFormat::Clustal) return clustalFile(bytes, path);
+    if (format == InputFormat::Clustal) return clustalFile(bytes, path, dataType);
     ByteScan scan(format);
     scan.feed(bytes);
     if (auto refused = scan.refusal(path)) return malformed(*refused);
     NclSource source{memorySource(bytes), 0, bytes.size(), 1, ownMatrix};
-    return readThroughNcl(std::move(source), path, format, bytes.substr(0, HeadSize));
+    return readThroughNcl(std::move(source), path, format, bytes.substr(0, HeadSize), dataType);
 }
 
 namespace {
@@ -202,7 +204,8 @@ Status scanFile(int fd, ByteScan& scan) {
     }
 }
 
-Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, InputFormat format, FastaNaming naming) {
+Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, InputFormat format, FastaNaming naming,
+                                          DataType dataType) {
     std::string text;
     FormatSniffer sniffer;
     bool wanted = format == InputFormat::Detect;
@@ -226,7 +229,7 @@ Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, Input
         }
     }
     if (fasta) return InputFile{fasta->finish(), {}, {}};
-    return parseInput(text, path, format, naming);
+    return parseInput(text, path, format, naming, true, dataType);
 }
 
 }  // namespace
@@ -315,7 +318,7 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
         const Result<FileInfo> info = fileInfo(file->get());
         if (!info) return ReadFailure{Kind::CannotOpen, info.error(), {}};
         if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR}, {}};
-        if (!info->regular) return readStream(file->get(), path, format, options.naming);
+        if (!info->regular) return readStream(file->get(), path, format, options.naming, options.dataType);
         if (format != InputFormat::Fasta) {
             FormatSniffer sniffer;
             if (const Status read = sniff(file->get(), sniffer, head); !read)
@@ -326,7 +329,7 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
             LargeBuffer text;
             if (const Status read = readAll(file->get(), text, static_cast<std::size_t>(info->size)); !read)
                 return ReadFailure{Kind::ReadError, read.error(), {}};
-            return clustalFile(text.view(), path);
+            return clustalFile(text.view(), path, options.dataType);
         }
         if (format != InputFormat::Fasta && format != InputFormat::Detect) {
             ByteScan scan(format);
@@ -345,7 +348,7 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
     const int fd = file->get();
     NclSource source{[fd](char* into, std::size_t n, std::uint64_t offset) { return readAt(fd, into, n, offset); },
                      0, size, options.threads, options.ownMatrix};
-    return readThroughNcl(std::move(source), path, format, head);
+    return readThroughNcl(std::move(source), path, format, head, options.dataType);
 }
 
 }  // namespace trevask

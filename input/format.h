@@ -56,6 +56,7 @@ struct InputOptions {
     unsigned threads = 1;                       // for reading large files
     FastaNaming naming;                         // how FASTA-like name lines name the taxa
     bool ownMatrix = true;                      // a NEXUS matrix read by our own reader where it can be
+    DataType dataType = DataType::Dna;          // protein: NEXUS, PHYLIP and Clustal cells read as residues
 };
 
 // A dataset as read, with the character sets its file defines (NEXUS SETS or
@@ -87,6 +88,7 @@ std::optional<HeldData> dataHeldBy(const std::string& path);
 // The same for bytes in memory (fuzzing and tests): only ever Malformed.
 // `ownMatrix` false: a NEXUS matrix read by NCL alone.
 Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::string& path, InputFormat format,
-                                          FastaNaming naming = {}, bool ownMatrix = true);
+                                          FastaNaming naming = {}, bool ownMatrix = true,
+                                          DataType dataType = DataType::Dna);
 
 }  // namespace trevask

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <memory>
 #include <new>
+#include <set>
 
 // NCL ends the program when one of its own checks fails, on some malformed files. This
 // definition takes the place of its handler (the library calls it through its exported
@@ -118,6 +119,7 @@ private:
         const auto type = this->GetDataType();
         if (type != NxsCharactersBlock::dna && type != NxsCharactersBlock::rna && type != NxsCharactersBlock::nucleotide)
             return std::nullopt;
+        if (own_->symbols.dataType != DataType::Dna) return std::nullopt;
         if (this->transposing || this->tokens || !this->labels || !this->userEquates.empty() ||
             this->datatypeMapperVec.size() != 1 || this->GetStatesFormat() != NxsCharactersBlock::STATES_PRESENT ||
             !this->eliminated.empty())
@@ -276,7 +278,34 @@ char iupac(unsigned bits, bool rna) {
 }
 
 // One byte for every state code of the matrix, indexed by code - NXS_GAP_STATE_CODE.
+// The letter for a set of protein states: the residue of a single state, B, Z or J for
+// the pairs they stand for, X for any other set.
+char residue(const std::set<NxsDiscreteStateCell>& states, const std::string& symbols) {
+    std::string letters;
+    for (const NxsDiscreteStateCell state : states)
+        if (state >= 0 && static_cast<std::size_t>(state) < symbols.size())
+            letters += static_cast<char>(std::toupper(static_cast<unsigned char>(symbols[static_cast<std::size_t>(state)])));
+    if (letters.size() == 1) return letters[0];
+    std::sort(letters.begin(), letters.end());
+    return letters == "DN" ? 'B' : letters == "EQ" ? 'Z' : letters == "IL" ? 'J' : 'X';
+}
+
+std::vector<char> proteinCellTable(const NxsDiscreteDatatypeMapper& mapper, CellSymbols symbols) {
+    const NxsDiscreteStateCell highest = mapper.GetHighestStateCode();
+    std::vector<char> table(static_cast<std::size_t>(highest - NXS_GAP_STATE_CODE + 1), 'X');
+    table[0] = symbols.gap;
+    table[static_cast<std::size_t>(NXS_MISSING_CODE - NXS_GAP_STATE_CODE)] = symbols.missing;
+    const std::string letters = mapper.GetSymbols();
+    for (NxsDiscreteStateCell code = 0; code <= highest; ++code) {
+        const auto& states = mapper.GetStateSetForCode(code);
+        const bool gapOnly = states.size() == 1 && states.count(NXS_GAP_STATE_CODE) > 0;
+        table[static_cast<std::size_t>(code - NXS_GAP_STATE_CODE)] = gapOnly ? symbols.gap : residue(states, letters);
+    }
+    return table;
+}
+
 std::vector<char> cellTable(const NxsDiscreteDatatypeMapper& mapper, bool rna, CellSymbols symbols) {
+    if (symbols.dataType == DataType::Protein) return proteinCellTable(mapper, symbols);
     const NxsDiscreteStateCell highest = mapper.GetHighestStateCode();
     std::vector<char> table(static_cast<std::size_t>(highest - NXS_GAP_STATE_CODE + 1), 'N');
     table[0] = symbols.gap;
@@ -444,8 +473,8 @@ std::vector<Charset> charsetsOf(QuietReader& reader, NxsCharactersBlock& block, 
     return sets;
 }
 
-// The one DNA, RNA or nucleotide character block of what was read.
-NxsCharactersBlock* onlyBlock(QuietReader& reader, const std::string& path, std::string& error) {
+// The one DNA, RNA or nucleotide character block of what was read (protein, for protein data).
+NxsCharactersBlock* onlyBlock(QuietReader& reader, const std::string& path, std::string& error, DataType dataType) {
     std::vector<NxsCharactersBlock*> blocks;
     for (unsigned t = 0; t < reader.GetNumTaxaBlocks(); ++t) {
         NxsTaxaBlock* taxa = reader.GetTaxaBlock(t);
@@ -462,6 +491,15 @@ NxsCharactersBlock* onlyBlock(QuietReader& reader, const std::string& path, std:
         return nullptr;
     }
     const auto type = blocks.front()->GetDataType();
+    if (dataType == DataType::Protein) {
+        if (type == NxsCharactersBlock::protein) return blocks.front();
+        error = "ERROR: " + path + " holds " +
+                (type == NxsCharactersBlock::dna || type == NxsCharactersBlock::rna || type == NxsCharactersBlock::nucleotide
+                     ? std::string("nucleotide data")
+                     : std::string(datatypeName(type))) +
+                "; with --datatype protein only protein data can be coded";
+        return nullptr;
+    }
     if (type != NxsCharactersBlock::dna && type != NxsCharactersBlock::rna && type != NxsCharactersBlock::nucleotide) {
         error = "ERROR: " + path + " holds " + datatypeName(type) + "; only DNA, RNA or nucleotide data can be coded";
         return nullptr;
@@ -469,8 +507,11 @@ NxsCharactersBlock* onlyBlock(QuietReader& reader, const std::string& path, std:
     return blocks.front();
 }
 
-std::vector<MultiFormatReader::DataFormatType> attempts(NclFormat format) {
+std::vector<MultiFormatReader::DataFormatType> attempts(NclFormat format, DataType dataType) {
     using F = MultiFormatReader;
+    if (format == NclFormat::Phylip && dataType == DataType::Protein)
+        return {F::RELAXED_PHYLIP_AA_FORMAT, F::INTERLEAVED_RELAXED_PHYLIP_AA_FORMAT, F::PHYLIP_AA_FORMAT,
+                F::INTERLEAVED_PHYLIP_AA_FORMAT};
     switch (format) {
         case NclFormat::Nexus: return {F::NEXUS_FORMAT};
         case NclFormat::Phylip:  // DNA first, then RNA (a U is no DNA state)
@@ -491,7 +532,7 @@ std::optional<NclAlignment> readOnce(const NclSource& source, const std::string&
     QuietReader reader(source.size - std::min(source.start, source.size), &own);
     try {
         reader.ReadStream(in, type, path.c_str());
-        NxsCharactersBlock* block = onlyBlock(reader, path, failure.text);
+        NxsCharactersBlock* block = onlyBlock(reader, path, failure.text, symbols.dataType);
         if (!block) return std::nullopt;
         std::string refusal;
         auto charsets = charsetsOf(reader, *block, in, path, refusal);
@@ -515,7 +556,7 @@ std::optional<NclAlignment> readOnce(const NclSource& source, const std::string&
 std::optional<NclAlignment> readNclAlignment(const NclSource& source, const std::string& path, NclFormat format,
                                              std::string& error, CellSymbols symbols) {
     std::optional<Failure> first;  // the most common layout's complaint says most
-    for (const auto type : attempts(format)) {
+    for (const auto type : attempts(format, symbols.dataType)) {
         Failure failure;
         bool own = source.ownMatrix && format == NclFormat::Nexus;
         try {

@@ -17,9 +17,12 @@ enum class NclFormat { Nexus, Phylip };
 // Cells are written back as one byte each: the file's gap symbol becomes `gap`, its
 // missing symbol `missing` (a nucleotide-or-gap character), states and ambiguity sets
 // their upper-case IUPAC letter.
+// In protein data, states are their residue letters and a set of states X (B, Z and J
+// for the pairs they stand for).
 struct CellSymbols {
     char gap = '-';
     char missing = '?';
+    DataType dataType = DataType::Dna;  // protein: only a protein matrix is read
 };
 
 struct NclAlignment {

@@ -88,3 +88,54 @@ TEST_F(Protein, ResiduesThatSomeProgramRefusesStopTheirFiles) {
 
 }  // namespace
 }  // namespace trevask
+
+namespace trevask {
+namespace {
+
+// NEXUS, PHYLIP and Clustal protein files give the FASTA file's coding, but for the
+// [Datafile: ...] line: their gap and missing symbols become '-' and '?', residues
+// upper case, and a set of residues X.
+TEST_F(Protein, NexusPhylipAndClustalProteinFilesAreReadAlike) {
+    const std::string nexus =
+        "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=5 NCHAR=15;\nFORMAT DATATYPE=PROTEIN GAP=. MISSING=?;\nMATRIX\n"
+        "Homo_sapiens      MKV.LLAGNXQWRDE\nPan_troglodytes   MKVALL..N{ST}QWR..\nGorilla_gorilla   MK..LLAGN?QWRDE\n"
+        "Pongo_abelii      mkvall..nxqwrde\nMacaca_mulatta    MKVALLAGNWQ.RDE\n;\nEND;\n";
+    const std::string phylip =
+        "5 15\nHomo_sapiens MKV-LLAGNXQWRDE\nPan_troglodytes MKVALL--NXQWR--\nGorilla_gorilla MK--LLAGN?QWRDE\n"
+        "Pongo_abelii MKVALL--NxQWRDE\nMacaca_mulatta MKVALLAGNWQ-RDE\n";
+    const std::string clustal =
+        "CLUSTAL W (1.83) multiple sequence alignment\n\n"
+        "Homo_sapiens      MKV-LLAGNX\nPan_troglodytes   MKVALL--NX\nGorilla_gorilla   MK--LLAGN?\n"
+        "Pongo_abelii      MKVALL--NX\nMacaca_mulatta    MKVALLAGNW\n                  ** *..   \n\n"
+        "Homo_sapiens      QWRDE\nPan_troglodytes   QWR--\nGorilla_gorilla   QWRDE\nPongo_abelii      qwrde\n"
+        "Macaca_mulatta    Q-RDE\n";
+    const auto coded = [&](const std::string& file) {
+        const CliResult r = run({"--datatype", "protein", "-o", "out.nex", file});
+        EXPECT_EQ(r.exitCode, 0) << file << ": " << r.err;
+        std::string text = readFile(dir.file("out.nex"));
+        text.erase(text.find("[Datafile: "), text.find('\n', text.find("[Datafile: ")) - text.find("[Datafile: "));
+        return text;
+    };
+    dir.write("p.nex", nexus);
+    dir.write("p.phy", phylip);
+    dir.write("p.aln", clustal);
+    // The FASTA-like reader keeps the case of every cell; the others write residues upper case.
+    std::string upper = readFile(dir.file("cytb.faa"));
+    upper.replace(upper.find("NxQ"), 3, "NXQ");
+    dir.write("upper.faa", upper);
+    const std::string fasta = coded("upper.faa");
+    EXPECT_NE(fasta.find("DATATYPE=PROTEIN"), std::string::npos);
+    EXPECT_EQ(coded("p.nex"), fasta);
+    EXPECT_EQ(coded("p.phy"), fasta);
+    EXPECT_EQ(coded("p.aln"), fasta);
+
+    // A nucleotide NEXUS file is no protein alignment.
+    dir.write("dna.nex", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=4;\nFORMAT DATATYPE=DNA GAP=-;\nMATRIX\na ACGT\nb AC-T\n;\nEND;\n");
+    const CliResult dna = run({"--datatype", "protein", "-o", "out.nex", "dna.nex"});
+    EXPECT_EQ(dna.exitCode, 1);
+    EXPECT_EQ(dna.err, "trevask-cli: ERROR: dna.nex holds nucleotide data; with --datatype protein only protein data "
+                       "can be coded\n");
+}
+
+}  // namespace
+}  // namespace trevask
