@@ -115,13 +115,14 @@ ChildResult measure(const std::string& path, const std::string& output, unsigned
     return best;
 }
 
-// A hash of the output file without its [Datafile: ...] line, which names the input,
-// read a line at a time: this process stays small, as its children start with its pages.
+// A hash of the output file without its time and its [Datafile: ...] line, which names
+// the input, read a line at a time: this process stays small, as its children start with
+// its pages.
 std::uint64_t outputHash(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
     for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("[Datafile: ")) continue;
+        if (line.starts_with("[Datafile: ") || line.starts_with("[File written by program")) continue;
         for (const char c : line + '\n') hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     }
     return hash;
@@ -136,7 +137,6 @@ struct Figures {
 int run(const Request& r) {
     const std::string dir = r.dir;
     std::filesystem::create_directories(dir);
-    ::setenv("SOURCE_DATE_EPOCH", "0", 1);  // the same header time in every output
     std::vector<std::string> rows;
     std::vector<std::string> names;
     {

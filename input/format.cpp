@@ -11,6 +11,7 @@
 #include "input/format_text.h"
 #include "input/ncl_reader.h"
 #include "platform/file_io.h"
+#include "platform/parallel.h"
 
 namespace trevask {
 namespace {
@@ -95,18 +96,25 @@ NclFormat nclFormat(InputFormat format) { return format == InputFormat::Nexus ? 
 // 0xFF; PHYLIP files are ASCII.
 class ByteScan {
 public:
-    explicit ByteScan(InputFormat format) : asciiOnly_(format != InputFormat::Nexus) {}
+    // `atStart`: the bytes fed start the file (a piece after the first does not).
+    explicit ByteScan(InputFormat format, bool atStart = true)
+        : asciiOnly_(format != InputFormat::Nexus), started_(!atStart) {}
 
     // Returns false once a refused byte is found. A byte-order mark at the start is
     // skipped, as the readers skip it.
     bool feed(std::string_view bytes) {
         if (!started_ && bytes.substr(0, ByteOrderMark.size()) == ByteOrderMark) bytes.remove_prefix(ByteOrderMark.size());
         started_ = true;
-        const auto refused = [this](char c) { return c == '\xFF' || (asciiOnly_ && static_cast<unsigned char>(c) > 0x7F); };
-        const auto at = std::find_if(bytes.begin(), bytes.end(), refused);
-        lines_ += static_cast<std::size_t>(std::count(bytes.begin(), at, '\n'));
-        if (at != bytes.end()) found_ = static_cast<unsigned char>(*at);
+        const std::size_t at = firstRefused(bytes);
+        lines_ += lineBreaks(bytes.substr(0, at));
+        if (at < bytes.size()) found_ = static_cast<unsigned char>(bytes[at]);
         return found_ == 0;
+    }
+    // Takes the scan of the bytes that follow those fed here.
+    void follow(const ByteScan& next) {
+        if (found_ != 0) return;
+        lines_ += next.lines_;
+        found_ = next.found_;
     }
     std::optional<std::string> refusal(const std::string& path) const {
         if (found_ == 0) return std::nullopt;
@@ -118,6 +126,33 @@ public:
     }
 
 private:
+    // The LF bytes, eight at a time: a byte of `word ^ LFs` is zero where an LF stands.
+    static std::size_t lineBreaks(std::string_view bytes) {
+        constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
+        std::size_t count = 0, i = 0;
+        for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
+            std::memcpy(&word, bytes.data() + i, 8);
+            const std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0AULL;
+            const std::uint64_t zeros = ~(((x & Low7) + Low7) | x | Low7);  // the top bit of each zero byte
+            count += static_cast<std::size_t>(((zeros >> 7) * 0x0101010101010101ULL) >> 56);
+        }
+        return count + static_cast<std::size_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), '\n'));
+    }
+
+    std::size_t firstRefused(std::string_view bytes) const {
+        if (!asciiOnly_) {
+            const void* at = std::memchr(bytes.data(), 0xFF, bytes.size());
+            return at ? static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()) : bytes.size();
+        }
+        std::size_t i = 0;
+        for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {  // eight bytes at a time while all are ASCII
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+        }
+        while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) <= 0x7F) ++i;
+        return i;
+    }
+
     bool asciiOnly_;
     bool started_ = false;
     std::size_t lines_ = 0;
@@ -194,14 +229,34 @@ namespace {
 
 // A pipe or device, read once from its start: FASTA-like data as they come, other
 // formats whole, since what the detection has read of them cannot be read again.
-Status scanFile(int fd, ByteScan& scan) {
+Status scanFile(int fd, ByteScan& scan, std::size_t from = 0, std::size_t to = SIZE_MAX) {
     const auto block = std::make_unique_for_overwrite<char[]>(HeadSize);
-    for (std::size_t offset = 0;;) {
-        const Result<std::size_t> n = readAt(fd, block.get(), HeadSize, offset);
+    for (std::size_t offset = from; offset < to;) {
+        const Result<std::size_t> n = readAt(fd, block.get(), std::min(HeadSize, to - offset), offset);
         if (!n) return n.error();
         if (*n == 0 || !scan.feed(std::string_view(block.get(), *n))) return {};
         offset += *n;
     }
+    return {};
+}
+
+// The scan of a regular file of `size` bytes; a large one in pieces on several threads.
+Status scanInPieces(int fd, std::size_t size, unsigned threads, ByteScan& scan, InputFormat format) {
+    const std::size_t count = threadCount(threads) > 1 && size >= 2 * ParallelParsePiece
+                                  ? std::min<std::size_t>(threadCount(threads) * 2, size / ParallelParsePiece)
+                                  : 1;
+    if (count == 1) return scanFile(fd, scan);
+    std::vector<ByteScan> parts;
+    for (std::size_t i = 0; i < count; ++i) parts.emplace_back(format, i == 0);
+    std::vector<Status> read(count);
+    runParallel(count, threads, [&](std::size_t i) {
+        read[i] = scanFile(fd, parts[i], size / count * i, i + 1 == count ? size : size / count * (i + 1));
+    }, [] {});
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!read[i]) return read[i];
+        scan.follow(parts[i]);
+    }
+    return {};
 }
 
 Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, InputFormat format, FastaNaming naming,
@@ -333,7 +388,9 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
         }
         if (format != InputFormat::Fasta && format != InputFormat::Detect) {
             ByteScan scan(format);
-            if (const Status read = scanFile(file->get(), scan); !read) return ReadFailure{Kind::ReadError, read.error(), {}};
+            if (const Status read = scanInPieces(file->get(), static_cast<std::size_t>(info->size), options.threads, scan, format);
+                !read)
+                return ReadFailure{Kind::ReadError, read.error(), {}};
             if (auto refused = scan.refusal(path)) return malformed(*refused);
         }
         size = static_cast<std::uint64_t>(info->size);

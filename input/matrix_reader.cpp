@@ -88,7 +88,14 @@ public:
             }
             if (written.size() == 2) return false;  // '' names nothing
         } else {
-            while (more() && LabelBytes[static_cast<unsigned char>(peek())]) written += *cursor_.p++;
+            while (more()) {
+                const char* p = cursor_.p;
+                while (p < cursor_.end && LabelBytes[static_cast<unsigned char>(*p)]) ++p;
+                written.append(cursor_.p, p);
+                const bool stopped = p < cursor_.end;
+                cursor_.p = p;
+                if (stopped) break;
+            }
             if (written.empty()) return false;
         }
         return more() && isFiller(peek());
@@ -121,19 +128,10 @@ private:
     std::size_t takeSpan(char* into, std::size_t most) {
         std::size_t j = 0;
         while (j < most && more()) {
-            const char* p = cursor_.p;
-            const char* const end = cursor_.end;
-            const std::size_t room = std::min<std::size_t>(most - j, static_cast<std::size_t>(end - p));
-            const char* const stop = p + room;
-            while (p < stop) {
-                const char cell = cells_[static_cast<unsigned char>(*p)];
-                if (cell == '\0') break;
-                into[j++] = cell;
-                ++p;
-            }
-            const bool broke = p < stop;
-            cursor_.p = p;
-            if (broke) break;
+            const char* const stop = cursor_.p + std::min<std::size_t>(most - j, static_cast<std::size_t>(cursor_.end - cursor_.p));
+            const std::size_t taken = pieces::translateSpan(cells_, cursor_.p, stop, into + j);
+            j += taken;
+            if (cursor_.p < stop) break;
         }
         return j;
     }

@@ -2,6 +2,7 @@
 
 #include "input/format_text.h"
 #include "input/matrix_reader.h"
+#include "input/phylip_reader.h"
 #include "input/spliced_stream.h"
 
 #include <ncl/ncl.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <sstream>
 
 // NCL ends the program when one of its own checks fails, on some malformed files. This
 // definition takes the place of its handler (the library calls it through its exported
@@ -551,10 +553,60 @@ std::optional<NclAlignment> readOnce(const NclSource& source, const std::string&
     return std::nullopt;
 }
 
+// The cells of NCL's DNA PHYLIP reading, from the datatype it reads a tiny file with:
+// each byte's state, its gap, missing and match symbols.
+std::optional<MatrixShape> phylipCells(CellSymbols symbols) {
+    try {
+        std::istringstream in("1 1\nx A\n");
+        QuietReader reader(8, nullptr);
+        reader.ReadStream(in, MultiFormatReader::RELAXED_PHYLIP_DNA_FORMAT, "cells");
+        std::string error;
+        NxsCharactersBlock* block = onlyBlock(reader, "cells", error, DataType::Dna);
+        const NxsDiscreteDatatypeMapper* mapper = block ? block->GetDatatypeMapperForChar(0) : nullptr;
+        if (!mapper) return std::nullopt;
+        const std::vector<char> codes = cellTable(*mapper, false, symbols);
+        MatrixShape shape;
+        for (unsigned c = 0x21; c < 0x7F; ++c) {
+            const NxsDiscreteStateCell code = mapper->GetStateCodeStored(static_cast<char>(c));
+            const auto at = static_cast<std::size_t>(code - NXS_GAP_STATE_CODE);
+            if (code != NXS_INVALID_STATE_CODE && code >= NXS_GAP_STATE_CODE && at < codes.size()) shape.cells[c] = codes[at];
+        }
+        const auto cell = [&](char c) -> char& { return shape.cells[static_cast<unsigned char>(c)]; };
+        if (block->GetGapSymbol() != '\0') cell(block->GetGapSymbol()) = symbols.gap;
+        if (block->GetMissingSymbol() != '\0') cell(block->GetMissingSymbol()) = symbols.missing;
+        // NCL's PHYLIP reading takes '.' for the first taxon's state without declaring it.
+        const char match = block->GetMatchcharSymbol() != '\0' ? block->GetMatchcharSymbol() : '.';
+        if (cell(match) != '\0') return std::nullopt;
+        shape.matchchar = match;
+        return shape;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// A PHYLIP file read by our own reader, when it reads it as NCL would.
+std::optional<NclAlignment> ownPhylip(const NclSource& source, const std::string& path, CellSymbols symbols) {
+    const std::optional<MatrixShape> cells = phylipCells(symbols);
+    if (!cells) return std::nullopt;
+    std::optional<PhylipText> text = readPhylip(source.read, source.start, source.size, *cells, source.threads);
+    if (!text) return std::nullopt;
+    NclAlignment alignment;
+    Dataset& dataset = alignment.dataset;
+    dataset.path = path;
+    dataset.names = std::move(text->names);
+    dataset.sequences = std::move(text->rows);
+    dataset.taxonCount = static_cast<std::int32_t>(dataset.sequences.size());
+    dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
+    alignment.ownMatrix = true;
+    return alignment;
+}
+
 }  // namespace
 
 std::optional<NclAlignment> readNclAlignment(const NclSource& source, const std::string& path, NclFormat format,
                                              std::string& error, CellSymbols symbols) {
+    if (format == NclFormat::Phylip && source.ownMatrix && symbols.dataType == DataType::Dna)
+        if (auto own = ownPhylip(source, path, symbols)) return own;
     std::optional<Failure> first;  // the most common layout's complaint says most
     for (const auto type : attempts(format, symbols.dataType)) {
         Failure failure;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,44 @@ private:
     std::uint64_t size_;
     std::unique_ptr<char[]> block_;
 };
+
+// Translates the bytes from `p` up to `stop` through `cells` into `into` until a byte
+// that `cells` maps to '\0'; moves `p` past those taken and returns their count.
+inline std::size_t translateSpan(const std::array<char, 256>& cells, const char*& p, const char* stop, char* into) {
+    const char* from = p;
+    // 32 bytes at a time, without a branch per byte, while none of them stops the span.
+    while (stop - from >= 32) {
+        bool stopped = false;
+        for (int i = 0; i < 32; ++i) {
+            const char cell = cells[static_cast<unsigned char>(from[i])];
+            into[i] = cell;
+            stopped |= cell == '\0';
+        }
+        if (stopped) break;
+        from += 32;
+        into += 32;
+    }
+    while (stop - from >= 8) {
+        bool stopped = false;
+        for (int i = 0; i < 8; ++i) {
+            const char cell = cells[static_cast<unsigned char>(from[i])];
+            into[i] = cell;
+            stopped |= cell == '\0';
+        }
+        if (stopped) break;
+        from += 8;
+        into += 8;
+    }
+    while (from < stop) {
+        const char cell = cells[static_cast<unsigned char>(*from)];
+        if (cell == '\0') break;
+        *into++ = cell;
+        ++from;
+    }
+    const auto taken = static_cast<std::size_t>(from - p);
+    p = from;
+    return taken;
+}
 
 // Offsets that split [from, size) into about `pieces` pieces at line starts, `from` and
 // `size` included.
