@@ -139,3 +139,18 @@ TEST_F(Protein, NexusPhylipAndClustalProteinFilesAreReadAlike) {
 
 }  // namespace
 }  // namespace trevask
+
+namespace trevask {
+namespace {
+
+// A second run replaces the files of the first, STEM.aa.phy among them: the partition
+// file beside it tells that an earlier run wrote it.
+TEST_F(Protein, ASecondRunReplacesTheFirstRunsFiles) {
+    const std::vector<std::string> args = {"--datatype", "protein", "--also", "iqtree", "-o", "p.nex", "cytb.faa"};
+    ASSERT_EQ(run(args).exitCode, 0);
+    const CliResult again = run(args);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+}
+
+}  // namespace
+}  // namespace trevask

@@ -27,11 +27,11 @@ double inputScale(const std::vector<std::string>& paths) {
 }
 
 // The file that a run writes beside a PHYLIP file for other programs: an earlier run's
-// STEM.phy has STEM.raxml.part beside it, its STEM.dna.phy and STEM.bin.phy have
-// STEM.iqtree.nex. PHYLIP files hold no mark of the program that wrote them.
+// STEM.phy has STEM.raxml.part beside it, its STEM.dna.phy (STEM.aa.phy for protein) and
+// STEM.bin.phy have STEM.iqtree.nex. PHYLIP files hold no mark of the program that wrote them.
 std::optional<std::string> companionOf(const std::string& path, const std::string& stem) {
     if (path == stem + ".phy") return stem + ".raxml.part";
-    if (path == stem + ".dna.phy" || path == stem + ".bin.phy") return stem + ".iqtree.nex";
+    if (path == stem + ".dna.phy" || path == stem + ".aa.phy" || path == stem + ".bin.phy") return stem + ".iqtree.nex";
     return std::nullopt;
 }
 

@@ -18,6 +18,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 WORKED = os.path.join(ROOT, "tests", "data", "worked")
 EXAMPLES = [os.path.join(ROOT, "examples", "locus_%d.fas" % k) for k in (1, 2, 3)]
+STUDY = [os.path.join(ROOT, "tests", "data", "study", name) for name in ("rbcL.fas", "matK.fas", "ITS.fas")]
+PROTEIN = [os.path.join(ROOT, "tests", "data", "protein", name) for name in ("cytb.faa", "nd5.faa")]
 
 
 class ReaderError(Exception):
@@ -66,6 +68,9 @@ CASES = {
     "ready_renamed": ("taxon names with ' ( ) : , + -, renamed", [], renamed),
     "ready_bracket_path": ("a dataset path with brackets, loc [1].fas", [], bracket_path),
     "ready_generated": ("3 generated datasets, 50 taxa x 2000 columns, with ?, n and N", [], "gen"),
+    "ready_match_names": ("3 loci matched by name, taxa missing from each, in other orders (--match-names)",
+                          ["--match-names"], STUDY),
+    "ready_protein": ("2 protein alignments (--datatype protein)", ["--datatype", "protein"], PROTEIN),
 }
 
 
@@ -91,6 +96,8 @@ class Stated:
     def __init__(self, stem):
         text = open(stem + ".nex", "rb").read().decode("latin-1")
         self.taxa = int(re.search(r"DIMENSIONS NTAX=(\d+)", text).group(1))
+        self.protein = "DATATYPE=PROTEIN" in text
+        self.rows = stem + (".aa.phy" if self.protein else ".dna.phy")  # the IQ-TREE file of the sequences
         self.lengths, self.gaps = [], []
         for k in range(1, 10000):
             nuc = re.search(r"\tcharset region%d_nuc = (\d+)-(\d+);" % k, text)
@@ -100,13 +107,19 @@ class Stated:
             gaps = re.search(r"\tcharset region%d_gaps = (\d+)-(\d+);" % k, text)
             self.gaps.append(int(gaps.group(2)) - int(gaps.group(1)) + 1 if gaps else 0)
         self.n, self.m = sum(self.lengths), sum(self.gaps)
+        # Per dataset, the taxa that have it: rows of '?' alone stand for taxa it lacks
+        # (taxa matched by name), which IQ-TREE leaves out of the subset's count.
+        self.holding = []
+        for block in re.findall(r"\[Datafile: [^\n]*\n(.*?)\n\n", text, re.S):
+            rows = [line.split()[-1] for line in block.split("\n") if line.strip()]
+            self.holding.append(sum(1 for row in rows if set(row) != {"?"}))
         # Gaps listed without the uninformative mark.
         self.informative = len(re.findall(r"^\[ +\d+: +\d+ - +\d+ +\d+   ", text, re.M))
         self.absent = self.m > 0 and os.path.exists(stem + ".gaps.tsv") and any(
             int(row["absent"]) > 0 for row in csv.DictReader(open(stem + ".gaps.tsv"), delimiter="\t"))
 
-    def partitions(self, gap_type, with_gaps=True):
-        parts = [("DNA", length) for length in self.lengths]
+    def partitions(self, gap_type, with_gaps=True, protein_type="AA"):
+        parts = [(protein_type if self.protein else "DNA", length) for length in self.lengths]
         return parts + ([(gap_type, self.m)] if self.m > 0 and with_gaps else [])
 
 
@@ -148,13 +161,13 @@ def read_mrbayes(stem, s):
         raise ReaderError("no matrix defined")
     wrong = differ("taxa, characters", (int(m.group(1)), int(m.group(2))), (s.taxa, s.n + s.m))
     # charstat: one row per character, its type and, last, its subset in the current partition.
-    rows = re.findall(r"^ +\d+ -- +(DNA|Rest) +\d+ +(Included|Excluded) .* (\d+)$", out, re.M)
+    rows = re.findall(r"^ +\d+ -- +(DNA|Prot|Rest) +\d+ +(Included|Excluded) .* (\d+)$", out, re.M)
     subsets = {}
     for kind, status, subset in rows:
         wrong += ["character excluded"] if status == "Excluded" else []
         subsets.setdefault(int(subset), [kind, 0])[1] += 1
     found = [tuple(subsets[k]) for k in sorted(subsets)]
-    want = s.partitions("Rest")
+    want = s.partitions("Rest", protein_type="Prot")
     if len(want) > 1 or not found:
         wrong += differ("subsets", found, want)
     else:  # one subset: the default partition splits by data type alone
@@ -176,7 +189,7 @@ def read_ncl(stem, s):
 
 APE = """f <- commandArgs(TRUE)
 x <- tryCatch(ape::read.nexus.data(f[1]), error = function(e) { cat("ERROR:", conditionMessage(e), "\\n"); quit(status = 1) })
-d <- tryCatch(ape::read.dna(f[2], format = "sequential"), error = function(e) { cat("ERROR:", conditionMessage(e), "\\n"); quit(status = 1) })
+d <- tryCatch(ape::read.dna(f[2], format = "sequential", as.character = f[4] == "protein"), error = function(e) { cat("ERROR:", conditionMessage(e), "\\n"); quit(status = 1) })
 t <- read.delim(f[3], quote = "")
 cat("nexus", length(x), paste(unique(sapply(x, length)), collapse = ","), "\\n")
 cat("dna", dim(d), "\\n")
@@ -184,7 +197,7 @@ cat("table", dim(t), sum(t$informative == "yes"), "\\n")"""
 
 
 def read_ape(stem, s):
-    result = run(["Rscript", "-e", APE, stem + ".mb.nex", stem + ".dna.phy", stem + ".gaps.tsv"])
+    result = run(["Rscript", "-e", APE, stem + ".mb.nex", s.rows, stem + ".gaps.tsv", "protein" if s.protein else "dna"])
     if result.returncode != 0:
         raise ReaderError(first_error(result.stdout))
     out = result.stdout.decode("latin-1")
@@ -198,7 +211,7 @@ def read_ape(stem, s):
 
 def phylip_files(stem, s):
     """(file, taxa, characters) that the PHYLIP files should hold."""
-    files = [(stem + ".phy", s.taxa, s.n + s.m), (stem + ".dna.phy", s.taxa, s.n)]
+    files = [(stem + ".phy", s.taxa, s.n + s.m), (s.rows, s.taxa, s.n)]
     return files + ([(stem + ".bin.phy", s.taxa, s.m)] if s.m > 0 and s.absent else [])
 
 
@@ -218,7 +231,8 @@ def read_dendropy(stem, s):
     import dendropy
     wrong = []
     for path, taxa, chars in phylip_files(stem, s)[1:]:
-        kind = dendropy.StandardCharacterMatrix if path.endswith(".bin.phy") else dendropy.DnaCharacterMatrix
+        kind = (dendropy.StandardCharacterMatrix if path.endswith(".bin.phy") else
+                dendropy.ProteinCharacterMatrix if s.protein else dendropy.DnaCharacterMatrix)
         try:
             m = kind.get(path=path, schema="phylip")
         except Exception as e:
@@ -236,22 +250,24 @@ def read_iqtree(stem, s):
         log = open(os.path.join(work, "run.log"), "rb").read() if os.path.exists(os.path.join(work, "run.log")) else b""
     if result.returncode != 0 or b"BEST SCORE FOUND" not in log:
         raise ReaderError(first_error(log + result.stdout))
-    rows = re.findall(r"^\d+\t(DNA|BIN)\t(\d+)\t(\d+)\t", log.decode("latin-1"), re.M)
+    rows = re.findall(r"^\d+\t(DNA|AA|BIN)\t(\d+)\t(\d+)\t", log.decode("latin-1"), re.M)
     found = [(kind, int(sites)) for kind, seqs, sites in rows]
-    taxa = {int(seqs) for _, seqs, _ in rows}
-    return differ("subsets", found, s.partitions("BIN", s.absent)) + differ("taxa", taxa, {s.taxa})
+    taxa = [int(seqs) for _, seqs, _ in rows]
+    want = s.holding + ([s.taxa] if len(rows) > len(s.holding) else [])
+    return differ("subsets", found, s.partitions("BIN", s.absent)) + differ("taxa per subset", taxa, want)
 
 
 def read_raxml_templates(stem, s):
     """RAxML-NG has no Debian package: its two files are held to the measured templates."""
-    part = "".join("GTR+G, region%d_nuc = %d-%d\n" % (k + 1, 1 + sum(s.lengths[:k]), sum(s.lengths[:k + 1]))
+    model = "LG+G" if s.protein else "GTR+G"
+    part = "".join("%s, region%d_nuc = %d-%d\n" % (model, k + 1, 1 + sum(s.lengths[:k]), sum(s.lengths[:k + 1]))
                    for k in range(len(s.lengths)))
     part += "BIN+G, gaps = %d-%d\n" % (s.n + 1, s.n + s.m) if s.m else ""
     wrong = differ("partition file", open(stem + ".raxml.part").read(), part)
     lines = open(stem + ".phy").read().split("\n")
     wrong += differ("first line", lines[0], "%d %d" % (s.taxa, s.n + s.m))
     wrong += differ("line ends", lines[s.taxa + 1:], [""])
-    dna = {row.split()[0]: row.split()[1] for row in open(stem + ".dna.phy").read().split("\n")[1:] if row}
+    dna = {row.split()[0]: row.split()[1] for row in open(s.rows).read().split("\n")[1:] if row}
     width = max(len(name) for name in dna) + 3
     for row in lines[1:s.taxa + 1]:
         name, data = row[:width].rstrip(), row[width:]
