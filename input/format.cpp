@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "input/clustal_reader.h"
@@ -12,6 +13,7 @@
 #include "input/ncl_reader.h"
 #include "platform/file_io.h"
 #include "platform/parallel.h"
+#include "platform/short_text.h"
 
 namespace trevask {
 namespace {
@@ -259,6 +261,36 @@ Status scanInPieces(int fd, std::size_t size, unsigned threads, ByteScan& scan, 
     return {};
 }
 
+// A device or pipe can give bytes without end (/dev/zero): what no text dataset holds
+// ends the reading at once, so that nothing is buffered without bound.
+constexpr std::size_t StreamFirstLineLimit = std::size_t{1} << 20;
+
+class StreamBound {
+public:
+    // The refusal of the stream so far, if any; `undecided`: no format is known yet,
+    // so that the first line is buffered whole.
+    std::optional<std::string> feed(std::string_view piece, bool undecided, const std::string& path) {
+        if (const std::size_t nul = piece.find('\0'); nul != std::string_view::npos)
+            return "ERROR: " + shortText(path) + " holds a NUL byte (byte " + std::to_string(offset_ + nul + 1) +
+                   "), which no text dataset read from a device or pipe holds";
+        if (!lineEnded_) lineEnded_ = piece.find('\n') != std::string_view::npos;
+        offset_ += piece.size();
+        if (undecided && !lineEnded_ && offset_ > StreamFirstLineLimit)
+            return "ERROR: " + shortText(path) + ": the first line runs past " +
+                   std::to_string(StreamFirstLineLimit >> 20) +
+                   " MiB with no line end and no taxon name ('>'): no dataset starts so";
+        return std::nullopt;
+    }
+
+private:
+    std::size_t offset_ = 0;
+    bool lineEnded_ = false;
+};
+
+// A pipe or device, read once from its start: FASTA-like data as they come, as soon as
+// nothing else can be made of them (a name token, or a first line that is no other
+// format's header); other formats whole, since what the detection has read of them
+// cannot be read again.
 Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, InputFormat format, FastaNaming naming,
                                           DataType dataType) {
     std::string text;
@@ -266,20 +298,27 @@ Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, Input
     bool wanted = format == InputFormat::Detect;
     std::optional<DatasetParser> fasta;
     if (format == InputFormat::Fasta) fasta.emplace(path, 0, naming);
+    StreamBound bound;
     const auto block = std::make_unique_for_overwrite<char[]>(HeadSize);
     for (;;) {
         const Result<std::size_t> n = readSome(fd, block.get(), HeadSize);
         if (!n) return ReadFailure{ReadFailure::Kind::ReadError, n.error(), {}};
         if (*n == 0) break;
         const std::string_view piece(block.get(), *n);
+        const bool undecided = wanted && sniffer.result() == InputFormat::Detect;
+        if (auto refused = bound.feed(piece, undecided, path)) return malformed(std::move(*refused));
         if (fasta) {
             if (!fasta->feed(piece.data(), piece.size())) break;
             continue;
         }
         text.append(piece);
-        if (wanted && !(wanted = sniffer.feed(piece)) && sniffer.result() == InputFormat::Fasta) {
+        if (!wanted) continue;
+        wanted = sniffer.feed(piece);
+        const InputFormat found = sniffer.result();
+        if (found == InputFormat::Fasta || (sniffer.firstLineDone() && found == InputFormat::Detect)) {
+            wanted = false;
             fasta.emplace(path, 0, naming);
-            fasta->feed(text.data(), text.size());
+            if (!fasta->feed(text.data(), text.size())) break;
             text = std::string();
         }
     }

@@ -31,6 +31,8 @@ public:
     bool feed(std::string_view bytes);
     // The format, or Detect when the data hold none of the marks.
     InputFormat result() const;
+    // Whether the first line that holds more than white space has ended.
+    bool firstLineDone() const { return lineDone_; }
 
 private:
     bool isNexus() const;

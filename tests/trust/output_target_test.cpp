@@ -149,6 +149,46 @@ TEST(SpecialInput, APipeAsDatasetIsReadToItsEnd) {
     EXPECT_EQ(counts.characters, 13);
 }
 
+// A device or a pipe may give bytes without end. What no dataset starts with ends the
+// reading at once; data that can only be FASTA-like are read as they come, never held
+// whole. Under an address-space limit, so that a stream held whole fails the test
+// instead of filling the machine's memory.
+TEST(SpecialInput, AStreamIsReadWithinABound) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+    TempDir dir;
+    const std::string out = dir.write("out.nex", "#NEXUS\n[earlier]\n");
+    const std::string cli = "/usr/bin/prlimit --as=400000000 " + std::string(TREVASK_CLI) + " -o " + out;
+    const struct {
+        const char* name;
+        std::string command;  // its standard output is the dataset
+        int exitCode;
+        std::string said;
+    } cases[] = {
+        {"/dev/zero", "", 1, "ERROR: /dev/zero holds a NUL byte (byte 1), which no text dataset read from a device or pipe holds"},
+        {"a NUL after a first line", "printf '2 4\\na AC\\0T\\n'", 1, "holds a NUL byte (byte 9)"},
+        {"no line end, no name", "head -c 300000000 /dev/zero | tr '\\0' y", 1,
+         "ERROR: /dev/stdin: the first line runs past 1 MiB with no line end and no taxon name ('>'): no dataset starts so"},
+        {"one line of 2 x 100 MB taxa", "(printf '>a '; head -c 100000000 /dev/zero | tr '\\0' A; printf ' >b '; "
+                                        "head -c 100000000 /dev/zero | tr '\\0' C)",
+         0, "2 taxa, 100000000 characters"},
+        {"a long title line before the names", "(head -c 900000 /dev/zero | tr '\\0' t; printf '\\n>a\\nAC-T\\n')", 0,
+         "1 taxa, 5 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string run = c.command.empty() ? cli + " /dev/zero" : c.command + " | " + cli + " /dev/stdin";
+        const ProcessResult result = runProgram("/bin/sh", {"-c", run});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+        EXPECT_NE(result.standardError.find(c.said), std::string::npos) << result.standardError;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(readFile(out), "#NEXUS\n[earlier]\n");
+        }
+    }
+}
+
 // The in-place way (the desktop program's) creates the output before it reads the
 // datasets, so an output path that is also a listed dataset not there yet would be read
 // back as that dataset: an empty file the user never had. Such a path is refused like
