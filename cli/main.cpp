@@ -173,6 +173,23 @@ std::vector<std::string> wordsOf(const CLI::App& app, int argc, char** argv) {
     return words;
 }
 
+// A list given to --also that holds no word ("--also ,"): CLI11 would find no value in
+// it and take the next word, an option or a dataset, as the list.
+bool emptyAlsoList(const std::vector<std::string>& words) {
+    for (std::size_t i = 1; i < words.size() && words[i] != "--"; ++i) {
+        std::string_view list;
+        if (words[i] == "--also" && i + 1 < words.size()) {
+            list = words[i + 1];
+        } else if (words[i].starts_with("--also=")) {
+            list = std::string_view(words[i]).substr(7);
+        } else {
+            continue;
+        }
+        if (!list.empty() && list.find_first_not_of(", \t") == std::string_view::npos) return true;
+    }
+    return false;
+}
+
 // The header time: SOURCE_DATE_EPOCH in UTC when set, else the local clock.
 std::optional<std::function<std::tm()>> headerClock() {
     const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
@@ -293,6 +310,11 @@ int main(int argc, char** argv) {
     addOptions(app, arguments);
     try {
         std::vector<std::string> words = wordsOf(app, argc, argv);
+        if (emptyAlsoList(words)) {
+            std::cerr << "trevask-cli: --also: the list names no output; choose from " << AlsoWords
+                      << " (comma-separated)\nRun with --help for usage.\n";
+            return ExitUsage;
+        }
         std::vector<char*> pointers;
         for (std::string& word : words) pointers.push_back(word.data());
         app.parse(static_cast<int>(pointers.size()), pointers.data());
