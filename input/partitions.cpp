@@ -188,13 +188,17 @@ Dataset cutCharset(const Dataset& whole, const Charset& charset) {
     part.path = whole.path + ":" + charset.name;
     part.names = whole.names;
     part.taxonCount = whole.taxonCount;
+    // The alignment's order, whatever order the ranges are written in: a gap runs over
+    // columns that are neighbours in the alignment.
+    std::vector<ColumnSpan> ranges = charset.ranges;
+    std::sort(ranges.begin(), ranges.end(), [](const ColumnSpan& a, const ColumnSpan& b) { return a.first < b.first; });
     std::size_t width = 0;
-    for (const ColumnSpan& r : charset.ranges) width += static_cast<std::size_t>(r.last - r.first + 1);
+    for (const ColumnSpan& r : ranges) width += static_cast<std::size_t>(r.last - r.first + 1);
     part.sequences.reserve(whole.sequences.size());
     for (const std::string& sequence : whole.sequences) {
         std::string& cut = part.sequences.emplace_back();
         cut.reserve(width);
-        for (const ColumnSpan& r : charset.ranges) {
+        for (const ColumnSpan& r : ranges) {
             const auto from = std::min(static_cast<std::size_t>(r.first - 1), sequence.size());
             cut.append(sequence, from, static_cast<std::size_t>(r.last - r.first + 1));
         }

@@ -43,8 +43,8 @@ std::optional<std::vector<Charset>> readPartitionFile(const std::string& path, s
 std::optional<std::vector<std::string>> checkCharsets(const std::vector<Charset>& charsets, std::int64_t length,
                                                       const std::string& path, std::string& error);
 
-// The dataset made of the set's columns of `whole`, in the order of its ranges; its
-// path is "PATH:NAME", which names it in the output.
+// The dataset made of the set's columns of `whole`, in the alignment's order whatever
+// the order of its ranges; its path is "PATH:NAME", which names it in the output.
 Dataset cutCharset(const Dataset& whole, const Charset& charset);
 
 }  // namespace trevask

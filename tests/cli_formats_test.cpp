@@ -127,6 +127,19 @@ TEST_F(CliFormats, PartitionFileWithAListOfRangesSplitsAnyFormat) {
     EXPECT_NE(split.find("[Datafile: whole.phy:first]"), std::string::npos);
 }
 
+// A set written out of column order is cut in the alignment's order, by a partition
+// file as by a NEXUS charset: "6-10, 1-5" is the gene of columns 1-10, whose gaps
+// (4-5 in b, 8-9 in a) are the alignment's, not a gap across columns 10 and 1.
+TEST_F(CliFormats, ASetWrittenOutOfColumnOrderKeepsTheAlignmentsOrder) {
+    dir.write("m.fas", ">a\nAAAAACC--C\n>b\nAAA--CCCCC\n");
+    dir.write("m.nex", "#NEXUS\nbegin data; dimensions ntax=2 nchar=10; format datatype=dna gap=-; matrix\n"
+                       "a AAAAACC--C\nb AAA--CCCCC\n;\nend;\nbegin sets; charset g = 6-10 1-5; end;\n");
+    dir.write("reversed.part", "DNA, g = 6-10, 1-5\n");
+    const std::string whole = withoutDatafileLines(code({"m.fas"}, "whole.nex"));
+    EXPECT_EQ(withoutDatafileLines(code({"--partitions", "reversed.part", "m.fas"}, "part.nex")), whole);
+    EXPECT_EQ(withoutDatafileLines(code({"--split", "m.nex"}, "split.nex")), whole);
+}
+
 TEST_F(CliFormats, RefusalsNameTheFileAndTheReason) {
     dir.write("twin.fas", Twin);
     dir.write("genes.nex", Nexus + Sets);

@@ -69,7 +69,9 @@ TEST(CharsetCheck, WarnsAboutLeftOutColumnsAndRefusesOverlapsAndOverruns) {
     EXPECT_EQ(error, "ERROR: the charset a of m.nex holds no column");
 }
 
-TEST(CharsetCut, TakesTheRangesInTheirOrderAndNamesThePart) {
+// A set written out of column order ("8-9, 2-3") keeps the alignment's order: written
+// order would make columns 9 and 2 neighbours and code a gap the alignment lacks.
+TEST(CharsetCut, TakesTheColumnsInTheAlignmentsOrderAndNamesThePart) {
     Dataset whole;
     whole.path = "m.nex";
     whole.names = {"a", "b"};
@@ -79,7 +81,7 @@ TEST(CharsetCut, TakesTheRangesInTheirOrderAndNamesThePart) {
     const Dataset part = cutCharset(whole, {"ITS", {{8, 9}, {2, 3}}});
     EXPECT_EQ(part.path, "m.nex:ITS");
     EXPECT_EQ(part.names, whole.names);
-    EXPECT_EQ(part.sequences, (std::vector<std::string>{"7812", "hibc"}));
+    EXPECT_EQ(part.sequences, (std::vector<std::string>{"1278", "bchi"}));
     EXPECT_EQ(part.taxonCount, 2);
     EXPECT_EQ(part.length, 4);
 }
