@@ -6,7 +6,9 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -22,10 +24,36 @@
 #include "platform/process.h"
 #include "platform/short_text.h"
 #include "platform/signals.h"
+#include "platform/temp_files.h"
 
 namespace {
 
 constexpr int ExitFailed = 1;
+
+// An allocation that fails where no handler can catch it (in the constructors of the
+// option library's statics before main, in a destructor) ends the program as any
+// other does, "out of memory" with exit 1, and leaves no temporary file.
+[[noreturn]] void onTerminate() noexcept {
+    trevask::removeTemporaryFiles();
+    bool outOfMemory = false;
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        } catch (...) {
+        }
+    }
+    if (!outOfMemory) std::abort();
+    std::fputs("trevask-cli: out of memory\n", stderr);  // takes no memory
+    std::_Exit(ExitFailed);
+}
+
+// Set before every other static of the program is made.
+struct TerminateHandler {
+    TerminateHandler() noexcept { std::set_terminate(onTerminate); }
+};
+__attribute__((init_priority(101))) const TerminateHandler terminateHandler;
 constexpr int ExitUsage = 2;
 
 // The latest time the header can show: its year has four digits.
@@ -300,10 +328,9 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::array<bool, 3> closedAtStart = trevask::reserveStandardDescriptors();
+// Parses the words and runs; an allocation that fails anywhere on the way, even while
+// the options are made, is "out of memory" (exit 1), never an abort.
+int parseAndRun(int argc, char** argv, const std::array<bool, 3>& closedAtStart) {
     CLI::App app{"Codes the gaps of aligned DNA datasets as present/absent/unknown characters and writes one NEXUS file.",
                  "trevask-cli"};
     Arguments arguments;
@@ -328,13 +355,20 @@ int main(int argc, char** argv) {
         std::cerr << "trevask-cli: " << e.what() << "\nRun with --help for usage.\n";
         return ExitUsage;
     }
+    return run(arguments, closedAtStart);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::array<bool, 3> closedAtStart = trevask::reserveStandardDescriptors();
     try {
-        return run(arguments, closedAtStart);
+        return parseAndRun(argc, argv, closedAtStart);
     } catch (const std::bad_alloc&) {
-        std::cerr << "trevask-cli: out of memory\n";
+        std::fputs("trevask-cli: out of memory\n", stderr);  // takes no memory
         return ExitFailed;
     } catch (const std::exception& e) {
-        std::cerr << "trevask-cli: " << e.what() << '\n';
+        std::fprintf(stderr, "trevask-cli: %s\n", e.what());
         return ExitFailed;
     }
 }

@@ -348,6 +348,7 @@ Piece parsePiece(const ReadAt& readAt, std::size_t begin, std::size_t end, Fasta
     for (std::size_t at = begin; at < end && !piece.stopped;) {
         const Result<std::size_t> n = readAt(block.get(), std::min(PieceBlock, end - at), at);
         if (!n) piece.status = n.error();
+        if (n && n.value() == 0) piece.status = Error{ENODATA};  // the file became shorter than its size
         if (!n || n.value() == 0) break;
         piece.stopped = !parser.feed(block.get(), n.value());
         at += n.value();

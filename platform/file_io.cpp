@@ -314,9 +314,13 @@ Result<std::int64_t> lengthThroughLast(int fd, char mark) {
     for (std::int64_t end = size.value(); end > 0;) {
         const std::int64_t begin = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(sizeof block));
         const auto want = static_cast<std::size_t>(end - begin);
-        const Result<std::size_t> n = readAt(fd, block, want, static_cast<std::size_t>(begin));
-        if (!n) return n.error();
-        if (n.value() != want) return Error{ENODATA};  // shorter than its size said
+        // A read may give fewer bytes than asked; only the end of the file stops it.
+        for (std::size_t got = 0; got < want;) {
+            const Result<std::size_t> n = readAt(fd, block + got, want - got, static_cast<std::size_t>(begin) + got);
+            if (!n) return n.error();
+            if (n.value() == 0) return Error{ENODATA};  // shorter than its size said
+            got += n.value();
+        }
         for (std::size_t i = want; i > 0; --i)
             if (block[i - 1] == mark) return begin + static_cast<std::int64_t>(i);
         end = begin;

@@ -55,6 +55,9 @@ public:
     // Appends `length` bytes of the open file `source` from `offset` on, copied by the
     // system where it can. A source shorter than that is a failure (ENODATA).
     void copyFrom(int source, std::size_t offset, std::size_t length);
+    // Keeps `error` as the file's failure, as a failed write would: for a read whose
+    // bytes were to be written here.
+    void failWith(Error error) { fail(error); }
     // Writes what is buffered; the descriptor stays open.
     Status flush();
     // Flushes and closes. The first failure of any write, or of the close.

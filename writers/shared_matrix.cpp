@@ -76,7 +76,8 @@ void SharedMatrix::copyDna(OutputFile& out, std::size_t taxon) const {
         for (std::size_t left = length; left > 0;) {
             piece.resize(std::min(left, Chunk));
             const Result<std::size_t> got = readAt(pages_->descriptor(), piece.data(), piece.size(), from);
-            if (!got || got.value() == 0) return out.copyFrom(pages_->descriptor(), from, left);  // keeps the error
+            if (!got) return out.failWith(got.error());  // a row short of its bytes must not look written
+            if (got.value() == 0) return out.copyFrom(pages_->descriptor(), from, left);  // fails: ENODATA
             out.write(std::string_view(piece).substr(0, got.value()));
             from += got.value();
             left -= got.value();
