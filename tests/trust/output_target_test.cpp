@@ -486,11 +486,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"EmptyAlsoAfterAnEqualsSign", {"-o", "OUT", "--also=", "DATA"}, {}, ""},
                       // A list of commas alone names nothing, and takes no word after it as the list.
                       UsageCase{"AlsoListOfACommaAlone", {"--also", ",", "-o", "OUT", "DATA"}, {},
-                                "trevask-cli: --also: the list names no output; choose from mrbayes, raxml-ng, iqtree, "
-                                "table, all (comma-separated)"},
+                                "trevask-cli: --also: the list names no output; choose from mrbayes, raxml-ng, iqtree, table, "
+                                "map, all (comma-separated)"},
                       UsageCase{"AlsoListOfCommasAfterAnEqualsSign", {"--also=,,", "-o", "OUT", "DATA"}, {},
-                                "trevask-cli: --also: the list names no output; choose from mrbayes, raxml-ng, iqtree, "
-                                "table, all (comma-separated)"},
+                                "trevask-cli: --also: the list names no output; choose from mrbayes, raxml-ng, iqtree, table, "
+                                "map, all (comma-separated)"},
                       UsageCase{"EmptyThreadsAfterAnEqualsSign", {"--threads=", "4", "-o", "OUT", "DATA"}, {},
                                 "trevask-cli: --threads: must be a whole number of 1 or more"},
                       UsageCase{"EmptyOutputAsItsOwnWord", {"--output", "", "DATA", "DATA2"}, {}, ""},
