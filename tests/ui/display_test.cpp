@@ -111,5 +111,37 @@ TEST_F(WithDisplay, TheSettingsAndMessageWindowsAreDialogsOfTheMainWindow) {
     EXPECT_EQ(ownerOf(form1), 0u);
 }
 
+// Without a window manager nothing keeps the message window above its owner: a click in
+// the main window raises it again.
+TEST_F(WithDisplay, AClickInTheMainWindowRaisesTheMessageWindow) {
+    form1.show();
+    form4.showMessageWindow("file not found");
+    settle();
+    XRaiseWindow(fl_display, fl_xid(&form1));
+    XSync(fl_display, False);
+    auto above = [](Fl_Window& upper, Fl_Window& lower) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(fl_display, DefaultRootWindow(fl_display), &root, &parent, &children, &count);
+        int up = -1, low = -1;  // bottom to top
+        for (unsigned i = 0; i < count; ++i) {
+            if (children[i] == fl_xid(&upper)) up = static_cast<int>(i);
+            if (children[i] == fl_xid(&lower)) low = static_cast<int>(i);
+        }
+        XFree(children);
+        return up > low && low >= 0;
+    };
+    ASSERT_TRUE(above(form1, form4));
+    Fl::e_x = Fl::e_y = 300;
+    Fl::e_x_root = form1.x() + 300;
+    Fl::e_y_root = form1.y() + 300;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    form1.handle(FL_PUSH);
+    form1.handle(FL_RELEASE);
+    XSync(fl_display, False);
+    settle();
+    EXPECT_TRUE(above(form4, form1));
+}
+
 }  // namespace
 }  // namespace uitest

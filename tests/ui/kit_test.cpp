@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "kit/file_dialog.h"
 #include "kit/form.h"
 #include "kit/menu.h"
+#include "kit/scale.h"
 #include "kit/text_box.h"
 #include "kit/text_view.h"
+#include "kit/uri_list.h"
 #include "support/files.h"
 
 namespace {
@@ -284,6 +287,85 @@ TEST_F(Parts, CheckBoxClickFlipsTheStateBeforeTheHandler) {
     box.click();
     box.click();
     EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UriList, DecodesTheLocalFilesOfADropOnePathALine) {
+    using Paths = std::optional<std::vector<std::string>>;
+    struct Case {
+        const char* text;
+        Paths paths;
+    };
+    const Case cases[] = {
+        {"file:///home/me/a.fas", Paths{{"/home/me/a.fas"}}},
+        {"file:///home/me/a.fas\r\nfile:///data/b%20c.fas\r\n", Paths{{"/home/me/a.fas", "/data/b c.fas"}}},
+        {"file:///d/%C3%A9t%C3%A9.fas\n", Paths{{"/d/\xC3\xA9t\xC3\xA9.fas"}}},  // UTF-8 bytes, escaped
+        {"file:///d/100%25%2Fx\n", Paths{{"/d/100%/x"}}},
+        {"file:///d/50%.fas\nfile:///d/%zz.fas", Paths{{"/d/50%.fas", "/d/%zz.fas"}}},  // a bare '%' stays
+        {"file://localhost/d/a.fas", Paths{{"/d/a.fas"}}},
+        {"file:/d/a.fas", Paths{{"/d/a.fas"}}},
+        {"# a comment\r\n\r\nfile:///d/a.fas\r\n", Paths{{"/d/a.fas"}}},
+        // Not a list of local files: pasted as the text it is.
+        {"data/a.fas", std::nullopt},
+        {"file:///d/a.fas\ndata/b.fas", std::nullopt},
+        {"file://otherhost/d/a.fas", std::nullopt},
+        {"http://example.org/a.fas", std::nullopt},
+        {"", std::nullopt},
+        {"\r\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(kit::pathsOfUriList(c.text), c.paths);
+    }
+}
+
+TEST_F(Parts, AMemoTakesDroppedFilesAsLinesAndOtherTextAsTyped) {
+    kit::Memo memo(0, 0, 100, 100);
+    int changes = 0;
+    memo.onChange([&] { ++changes; });
+    memo.setText("typed.fas");
+    memo.paste("file:///d/a%20b.fas\r\nfile:///d/c.fas\r\n");
+    EXPECT_EQ(memo.lines(), (std::vector<std::string>{"typed.fas", "/d/a b.fas", "/d/c.fas"}));
+    EXPECT_EQ(memo.insertionPoint(), memo.textBuffer().length());
+    EXPECT_GE(changes, 3);
+    memo.paste("more");
+    EXPECT_EQ(memo.text(), "typed.fas\n/d/a b.fas\n/d/c.fas\nmore");
+}
+
+TEST(Scale, ComesFromTheForcedValueElseGdkScaleElseXftDpi) {
+    struct Case {
+        const char* forced;
+        const char* gdk;
+        const char* dpi;
+        double scale;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, 1}, {"2", nullptr, nullptr, 2},  {"1.5", "3", "192", 1.5},
+        {nullptr, "2", "144", 2},       {nullptr, nullptr, "192", 2}, {nullptr, nullptr, "144", 1.5},
+        {nullptr, nullptr, "96", 1},    {nullptr, nullptr, "110", 1}, {nullptr, "1.5", nullptr, 1},  // GDK_SCALE is whole
+        {"0.5", nullptr, nullptr, 1},   {"abc", "2", nullptr, 2},     {"", nullptr, "garbage", 1},
+        {"9", nullptr, nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.forced ? c.forced : "-") + " " + (c.gdk ? c.gdk : "-") + " " + (c.dpi ? c.dpi : "-"));
+        EXPECT_DOUBLE_EQ(kit::scaleFromEnvironment(c.forced, c.gdk, c.dpi), c.scale);
+    }
+}
+
+TEST(MenuShortcuts, AreTheItemsKeysAndShownInTheMenu) {
+    kit::MainMenu menu(0, 0, 100, 20);
+    kit::MenuItem* file = menu.addMenu("&File");
+    kit::MenuItem* open = menu.addItem(*file, "&Open", FL_CTRL + 'o');
+    kit::MenuItem* plain = menu.addItem(*file, "&Plain");
+    EXPECT_EQ(menu.find_item(open->path().c_str())->shortcut(), FL_CTRL + 'o');
+    EXPECT_EQ(menu.find_item(plain->path().c_str())->shortcut(), 0);
+    open->setEnabled(false);
+    EXPECT_FALSE(open->enabled());
+    open->setEnabled(true);
+    EXPECT_TRUE(open->enabled());
 }
 
 }  // namespace

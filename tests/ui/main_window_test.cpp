@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 
+#include <array>
 #include <filesystem>
 #include <tuple>
 
@@ -375,6 +376,82 @@ TEST_F(MainWindow, ListedNexusPhylipAndClustalFilesAreReadByTheirContent) {
     const std::string rows = "t1   AC--GT\nt2   ACTTGT\nt3   A---GT\nt4   ACTTG-\n";
     for (const std::string& path : {fasta, nexus, phylip, clustal})
         EXPECT_NE(written.find("[Datafile: " + path + "]\n" + rows), std::string::npos) << path;
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(MainWindow, TheMenuItemsHaveTheirShortcuts) {
+    const std::pair<kit::MenuItem*, int> items[] = {
+        {form1.Addfile1, FL_CTRL + 'o'},          {form1.Make1, FL_CTRL + 'm'},
+        {form1.Change1, FL_CTRL + 'p'},           {form1.Clearlist1, FL_CTRL + FL_SHIFT + 'l'},
+        {form1.Exit1, FL_CTRL + 'q'},
+    };
+    for (const auto& [item, key] : items) {
+        SCOPED_TRACE(item->path());
+        const Fl_Menu_Item* entry = form1.MainMenu1->find_item(item->path().c_str());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->shortcut(), key);
+    }
+}
+
+// Widened and heightened, the window gives the list and the status line its width and the
+// preview its width and height; the parts above the preview keep their rows.
+TEST_F(MainWindow, TheListAndThePreviewWidenWithTheWindow) {
+    struct Part {
+        Fl_Widget* widget;
+        bool widens, heightens;
+    };
+    const Part parts[] = {{form1.Memo1, true, false},      {form1.RichEdit1, true, true},
+                          {form1.StatusLine, true, false}, {form1.N_files, false, false},
+                          {form1.Codegaps, false, false},  {form1.Label2, false, false}};
+    std::vector<std::array<int, 4>> before;
+    for (const Part& part : parts) before.push_back({part.widget->x(), part.widget->y(), part.widget->w(), part.widget->h()});
+    form1.resize(form1.x(), form1.y(), form1.w() + 300, form1.h() + 200);
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        SCOPED_TRACE(i);
+        const Fl_Widget& w = *parts[i].widget;
+        EXPECT_EQ(w.x(), before[i][0]);
+        EXPECT_EQ(w.y(), before[i][1]);
+        EXPECT_EQ(w.w(), before[i][2] + (parts[i].widens ? 300 : 0));
+        EXPECT_EQ(w.h(), before[i][3] + (parts[i].heightens ? 200 : 0));
+    }
+}
+
+// At scale 2 every window, part and font is twice its size at scale 1.
+TEST(Scaled, WindowsPartsAndFontsTakeTheScreensScale) {
+    kit::Application application{[](const std::string&) {}};
+    application.initialize();
+    trevask::RunSettings settings;
+    ScriptedDialogs dialogs;
+    auto geometry = [](const Fl_Widget& w) { return std::array<int, 4>{w.x(), w.y(), w.w(), w.h()}; };
+    struct Measured {
+        std::array<int, 4> main, memo, preview, settingsWindow, done, message, ok;
+        int listFont, labelFont;
+    };
+    auto measure = [&](double scale) {
+        kit::setScale(scale);
+        NoDisplay<TForm3> form3{settings};
+        NoDisplay<TForm4> form4;
+        TForm1 form1{settings, form3, form4, dialogs, kit::inlineWorker()};
+        kit::setScale(1);
+        return Measured{geometry(form1), geometry(*form1.Memo1), geometry(*form1.RichEdit1), geometry(form3),
+                        geometry(*form3.Button1), geometry(form4), geometry(*form4.Button1),
+                        form1.N_files->textsize(), form1.Label1->labelsize()};
+    };
+    const Measured one = measure(1), two = measure(2);
+    EXPECT_EQ(one.main, (std::array<int, 4>{241, 174, 841, 602}));  // the window's own size at scale 1
+    EXPECT_EQ(one.message, (std::array<int, 4>{461, 275, 460, 86}));
+    const std::pair<std::array<int, 4>, std::array<int, 4>> pairs[] = {
+        {one.main, two.main}, {one.memo, two.memo}, {one.preview, two.preview}, {one.settingsWindow, two.settingsWindow},
+        {one.done, two.done}, {one.message, two.message}, {one.ok, two.ok}};
+    for (const auto& [at1, at2] : pairs)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(at2[k], 2 * at1[k]);
+    EXPECT_EQ(two.listFont, 2 * one.listFont);
+    EXPECT_EQ(two.labelFont, 2 * one.labelFont);
 }
 
 }  // namespace

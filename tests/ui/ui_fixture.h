@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "kit/application.h"
 #include "kit/file_dialog.h"
+#include "kit/scale.h"
 #include "support/files.h"
 
 namespace uitest {
