@@ -12,7 +12,11 @@
 # - the settings window, Enter on its focused "Done", the error box of a bad outgroup;
 # - a refusal shows its whole text in the message window, the file's own name first and
 #   its folder below, however long; Enter on "OK" hides it; a refused run leaves no file;
-# - "E&xit".
+# - a long run (a large dataset, then a pipe that holds the run) shows its progress bar;
+#   Cancel stops it and keeps the earlier file byte for byte;
+# - file:// addresses pasted into the list (as a drop delivers them) become their paths;
+# - "E&xit"; then a start at scale 2 (GDK_SCALE) shows the window twice its size, and
+#   Ctrl+Q ends it.
 # The display is a private Xvfb that is provably the script's (private_display.sh).
 # Every wait is bounded and ends on an event, except the short pauses GTK's chooser
 # needs; every key waits for the window it goes to, and a key that a busy chooser can
@@ -248,6 +252,14 @@ save_over() {
 # darkest PNG X Y W H: the darkest grey (0 black .. 1 white) in that part of PNG.
 darkest() { convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:minima]' info:; }
 has_ink() { awk -v v="$(darkest "$@")" 'BEGIN { exit !(v < 0.5) }'; }
+# has_blue PNG X Y W H: that part of PNG holds a dark blue (the progress bar's fill).
+has_blue() {
+    local blue
+    blue=$(convert "$1" -crop "$4x$5+$2+$3" +repage -fx '(b > 0.35 && r < 0.2 && g < 0.2) ? 1 : 0' -format '%[fx:maxima]' info:)
+    awk -v v="$blue" 'BEGIN { exit !(v > 0.5) }'
+}
+# expect_count N: the counter of the list shows N.
+expect_count() { printf '%s' "$1" >"$work/count" && text_at_is "$main" 140 54 "$work/count"; }
 same_pixels() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 # Types $1 into the outgroup edit and presses "Done".
 set_outgroup() {
@@ -356,6 +368,42 @@ xdotool mousemove --window "$message" 10 10 key Return
 wait_until "$bound" "Return to press OK" no_visible_window --classname '^trevask-message$'
 xdotool mousemove --window "$main" 100 80 click 1
 xdotool key ctrl+End shift+Home BackSpace BackSpace
+
+# A long run goes on its own thread: the window shows its progress and a Cancel that
+# stops it, and every earlier file stays as it was. The run reads a large dataset and
+# then waits at a named pipe, which is fed only after Cancel: so the run is surely going
+# when Cancel is clicked, however fast or loaded the machine.
+awk 'BEGIN { split("alpha beta gamma delta", names, " ")
+             for (t = 1; t <= 4; t++) { printf ">%s\n", names[t]; for (i = 0; i < 300000; i++) printf "ACGTAC-GTA"; print "" } }' \
+    >data/big.fas
+mkfifo data/gate.fas
+cp "$out" "$work/out-before"
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool key ctrl+shift+l  # Clear list
+wait_until "$bound" "the list to be cleared" expect_count 0
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool type --delay 10 "data/big.fas"
+xdotool key Return
+xdotool type --delay 10 "data/gate.fas"
+xdotool mousemove --window "$main" 120 10 key ctrl+m  # Make
+save_over out.nex replace
+# Shown after a second: a dark blue bar half full (dataset 2 of 2), Cancel at its left.
+wait_until "$bound" "the progress bar" eval 'shot "$main" run-progress && has_blue "$artifacts/run-progress.png" 232 186 300 21'
+xdotool mousemove --window "$main" 190 196 click 1
+(printf '>alpha\nACGTACG\n>beta\nACGTACG\n>gamma\nACGTACG\n>delta\nACGTACG\n' >data/gate.fas) &
+gate_pid=$!
+printf 'Stopped: no file was written or changed' >"$work/expected"
+wait_until "$bound" "the run to stop" text_at_is "$main" 400 196 "$work/expected"
+wait "$gate_pid"
+cmp -s "$out" "$work/out-before" || fail "the cancelled run changed $out"
+[ -z "$(find data -name '.*' -newer "$work/out-before")" ] || fail "the cancelled run left a hidden file"
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool key ctrl+shift+l
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool type --delay 10 "data/gene1.fas"
+xdotool key Return
+xdotool type --delay 10 "data/gene2.fas"
+wait_until "$bound" "the list of two again" expect_count 2
 
 # "&Add file" through the open dialog: the path goes to the end of the list, which
 # then has the keyboard focus, and typing goes on after it.
@@ -466,11 +514,37 @@ shot "$message" message-long-path
 xdotool key Tab Return
 wait_until "$bound" "Enter to press OK" no_visible_window --classname '^trevask-message$'
 
+# Files dropped from a file manager come as file:// addresses, one a line, which the list
+# takes as their paths, escapes decoded; a paste delivers them the same way as a drop.
+printf '>a\nAC\n' >"$work/data/my gene.fas"
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool key ctrl+shift+l
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool type --delay 5 "file://$work/data/my%20gene.fas"
+xdotool key Return
+xdotool type --delay 5 "file://$work/data/gene1.fas"
+xdotool key Return ctrl+a ctrl+x ctrl+v
+printf '%s\n%s\n' "$work/data/my gene.fas" "$work/data/gene1.fas" >"$work/list"
+wait_until "$bound" "the pasted addresses as paths" focused_text_is "$work/list"
+
 # "E&xit" with the settings window open ends the program all the same.
 menu Right p
 wait_until "$bound" "the settings window" visible_window --name '^Trevask settings$'
 menu x
 wait_until "$bound" "the program to end" eval '! kill -0 "$app_pid"'
+wait "$app_pid" || fail "the program ended with status $?"
+app_pid=""
+
+# A screen of scale 2 (GTK's GDK_SCALE) shows every window twice its size; Ctrl+Q exits.
+export GDK_SCALE=2
+start_program
+unset GDK_SCALE
+main=$(visible_window --name '^Trevask v1.2$')
+eval "$(xdotool getwindowgeometry --shell "$main")"
+[ "$WIDTH" = 1682 ] && [ "$HEIGHT" = 1204 ] || fail "the window at scale 2 is ${WIDTH}x$HEIGHT, not 1682x1204"
+shot root main-window-scale-2
+xdotool mousemove --window "$main" 200 300 key ctrl+q
+wait_until "$bound" "Ctrl+Q to end the program" eval '! kill -0 "$app_pid"'
 wait "$app_pid" || fail "the program ended with status $?"
 app_pid=""
 echo "desktop program: all checks passed"
