@@ -5,6 +5,7 @@
 
 #include "gaps/gap_scan.h"
 #include "gaps/letters.h"
+#include "nexus/nexus_names.h"
 #include "platform/parallel.h"
 
 namespace trevask {
@@ -53,8 +54,10 @@ void Coder::scan(const Dataset& dataset, DatasetCoding& coding) const {
 Result<DatasetCoding, Refusal> Coder::add(Dataset dataset, const Alongside& alongside) {
     if (auto refused = check(dataset)) return std::move(*refused);
     if (run_.datasets.empty()) {
-        run_.names = dataset.names;
-        run_.nameWidth = longestNameLength(run_.names);
+        run_.names.clear();
+        for (const std::string& name : dataset.names) run_.names.push_back(oneLineName(name));
+        run_.nameWidth = 0;  // the name column counts the quotes of quoted names
+        for (const std::string& name : run_.names) run_.nameWidth = std::max(run_.nameWidth, nexusNameLength(name));
     }
     run_.taxonCount = dataset.taxonCount;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "nexus/nexus_names.h"
 #include "platform/parallel.h"
 
 namespace trevask {
@@ -48,15 +49,21 @@ std::size_t blockBytesFor(unsigned threads) {
 }
 
 // The room a block gives a name: the run's width, or a longer name where one has it.
-std::size_t nameRoom(const CodedRun& run) { return std::max(run.nameWidth, longestNameLength(run.names)); }
+std::size_t nameRoom(const CodedRun& run) {
+    std::size_t longest = run.nameWidth;
+    for (const std::string& name : run.names) longest = std::max(longest, nexusNameLength(name));
+    return longest;
+}
 
-// A row's label: the name padded with blanks to nameWidth + 3.
-std::size_t labelLength(const std::string& name, std::size_t nameWidth) { return std::max(name.size(), nameWidth) + 3; }
+// A row's label: the name as a NEXUS token, padded with blanks to nameWidth + 3.
+std::size_t labelLength(const std::string& name, std::size_t nameWidth) {
+    return std::max(nexusNameLength(name), nameWidth) + 3;
+}
 
 char* putLabel(char* at, const std::string& name, std::size_t nameWidth) {
-    std::memcpy(at, name.data(), name.size());
+    char* const written = putNexusName(at, name);
     const std::size_t length = labelLength(name, nameWidth);
-    std::memset(at + name.size(), ' ', length - name.size());
+    std::memset(written, ' ', length - static_cast<std::size_t>(written - at));
     return at + length;
 }
 
@@ -190,13 +197,23 @@ char* putGapListLine(char* at, const GapRecord& gap, std::int64_t number, std::s
 // The most a list line takes besides its name: the literals and four numbers of 20 digits.
 constexpr std::size_t LineRoom = 16 + 4 * 21;
 
+// The first taxon's name in the gap list, which is a comment: as in the rows, with no
+// bracket that would end the comment. `room` holds it when it differs from the name.
+std::string_view listName(const std::string& name, std::string& room) {
+    if (!needsNexusQuotes(name)) return name;
+    room = commentText(nexusName(name));
+    return room;
+}
+
 // The list lines of gaps [from, to) into `text`, which is sized for them at most.
 std::size_t putGapListLines(std::string& text, const CodedRun& run, const std::vector<GapRecord>& gaps,
                             std::size_t from, std::size_t to) {
     char* at = text.data();
+    std::string room;
     for (std::size_t k = from; k < to; ++k) {
         const GapRecord& gap = gaps[k];
-        at = putGapListLine(at, gap, static_cast<std::int64_t>(k) + 1, run.names[static_cast<std::size_t>(gap.firstTaxon)]);
+        at = putGapListLine(at, gap, static_cast<std::int64_t>(k) + 1,
+                            listName(run.names[static_cast<std::size_t>(gap.firstTaxon)], room));
     }
     return static_cast<std::size_t>(at - text.data());
 }
@@ -234,7 +251,7 @@ void writeDatasetBlock(TextSink& out, const CodedRun& run, const DatasetCoding& 
 
 void writeDatasetRows(TextSink& out, const CodedRun& run, const Dataset& dataset) {
     out.write("[Datafile: ");
-    out.write(dataset.path);
+    out.write(commentText(dataset.path));
     out.write("]\n");
     writeRows(out, run, dataset.sequences);
     out.write("\n\n");

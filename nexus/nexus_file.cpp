@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "nexus/nexus_names.h"
+
 namespace trevask {
 
 std::string localTimeText(const std::tm& time) {
@@ -61,7 +63,7 @@ std::string nexusTail(const CodedRun& run, const PaupOptions& options) {
     if (options.outgroupCount > 0) {
         text += "BEGIN PAUP;\n\tSet INCREASE=AUTO;\n\toutgroup ";
         const auto count = std::min(static_cast<std::size_t>(options.outgroupCount), run.names.size());
-        for (std::size_t i = 0; i < count; ++i) text += (i ? " " : "") + run.names[i];
+        for (std::size_t i = 0; i < count; ++i) text += (i ? " " : "") + nexusName(run.names[i]);
         text += ";\nEND;\n\n\n";
     }
     return text;

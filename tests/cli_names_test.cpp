@@ -2,6 +2,7 @@
 // names of several words, the trailing-x trim and its note.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,30 @@ TEST_F(CliNames, TrimmedNamesAreNotedOnceAndKeptOnRequest) {
     // Names without a trailing x give no note.
     const CliResult none = run(">Homo\nACGT\n>Pan\nACGT\n");
     EXPECT_EQ(none.err.find("note"), std::string::npos) << none.err;
+}
+
+// Names a NEXUS file quotes come out as one token of every file: quoted in the PAUP
+// file, one field of the table, and set names cannot end the comments that name them.
+TEST_F(CliNames, QuotedNexusNamesStayOneTokenOfEveryFile) {
+    dir.write("odd.nex",
+              "#NEXUS\nBEGIN DATA;\n DIMENSIONS NTAX=4 NCHAR=10;\n FORMAT DATATYPE=DNA GAP=-;\n MATRIX\n"
+              "  'uce-553_Genus'  A--GTACG-T\n  'O''Brien\tjr'    A--GTACGGT\n  'a;b(c)'  A--GTAC--T\n"
+              "  plain  ACCGTACG-T\n ;\nEND;\n"
+              "BEGIN SETS;\n CHARSET 'gene]1' = 1-5;\n CHARSET 'gene[2' = 6-10;\nEND;\n");
+    const CliResult r = cli(dir, {"--split", "--also", "table", "-o", "out.nex", "odd.nex"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string paup = output();
+    for (const char* row : {"\n'uce-553_Genus'   A--GT\n", "\n'O''Brien_jr'     A--GT\n", "\n'a;b(c)'          A--GT\n",
+                            "\nplain             ACCGT\n", "[Datafile: odd.nex:gene)1]\n", "[Datafile: odd.nex:gene(2]\n"})
+        EXPECT_NE(paup.find(row), std::string::npos) << row << "\n" << paup;
+    const std::string table = readFile(dir.file("out.gaps.tsv"));
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < table.size(); at = table.find('\n', at) + 1, ++lines) {
+        const std::string line = table.substr(at, table.find('\n', at) - at);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 14) << line;
+    }
+    EXPECT_GT(lines, 1u);
+    EXPECT_NE(table.find("O'Brien_jr"), std::string::npos) << table;
 }
 
 }  // namespace

@@ -369,7 +369,7 @@ const std::vector<Case>& catalogue() {
          [](const TempDir& d) {
              // With no other white space the whole file is one name token.
              Scenario s = success({d.write("cr.fas", ">a\rACGT\r>b\rACGA\r")}, 1, 0);
-             s.contains = {"\naACGT>bACGA   \n"};
+             s.contains = {"\n'aACGT>bACGA'   \n"};  // quoted: NEXUS stops a bare name at the >
              return s;
          }},
         {"CtrlZEndsTheData",
