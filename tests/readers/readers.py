@@ -41,6 +41,7 @@ NAMED = {
     "semicolon": b">Alpha\nAC--GTAC\n>Beta;2\nAC--GTAC\n>Gamma\nACGAGTAC\n>Delta\nACGAGTAC\n",
     "quote": b">Alpha\nAC--GTAC\n>O'Brien\nAC--GTAC\n>Gamma\nACGAGTAC\n>Delta\nACGAGTAC\n",
     "bracket": b">Alpha\nAC--GTAC\n>Beta[2\nAC--GTAC\n>Gamma\nACGAGTAC\n>Delta\nACGAGTAC\n",
+    "hyphen": b">Alpha\nAC--GTAC\n>uce-553_Genus\nAC--GTAC\n>Gamma\nACGAGTAC\n>Delta\nACGAGTAC\n",
 }
 
 # name: (what it shows, how it is made)
@@ -68,11 +69,12 @@ CASES = {
     "name_rows_at_end": ("no_gap_last with the empty range taken out by hand: only the name-only rows "
                          "(at the end of the matrix) are left", ("derived", "no_gap_last", "drop_empty_ranges")),
     "lowercase_n": ("a lower-case 'n' in a sequence (read as an unknown base)", ("cli", [], "lowercase")),
-    "bracket_in_path": ("a dataset path holding a lone ']' (it ends the [Datafile: ] comment early)",
+    "bracket_in_path": ("a dataset path holding a lone ']' (written ')' in the [Datafile: ] comment)",
                         ("cli", [], "bracket_path")),
-    "name_with_semicolon": ("a taxon name holding ';' (written as it is)", ("cli", [], "semicolon")),
+    "name_with_semicolon": ("a taxon name holding ';' (written quoted)", ("cli", [], "semicolon")),
     "name_with_quote": ("a taxon name holding a single quote, O'Brien", ("cli", [], "quote")),
-    "name_with_bracket": ("a taxon name holding a lone '[' (it opens a comment)", ("cli", [], "bracket")),
+    "name_with_bracket": ("a taxon name holding a lone '[' (written quoted)", ("cli", [], "bracket")),
+    "name_with_hyphen": ("a taxon name holding '-', uce-553_Genus (written quoted)", ("cli", [], "hyphen")),
     "high_bytes_utf8": ("taxon names in UTF-8 (bytes above 0x7F)", ("cli", [], "utf8")),
     "high_bytes_latin1": ("a taxon name in Latin-1 (a byte above 0x7F that is not UTF-8)", ("cli", [], "latin1")),
     "examples_without_options": ("examples with the OPTIONS GAPMODE=MISSING line taken out by hand",
