@@ -73,7 +73,7 @@ private:
     std::tm headerTime();
     InputOptions inputOptions() const {
         InputOptions input{options_.inputFormat, options_.threads, settings_.fastaNaming};
-        input.dataType = settings_.dataType;
+        input.naming.dataType = input.dataType = settings_.dataType;
         return input;
     }
     void report(std::int64_t scanned, std::int64_t total) const;

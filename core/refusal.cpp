@@ -203,7 +203,7 @@ std::string wordsReadAsSequence(const Dataset& dataset, std::size_t i) {
     for (const std::size_t t : {i, std::size_t{0}})
         if (std::binary_search(taxa.begin(), taxa.end(), t))
             return "; the words after the name on the name line of " + taxon(t, dataset.names[t]) +
-                   " were read as sequence, since they hold only DNA letters (with --fasta-names line "
+                   " were read as sequence, since they hold only letters a sequence holds (with --fasta-names line "
                    "they are part of the name)";
     return {};
 }

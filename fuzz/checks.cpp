@@ -49,7 +49,7 @@ std::vector<Token> tokens(const std::string& text) {
     return found;
 }
 
-bool isDna(char c) { return std::string_view("ACGTURYKMSWBDHVNacgturykmswbdhvn-?").find(c) != std::string_view::npos; }
+bool isDna(char c) { return std::string_view("ACGTURYKMSWBDHVNXacgturykmswbdhvnx-?").find(c) != std::string_view::npos; }
 
 void expectSame(const Dataset& a, const Dataset& b) {
     FUZZ_CHECK(a.taxonCount == b.taxonCount);

@@ -81,20 +81,23 @@ const char* spanEnd(const char* p, const char* end) {
     return p;
 }
 
-constexpr std::array<bool, 256> makeDnaBytes() {
-    std::array<bool, 256> dna{};
-    for (const char c : std::string_view("ACGTURYKMSWBDHVN")) {
-        dna[static_cast<unsigned char>(c)] = true;
-        dna[static_cast<unsigned char>(c - 'A' + 'a')] = true;
+constexpr std::array<bool, 256> makeSequenceBytes(std::string_view letters, std::string_view others) {
+    std::array<bool, 256> bytes{};
+    for (const char c : letters) {
+        bytes[static_cast<unsigned char>(c)] = true;
+        bytes[static_cast<unsigned char>(c - 'A' + 'a')] = true;
     }
-    dna[static_cast<unsigned char>('-')] = dna[static_cast<unsigned char>('?')] = true;
-    return dna;
+    for (const char c : others) bytes[static_cast<unsigned char>(c)] = true;
+    return bytes;
 }
-constexpr std::array<bool, 256> DnaBytes = makeDnaBytes();
+constexpr std::array<bool, 256> DnaBytes = makeSequenceBytes("ACGTURYKMSWBDHVNX", "-?");
+constexpr std::array<bool, 256> ProteinBytes = makeSequenceBytes("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "-?*");
 
 }  // namespace
 
-bool dnaSequenceByte(char c) { return DnaBytes[static_cast<unsigned char>(c)]; }
+bool sequenceByte(DataType type, char c) {
+    return (type == DataType::Protein ? ProteinBytes : DnaBytes)[static_cast<unsigned char>(c)];
+}
 
 std::string trimTrailingX(std::string name) {
     while (name.size() > 5 && name.back() == 'x') name.pop_back();
@@ -218,7 +221,7 @@ const char* DatasetParser::takeNameLine(const char* p, const char* const end) {
             lineInWord_ = true;
         }
         line_ += c;
-        lineIsText_ = lineIsText_ || !dnaSequenceByte(c);
+        lineIsText_ = lineIsText_ || !sequenceByte(naming_.dataType, c);
     }
     return p;
 }

@@ -28,7 +28,7 @@ struct Dataset {
     // '?' alone, in ascending order.
     std::vector<std::int32_t> lackedTaxa;
     // FASTA-like files only. Taxa (0-based, ascending) whose name line held more words,
-    // all of them DNA letters, that were read as the start of the sequence.
+    // all of them such as a sequence holds, that were read as the start of the sequence.
     std::vector<std::size_t> sequenceOnNameLine;
     // The descriptions dropped from name lines: the taxon (0-based) and the words.
     std::vector<std::pair<std::size_t, std::string>> descriptions;
@@ -39,16 +39,17 @@ struct Dataset {
 // How a FASTA-like file's name lines name the taxa.
 struct FastaNaming {
     // false: the first word is the name; words after it are a description (dropped) when
-    // one of them holds a byte no DNA sequence holds, else the start of the sequence.
-    // true: the whole name line is the name, each run of blanks written as '_'.
+    // one of them holds a byte no sequence of `dataType` holds, else the start of the
+    // sequence. true: the whole name line is the name, each run of blanks written as '_'.
     bool wholeLine = false;
     bool keepNames = false;  // no trailing "x" trim
+    DataType dataType = DataType::Dna;
 };
 
-// Whether a DNA sequence can hold the byte: an IUPAC nucleotide letter of either case,
-// the gap '-' or the missing '?'. A word on a name line that holds any other byte is a
-// description, not sequence.
-bool dnaSequenceByte(char c);
+// Whether a sequence of the type can hold the byte, either case: for DNA an IUPAC
+// nucleotide letter or X; for protein any letter or '*'; for both the gap '-' and the
+// missing '?'. A word on a name line that holds any other byte is a description.
+bool sequenceByte(DataType type, char c);
 
 // Why a dataset could not be read.
 struct ReadFailure {

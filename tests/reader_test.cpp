@@ -107,6 +107,7 @@ struct NameLineCase {
 constexpr FastaNaming Words{};
 constexpr FastaNaming Lines{true, false};
 constexpr FastaNaming Kept{false, true};
+constexpr FastaNaming Protein{false, false, DataType::Protein};
 
 // The words after a name on its line: sequence when every one could be DNA, else a
 // description; or, by choice, part of the name. Only a line feed ends the line.
@@ -120,7 +121,9 @@ TEST(DatasetReader, NameLinesAsTheTableSays) {
          {{0, "ACGT len=4 AC"}}, {}},
         {"DNA letters of either case, gap and missing", ">a acgtRYKMSWBDHVNu-?\nA\n", Words, {"a"},
          {"acgtRYKMSWBDHVNu-?A"}, {0}, {}, {}},
-        {"X is no DNA letter", ">a AXA\nAC\n", Words, {"a"}, {"AC"}, {}, {{0, "AXA"}}, {}},
+        {"X is DNA, E is not", ">a AXA\nAC\n>b AEA\nAC\n", Words, {"a", "b"}, {"AXAAC", "AC"}, {0}, {{1, "AEA"}}, {}},
+        {"protein words", ">a MKV* q-?\nAC\n>b MKV len=4\nAC\n", Protein, {"a", "b"}, {"MKV*q-?AC", "AC"}, {0},
+         {{1, "MKV len=4"}}, {}},
         {"blanks at the line end are no words", ">a \t \nAC\n", Words, {"a"}, {"AC"}, {}, {}, {}},
         {"CR LF ends the line, a CR joins a word", ">a de\rsc\r\nAC\r\n", Words, {"a"}, {"AC"}, {}, {{0, "desc"}}, {}},
         {"vertical tab and form feed do not end it", ">a AC\vGT\fTT\nAA\n", Words, {"a"}, {"ACGTTTAA"}, {0}, {}, {}},
