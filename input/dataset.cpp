@@ -425,15 +425,23 @@ Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threa
     if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT}};
     Result<FileDescriptor> file = openForReading(path);
     if (!file) return ReadFailure{Kind::CannotOpen, file.error()};
-    const int fd = file->get();
-    const Result<FileInfo> info = fileInfo(fd);
+    const Result<FileInfo> info = fileInfo(file->get());
     if (!info) return ReadFailure{Kind::CannotOpen, info.error()};
     if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR}};
+    return readDataset(file->get(), *info, path, {}, threads, naming);
+}
 
-    const auto size = static_cast<std::size_t>(info->size);
-    if (info->regular && threadCount(threads) > 1 && size >= 2 * ParallelParsePiece) {
-        const ReadAt fromFile = [fd](char* into, std::size_t n, std::size_t offset) {
-            return trevask::readAt(fd, into, n, offset);
+Result<Dataset, ReadFailure> readDataset(int fd, const FileInfo& info, const std::string& path, std::string_view peeked,
+                                         unsigned threads, FastaNaming naming) {
+    using Kind = ReadFailure::Kind;
+    const auto size = static_cast<std::size_t>(info.size);
+    if (info.regular && threadCount(threads) > 1 && size >= 2 * ParallelParsePiece) {
+        // What was peeked is served from memory, the rest read where it lies.
+        const ReadAt fromFile = [fd, peeked](char* into, std::size_t n, std::size_t offset) -> Result<std::size_t> {
+            if (offset >= peeked.size()) return trevask::readAt(fd, into, n, offset);
+            const std::size_t held = std::min(n, peeked.size() - offset);
+            std::memcpy(into, peeked.data() + offset, held);
+            return held;
         };
         Dataset dataset;
         dataset.path = path;
@@ -441,14 +449,17 @@ Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threa
             return ReadFailure{Kind::ReadError, read.error()};
         return dataset;
     }
-    DatasetParser parser(path, info->regular ? size : 0, naming);
+    DatasetParser parser(path, info.regular ? size : 0, naming);
+    if (!parser.feed(peeked.data(), peeked.size())) return parser.finish();
     // A small file is read in one block of its size (and one read that finds the end).
-    const std::size_t blockSize = info->regular ? std::min(ReadBlock, size + 1) : ReadBlock;
+    const std::size_t blockSize = info.regular ? std::min(ReadBlock, size - std::min(size, peeked.size()) + 1) : ReadBlock;
     const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
-    for (;;) {
-        const Result<std::size_t> n = readSome(fd, block.get(), blockSize);
+    for (std::size_t offset = peeked.size();;) {
+        const Result<std::size_t> n = info.regular ? trevask::readAt(fd, block.get(), blockSize, offset)
+                                                   : readSome(fd, block.get(), blockSize);
         if (!n) return ReadFailure{Kind::ReadError, n.error()};
         if (n.value() == 0 || !parser.feed(block.get(), n.value())) break;
+        offset += n.value();
     }
     return parser.finish();
 }

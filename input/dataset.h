@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/file_io.h"
 #include "platform/memory.h"
 
 namespace trevask {
@@ -121,6 +122,13 @@ Dataset parseDataset(std::string_view bytes, std::string path, FastaNaming namin
 // file cannot be opened or is a folder (which counts as not found), with ReadError
 // when reading fails.
 Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threads = 1, FastaNaming naming = {});
+
+// The same for the file open as `fd`, described by `info`, whose first bytes `peeked`
+// were already read (a regular file's; a stream's are those it no longer holds): they
+// are parsed first and the rest is read from where they end, so that every byte is
+// read once.
+Result<Dataset, ReadFailure> readDataset(int fd, const FileInfo& info, const std::string& path, std::string_view peeked,
+                                         unsigned threads, FastaNaming naming = {});
 
 // Below this much data per thread, splitting the parsing costs more than it saves.
 inline constexpr std::size_t ParallelParsePiece = std::size_t{1} << 20;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -209,21 +210,42 @@ Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::str
 
 namespace {
 
-// Reads the start of the open file, as far as the sniffer needs and at least the head.
-Status sniff(int fd, FormatSniffer& sniffer, std::string& head) {
-    const auto block = std::make_unique_for_overwrite<char[]>(HeadSize);
-    bool wanted = true;
-    for (std::size_t offset = 0;;) {
-        const Result<std::size_t> n = readAt(fd, block.get(), HeadSize, offset);
+// Reads the start of the open file into `text`, as far as the sniffer needs and at least
+// the head: every byte read stays in `text`, to be parsed from there. `whole` once the
+// end was met.
+Status peek(int fd, std::size_t size, FormatSniffer* sniffer, LargeBuffer& text, bool& whole) {
+    text.resize(0);
+    text.reserve(std::min(size, HeadSize) + 1);
+    whole = false;
+    bool wanted = sniffer != nullptr;
+    while (wanted || text.size() < HeadSize) {
+        // Past the head the sniffer may need the whole file (a first token '>' decides
+        // anywhere), which is then read at once.
+        if (text.size() == text.capacity()) text.reserve(std::max(size + 1, text.capacity() * 2));
+        const Result<std::size_t> n = readAt(fd, text.data() + text.size(), text.capacity() - text.size(), text.size());
+        if (!n) return n.error();
+        if (*n == 0) {
+            whole = true;
+            return {};
+        }
+        if (wanted) wanted = sniffer->feed(std::string_view(text.data() + text.size(), *n));
+        text.resize(text.size() + *n);
+    }
+    return {};
+}
+
+// Reads the rest of the open file after what `text` holds, so that it holds the whole file.
+Status readRest(int fd, std::size_t size, LargeBuffer& text) {
+    text.reserve(std::max(size, text.size()) + 1);
+    for (;;) {
+        if (text.size() == text.capacity()) text.reserve(text.capacity() * 2);  // the file grew
+        const Result<std::size_t> n = readAt(fd, text.data() + text.size(), text.capacity() - text.size(), text.size());
         if (!n) return n.error();
         if (*n == 0) return {};
-        offset += *n;
-        const std::string_view piece(block.get(), *n);
-        if (head.size() < HeadSize) head.append(piece.substr(0, HeadSize - head.size()));
-        if (wanted) wanted = sniffer.feed(piece);
-        if (!wanted && head.size() >= HeadSize) return {};
+        text.resize(text.size() + *n);
     }
 }
+
 
 }  // namespace
 
@@ -383,8 +405,12 @@ std::optional<HeldData> dataHeldBy(const std::string& path) {
         const Result<FileInfo> info = fileInfo(file->get());
         if (!info || !info->regular) return std::nullopt;
         FormatSniffer sniffer;
-        if (const Status read = sniff(file->get(), sniffer, held.head); !read) return std::nullopt;
+        LargeBuffer start;
+        bool whole = false;
+        if (const Status read = peek(file->get(), static_cast<std::size_t>(info->size), &sniffer, start, whole); !read)
+            return std::nullopt;
         held.format = sniffer.result();
+        held.head = std::string(start.view().substr(0, HeadSize));
         // A NEXUS file without any block ("#NEXUS" and a comment) holds nothing to keep.
         BlockFinder finder;
         if (held.format == InputFormat::Nexus && (!findBlock(file->get(), finder) || !finder.found())) return std::nullopt;
@@ -400,51 +426,75 @@ std::optional<HeldData> dataHeldBy(const std::string& path) {
     return held;
 }
 
+// A NEXUS or PHYLIP file read where it lies: its matrix, read on several threads, is
+// never held twice. The peeked bytes are served from memory and the rest is read once
+// (but where NCL tries several PHYLIP layouts in turn). A byte that the readers must not
+// see (0xFF, which NCL takes for the end of its input; in PHYLIP any byte above 0x7F)
+// is never handed on: the piece that holds it fails to read, and the refusal says where.
+Result<InputFile, ReadFailure> readInPlace(int fd, std::size_t size, const std::string& path, std::string_view peeked,
+                                           InputFormat format, const InputOptions& options) {
+    auto refusedSeen = std::make_shared<std::atomic<bool>>(false);
+    const bool asciiOnly = format != InputFormat::Nexus;
+    const std::size_t mark = peeked.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
+    ByteSource source = [fd, peeked, refusedSeen, asciiOnly, mark](char* into, std::size_t n,
+                                                                  std::uint64_t offset) -> Result<std::size_t> {
+        Result<std::size_t> got = std::size_t{0};
+        if (offset < peeked.size()) {
+            got = std::min<std::size_t>(n, peeked.size() - static_cast<std::size_t>(offset));
+            std::memcpy(into, peeked.data() + offset, *got);
+        } else {
+            got = readAt(fd, into, n, static_cast<std::size_t>(offset));
+        }
+        if (!got) return got;
+        const std::size_t skip = offset < mark ? std::min<std::size_t>(*got, mark - static_cast<std::size_t>(offset)) : 0;
+        const auto refused = [asciiOnly](char c) { return c == '\xFF' || (asciiOnly && static_cast<unsigned char>(c) > 0x7F); };
+        if (std::any_of(into + skip, into + *got, refused)) {
+            *refusedSeen = true;
+            return Error{EILSEQ};
+        }
+        return got;
+    };
+    Result<InputFile, ReadFailure> file = readThroughNcl(NclSource{source, 0, size, options.threads, options.ownMatrix},
+                                                         path, format, peeked.substr(0, HeadSize), options.dataType);
+    if (!*refusedSeen) return file;
+    // Only a refused file is read again, to say on which line the byte is.
+    ByteScan scan(format);
+    if (const Status read = scanInPieces(fd, size, options.threads, scan, format); !read)
+        return ReadFailure{ReadFailure::Kind::ReadError, read.error(), {}};
+    return malformed(scan.refusal(path).value_or("ERROR: " + path + ": holds a byte that is no text character"));
+}
+
+// A regular file, opened once and read once: its format is told from the bytes peeked
+// into the buffer that then feeds the parser; the readers read on from where they end.
 Result<InputFile, ReadFailure> readInputFile(const std::string& path, const InputOptions& options) {
     using Kind = ReadFailure::Kind;
     if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT}, {}};
     InputFormat format = options.format;
-    std::string head;
-    std::uint64_t size = 0;
-    {
-        Result<FileDescriptor> file = openForReading(path);
-        if (!file) return ReadFailure{Kind::CannotOpen, file.error(), {}};
-        const Result<FileInfo> info = fileInfo(file->get());
-        if (!info) return ReadFailure{Kind::CannotOpen, info.error(), {}};
-        if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR}, {}};
-        if (!info->regular) return readStream(file->get(), path, format, options.naming, options.dataType);
-        if (format != InputFormat::Fasta) {
-            FormatSniffer sniffer;
-            if (const Status read = sniff(file->get(), sniffer, head); !read)
-                return ReadFailure{Kind::ReadError, read.error(), {}};
-            if (format == InputFormat::Detect) format = sniffer.result();
-        }
-        if (format == InputFormat::Clustal) {
-            LargeBuffer text;
-            if (const Status read = readAll(file->get(), text, static_cast<std::size_t>(info->size)); !read)
-                return ReadFailure{Kind::ReadError, read.error(), {}};
-            return clustalFile(text.view(), path, options.dataType);
-        }
-        if (format != InputFormat::Fasta && format != InputFormat::Detect) {
-            ByteScan scan(format);
-            if (const Status read = scanInPieces(file->get(), static_cast<std::size_t>(info->size), options.threads, scan, format);
-                !read)
-                return ReadFailure{Kind::ReadError, read.error(), {}};
-            if (auto refused = scan.refusal(path)) return malformed(*refused);
-        }
-        size = static_cast<std::uint64_t>(info->size);
-    }
-    if (format == InputFormat::Fasta || format == InputFormat::Detect) {
-        auto dataset = readDataset(path, options.threads, options.naming);
-        if (!dataset) return dataset.error();
-        return InputFile{std::move(*dataset), {}, {}};
-    }
     Result<FileDescriptor> file = openForReading(path);
     if (!file) return ReadFailure{Kind::CannotOpen, file.error(), {}};
     const int fd = file->get();
-    NclSource source{[fd](char* into, std::size_t n, std::uint64_t offset) { return readAt(fd, into, n, offset); },
-                     0, size, options.threads, options.ownMatrix};
-    return readThroughNcl(std::move(source), path, format, head, options.dataType);
+    const Result<FileInfo> info = fileInfo(fd);
+    if (!info) return ReadFailure{Kind::CannotOpen, info.error(), {}};
+    if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR}, {}};
+    if (!info->regular) return readStream(fd, path, format, options.naming, options.dataType);
+    const auto size = static_cast<std::size_t>(info->size);
+    LargeBuffer text;
+    if (format != InputFormat::Fasta) {
+        FormatSniffer sniffer;
+        bool whole = false;
+        if (const Status read = peek(fd, size, &sniffer, text, whole); !read)
+            return ReadFailure{Kind::ReadError, read.error(), {}};
+        if (format == InputFormat::Detect) format = sniffer.result();
+    }
+    if (format == InputFormat::Fasta || format == InputFormat::Detect) {
+        auto dataset = readDataset(fd, *info, path, text.view(), options.threads, options.naming);
+        if (!dataset) return dataset.error();
+        return InputFile{std::move(*dataset), {}, {}};
+    }
+    if (format != InputFormat::Clustal) return readInPlace(fd, size, path, text.view(), format, options);
+    // Clustal is parsed whole: it is read on into the buffer that holds its start.
+    if (const Status read = readRest(fd, size, text); !read) return ReadFailure{Kind::ReadError, read.error(), {}};
+    return clustalFile(text.view(), path, options.dataType);
 }
 
 }  // namespace trevask

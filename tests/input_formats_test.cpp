@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -351,6 +353,62 @@ TEST(AlignmentReaders, FilesAreReadByTheirContent) {
         const auto missing = readInputFile(path, {});
         ASSERT_FALSE(missing);
         EXPECT_EQ(missing.error().kind, ReadFailure::Kind::CannotOpen);
+    }
+}
+
+// Bytes this process has read through read system calls so far (the kernel's count).
+std::uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// Every format is told from bytes peeked into the buffer that then feeds its parser: a
+// dataset is read once, and its bytes at most 1.1 times, however many ways NCL tries
+// to read a PHYLIP file and whatever the sniffer needs to see.
+TEST(AlignmentReaders, EachFileIsReadOnce) {
+    std::string rows, interleaved, clustal;
+    std::string dna;
+    for (int i = 0; i < 2000; ++i) dna += "ACGT-ACG?T"[i % 10];
+    const std::vector<std::string> names = {"Homo_sapiens", "Pan", "Gorilla", "Pongo"};
+    for (const std::string& name : names) rows += name + " " + dna + "\n";
+    for (std::size_t at = 0; at < dna.size(); at += 60) {
+        for (const std::string& name : names) {
+            interleaved += (at == 0 ? name + " " : std::string()) + dna.substr(at, 60) + "\n";
+            clustal += name + std::string(14 - name.size(), ' ') + dna.substr(at, 60) + "\n";
+        }
+        interleaved += "\n";
+        clustal += "\n";
+    }
+    std::string fasta;
+    for (const std::string& name : names) fasta += ">" + name + "\n" + dna + "\n";
+    const std::string nexus = "#NEXUS\nbegin data; dimensions ntax=4 nchar=2000; format datatype=dna gap=- missing=?;\n"
+                              "matrix\n" + rows + ";\nend;\n";
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"FASTA", fasta},
+        {"FASTA after a title the sniffer reads past", "12 300\n" + std::string(100'000, ' ') + "\n" + fasta},
+        {"NEXUS", nexus},
+        {"NEXUS with its matrix past 64 KiB", "#NEXUS\n[" + std::string(70'000, 'c') + "]\n" + nexus.substr(7)},
+        {"sequential PHYLIP", "4 2000\n" + rows},
+        {"interleaved PHYLIP", "4 2000\n" + interleaved},
+        {"Clustal", "CLUSTAL W (1.83) multiple sequence alignment\n\n" + clustal},
+    };
+    testing::TempDir dir;
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        const std::string path = dir.write("data", bytes);
+        const std::uint64_t before = bytesReadSoFar();
+        InputOptions options;
+        options.threads = 1;
+        const auto file = readInputFile(path, options);
+        const std::uint64_t read = bytesReadSoFar() - before;
+        ASSERT_TRUE(file) << file.error().text;
+        EXPECT_EQ(file->dataset.sequences.back(), dna);
+        EXPECT_LE(static_cast<double>(read), 1.1 * static_cast<double>(bytes.size()) + 4096)
+            << read << " bytes read of " << bytes.size();
     }
 }
 
