@@ -452,7 +452,8 @@ Result<Dataset, ReadFailure> readDataset(int fd, const FileInfo& info, const std
     DatasetParser parser(path, info.regular ? size : 0, naming);
     if (!parser.feed(peeked.data(), peeked.size())) return parser.finish();
     // A small file is read in one block of its size (and one read that finds the end).
-    const std::size_t blockSize = info.regular ? std::min(ReadBlock, size - std::min(size, peeked.size()) + 1) : ReadBlock;
+    const std::size_t rest = size - std::min(size, peeked.size());
+    const std::size_t blockSize = info.regular ? std::min(ReadBlock, std::max<std::size_t>(rest, 4096) + 1) : ReadBlock;
     const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
     for (std::size_t offset = peeked.size();;) {
         const Result<std::size_t> n = info.regular ? trevask::readAt(fd, block.get(), blockSize, offset)

@@ -22,6 +22,9 @@ namespace {
 using namespace formattext;
 
 constexpr std::size_t HeadSize = std::size_t{64} << 10;
+// The least that a read asks for, also the one that finds the end of a file whose size
+// was read already.
+constexpr std::size_t LeastRead = 4096;
 
 // The largest value given as KEY=N in `commands` (nexusCommands), 0 for none. ('='
 // cannot stand in a matrix cell, so a matrix holds no setting.)
@@ -215,13 +218,13 @@ namespace {
 // end was met.
 Status peek(int fd, std::size_t size, FormatSniffer* sniffer, LargeBuffer& text, bool& whole) {
     text.resize(0);
-    text.reserve(std::min(size, HeadSize) + 1);
+    text.reserve(std::min(size, HeadSize) + LeastRead);
     whole = false;
     bool wanted = sniffer != nullptr;
     while (wanted || text.size() < HeadSize) {
         // Past the head the sniffer may need the whole file (a first token '>' decides
         // anywhere), which is then read at once.
-        if (text.size() == text.capacity()) text.reserve(std::max(size + 1, text.capacity() * 2));
+        if (text.capacity() - text.size() < LeastRead) text.reserve(std::max(size + LeastRead, text.capacity() * 2));
         const Result<std::size_t> n = readAt(fd, text.data() + text.size(), text.capacity() - text.size(), text.size());
         if (!n) return n.error();
         if (*n == 0) {
@@ -236,9 +239,9 @@ Status peek(int fd, std::size_t size, FormatSniffer* sniffer, LargeBuffer& text,
 
 // Reads the rest of the open file after what `text` holds, so that it holds the whole file.
 Status readRest(int fd, std::size_t size, LargeBuffer& text) {
-    text.reserve(std::max(size, text.size()) + 1);
+    text.reserve(std::max(size, text.size()) + LeastRead);
     for (;;) {
-        if (text.size() == text.capacity()) text.reserve(text.capacity() * 2);  // the file grew
+        if (text.capacity() - text.size() < LeastRead) text.reserve(text.capacity() * 2);  // the file grew
         const Result<std::size_t> n = readAt(fd, text.data() + text.size(), text.capacity() - text.size(), text.size());
         if (!n) return n.error();
         if (*n == 0) return {};
