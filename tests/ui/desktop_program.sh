@@ -14,7 +14,7 @@
 #   its folder below, however long; Enter on "OK" hides it; a refused run leaves no file;
 # - a long run (a large dataset, then a pipe that holds the run) shows its progress bar;
 #   Cancel stops it and keeps the earlier file byte for byte;
-# - file:// addresses pasted into the list (as a drop delivers them) become their paths;
+# - file:// addresses dropped on the list (XDND) or pasted into it become their paths;
 # - "E&xit"; then a start at scale 2 (GDK_SCALE) shows the window twice its size, and
 #   Ctrl+Q ends it.
 # The display is a private Xvfb that is provably the script's (private_display.sh).
@@ -24,7 +24,7 @@
 # when a check fails. Screenshots go to ARTIFACT_DIR. Exits 77 (skipped) when a tool
 # is missing.
 #
-# Usage: desktop_program.sh TREVASK CLIPBOARD_TEXT X_FOCUS ARTIFACT_DIR [gtk|fltk]
+# Usage: desktop_program.sh TREVASK CLIPBOARD_TEXT X_FOCUS XDND_DROP ARTIFACT_DIR [gtk|fltk]
 set -eEuo pipefail
 source "$(dirname "$0")/private_display.sh"
 
@@ -35,8 +35,9 @@ done
 program=$1
 clipboard=$2
 x_focus=$3
-artifacts=$4
-chooser=${5:-gtk}
+xdnd_drop=$4
+artifacts=$5
+chooser=${6:-gtk}
 case "$chooser" in gtk | fltk) ;; *) echo "unknown chooser: $chooser" >&2; exit 2 ;; esac
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
@@ -515,8 +516,15 @@ xdotool key Tab Return
 wait_until "$bound" "Enter to press OK" no_visible_window --classname '^trevask-message$'
 
 # Files dropped from a file manager come as file:// addresses, one a line, which the list
-# takes as their paths, escapes decoded; a paste delivers them the same way as a drop.
+# takes as their paths, escapes decoded: a drop over the XDND protocol, then a paste.
 printf '>a\nAC\n' >"$work/data/my gene.fas"
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool key ctrl+shift+l
+"$xdnd_drop" "$main" 100 80 "$(printf 'file://%s/data/my%%20gene.fas\r\nfile://%s/data/gene1.fas\r\n' "$work" "$work")" ||
+    fail "the list did not take the drop"
+printf '%s\n%s\n' "$work/data/my gene.fas" "$work/data/gene1.fas" >"$work/list"
+xdotool mousemove --window "$main" 100 80 click 1
+wait_until "$bound" "the dropped addresses as paths" focused_text_is "$work/list"
 xdotool mousemove --window "$main" 100 80 click 1
 xdotool key ctrl+shift+l
 xdotool mousemove --window "$main" 100 80 click 1
