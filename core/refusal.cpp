@@ -365,6 +365,14 @@ Refusal writeFailure(const Error& error, const std::string& output) {
     return cannotWrite(path, error);
 }
 
+std::string gapMapWaitsForMake() {
+    return "No gap map yet: Action > Make codes the listed datasets, and this window then shows their gaps";
+}
+
+std::string cannotSavePicture(const std::string& path, const Error& error) {
+    return "cannot write the picture " + shortText(path) + ": " + systemReason(error);
+}
+
 }  // namespace trevask
 
 namespace trevask {

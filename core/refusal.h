@@ -86,6 +86,11 @@ Refusal writeFailure(const Error& error, const std::string& output);
 // What keeps the files for other programs (those of `also`) from being written; `names` are the run's.
 Refusal writeRefusal(const WriteProblem& problem, const std::vector<std::string>& names, const AlsoWrite& also);
 
+// The gap map window before a Make has gone well.
+std::string gapMapWaitsForMake();
+// "Save picture…" could not write `path`.
+std::string cannotSavePicture(const std::string& path, const Error& error);
+
 }  // namespace trevask
 
 namespace trevask {

@@ -53,7 +53,8 @@ TForm1::TForm1(trevask::RunSettings& settings, TForm3& settingsWindow, TForm4& m
       settings_(settings),
       settingsWindow_(settingsWindow),
       messageWindow_(messageWindow),
-      worker_(worker ? std::move(worker) : kit::threadWorker()) {
+      worker_(worker ? std::move(worker) : kit::threadWorker()),
+      dialogs_(dialogs) {
     // Created in tab order (RichEdit1, Memo1, N_files, Codegaps, then the run's line).
     MainMenu1 = new kit::MainMenu(0, 0, 841, kit::MainMenu::Height);
     RichEdit1 = new kit::TextView(0, Top + 200, 841, 382);
@@ -103,7 +104,8 @@ void TForm1::buildMenu() {
     Settings1 = MainMenu1->addMenu("Action");
     Change1 = MainMenu1->addItem(*Settings1, "&Program settings", FL_CTRL + 'p');
     Make1 = MainMenu1->addItem(*Settings1, "&Make", FL_CTRL + 'm');
-    MainMenu1->addDividerAfter(*Make1);
+    GapMap1 = MainMenu1->addItem(*Settings1, "&Gap map", FL_CTRL + 'g');
+    MainMenu1->addDividerAfter(*GapMap1);
     AlsoMrBayes1 = MainMenu1->addCheckItem(*Settings1, "Also write for MrBayes");
     AlsoRaxmlNg1 = MainMenu1->addCheckItem(*Settings1, "Also write for RAxML-NG");
     AlsoIqtree1 = MainMenu1->addCheckItem(*Settings1, "Also write for IQ-TREE");
@@ -113,6 +115,7 @@ void TForm1::buildMenu() {
     Exit1->onClick([this] { Exit1Click(); });
     Change1->onClick([this] { Change1Click(); });
     Make1->onClick([this] { Make1Click(); });
+    GapMap1->onClick([this] { GapMap1Click(); });
 }
 
 void TForm1::showFileCount() { N_files->setText(std::to_string(settings_.fileCount)); }
@@ -152,6 +155,7 @@ void TForm1::Make1Click() {
     // failed run leaves every earlier file as it was, a refused one creates none.
     options.replaceOnSuccess = true;
     options.also = alsoWrite();
+    options.keepMap = true;
     options.wholeTexts = true;  // the message window shows every path whole
     if (paths.empty()) {  // refused before the output is asked for
         const auto never = [] { return std::optional<std::string>(); };
@@ -262,6 +266,9 @@ void TForm1::showOutcome(const trevask::RunOutcome& outcome, const std::vector<s
         }
         case trevask::RunOutcome::Status::Done: {
             RichEdit1->loadFromFile(outcome.outputPath);
+            lastGapMap = outcome.map;
+            gapMapWindow().SaveDialog1.setInitialDir(kit::folderOf(outcome.outputPath));
+            if (gapMapWindow().visible()) gapMapWindow().showGapMap(lastGapMap);
             const auto& sum = outcome.summary;
             const std::string written = trevask::writtenText(sum.taxonCount, sum.charCount, sum.datasetCount,
                                                              sum.gapCount, sum.informativeCount, files);
@@ -299,6 +306,20 @@ bool TForm1::stopRunToClose() {
     closeAfterRun_ = true;
     Cancel1Click();
     return false;
+}
+
+void TForm1::GapMap1Click() { gapMapWindow().showGapMap(lastGapMap); }
+
+TGapMapWindow& TForm1::gapMapWindow() {
+    if (gapMapWindow_ == nullptr) {
+        ownGapMapWindow_ = std::make_unique<TGapMapWindow>(dialogs_);
+        gapMapWindow_ = ownGapMapWindow_.get();
+    }
+    if (!gapMapWindowWired_) {
+        gapMapWindow_->onFailure([this](const std::string& text) { messageWindow_.showMessageWindow(text); });
+        gapMapWindowWired_ = true;
+    }
+    return *gapMapWindow_;
 }
 
 void TForm1::Exit1Click() {

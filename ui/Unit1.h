@@ -11,6 +11,7 @@
 #include "Unit4.h"
 #include "core/coding_run.h"
 #include "core/settings.h"
+#include "gap_map_window.h"
 #include "kit/controls.h"
 #include "kit/file_dialog.h"
 #include "kit/form.h"
@@ -77,6 +78,16 @@ public:
     // The path last chosen in OpenDialog1.
     std::string lastChosenPath;
 
+    // "Gap map": the picture of the last Make that went well, in a window of its own.
+    kit::MenuItem* GapMap1;
+    void GapMap1Click();
+    std::shared_ptr<const trevask::GapMap> lastGapMap;
+    // The window that "Gap map" shows; by default one made at its first use.
+    void setGapMapWindow(TGapMapWindow& window) {
+        gapMapWindow_ = &window;
+        gapMapWindowWired_ = false;
+    }
+
 private:
     struct Run;
 
@@ -99,4 +110,9 @@ private:
     std::shared_ptr<Run> run_;  // the run going on, shared with its thread
     bool closeAfterRun_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    TGapMapWindow& gapMapWindow();
+    kit::DialogRunner& dialogs_;
+    std::unique_ptr<TGapMapWindow> ownGapMapWindow_;
+    TGapMapWindow* gapMapWindow_ = nullptr;
+    bool gapMapWindowWired_ = false;
 };
