@@ -134,21 +134,23 @@ std::string checkOutput(const std::string& path) {
 void addOptions(CLI::App& app, Arguments& a) {
     app.set_version_flag("--version", "trevask-cli " + a.settings.version);
     app.add_flag("--no-gaps", a.noGaps, "Write the sequences only; code no gaps (default: gaps are coded)");
-    app.add_option("--present", a.present, "Symbol for a gap that a taxon has")->capture_default_str()->check(checkSymbol);
-    app.add_option("--absent", a.absent, "Symbol for a gap that a taxon does not have")->capture_default_str()->check(checkSymbol);
-    app.add_option("--unknown", a.unknown, "Symbol for a gap state that cannot be told")->capture_default_str()->check(checkSymbol);
-    app.add_option("--outgroup", a.outgroup, "Name the first N taxa as outgroup in a PAUP block")->capture_default_str()->check(checkOutgroup);
+    app.add_option("--present", a.present, "Symbol for a gap that a taxon has")->type_name("C")->capture_default_str()->check(checkSymbol);
+    app.add_option("--absent", a.absent, "Symbol for a gap that a taxon does not have")->type_name("C")->capture_default_str()->check(checkSymbol);
+    app.add_option("--unknown", a.unknown, "Symbol for a gap state that cannot be told")->type_name("C")->capture_default_str()->check(checkSymbol);
+    app.add_option("--outgroup", a.outgroup, "Name the first N taxa as outgroup in a PAUP block")->type_name("N")->capture_default_str()->check(checkOutgroup);
     app.add_option("--also", a.also,
                    "Also write files for other programs, named from OUTPUT without its .nex: a comma-separated "
                    "list of mrbayes (STEM.mb.nex), raxml-ng (STEM.phy, STEM.raxml.part), iqtree (STEM.dna.phy, "
                    "STEM.bin.phy, STEM.iqtree.nex), table (STEM.gaps.tsv), map (STEM.map.svg, a picture of the gaps), or all "
                    "(default: none)")
+        ->type_name("LIST")
         ->delimiter(',')
         ->allow_extra_args(false);
-    app.add_option("--threads", a.threads, "Threads for reading large datasets and for the gap scan (default: all cores; at most four per core)")->check(checkThreads);
-    app.add_option("-o,--output", a.output, "The NEXUS file to write; - for standard output")->required()->check(checkOutput);
+    app.add_option("--threads", a.threads, "Threads for reading large datasets and for the gap scan (default: all cores; at most four per core)")->type_name("N")->check(checkThreads);
+    app.add_option("-o,--output", a.output, "The NEXUS file to write; - for standard output")->type_name("FILE")->required()->check(checkOutput);
     app.add_option("--input-format", a.inputFormat,
                    "Read every dataset as fasta, nexus, phylip or clustal (default: told from each file's content)")
+        ->type_name("F")
         ->check([](const std::string& name) {
             return name == "detect" || trevask::formatFromName(name) ? std::string()
                                                                      : std::string("must be fasta, nexus, phylip or clustal");
@@ -159,6 +161,7 @@ void addOptions(CLI::App& app, Arguments& a) {
     app.add_option("--partitions", a.partitions,
                    "Split every dataset by a RAxML-style partition file (lines such as 'DNA, rbcL = 1-500'; "
                    "default: none)")
+        ->type_name("FILE")
         ->excludes(split)
         ->check([](const std::string& path) { return path.empty() ? std::string("must not be empty") : std::string(); });
     app.add_flag("--match-names", a.matchNames,
@@ -167,6 +170,7 @@ void addOptions(CLI::App& app, Arguments& a) {
     app.add_option("--fasta-names", a.fastaNames,
                    "How a FASTA name line names its taxon: word (its first word; words that no DNA holds "
                    "after it are a description) or line (the whole line, blanks as _)")
+        ->type_name("word|line")
         ->capture_default_str()
         ->check([](const std::string& word) {
             return word == "word" || word == "line" ? std::string() : std::string("must be word or line");
@@ -174,12 +178,14 @@ void addOptions(CLI::App& app, Arguments& a) {
     app.add_flag("--keep-names", a.keepNames,
                  "Keep FASTA names as written (default: a trailing lower-case x is trimmed from names longer than 5)");
     app.add_option("--datatype", a.datatype, "What the sequences hold: dna or protein")
+        ->type_name("dna|protein")
         ->capture_default_str()
         ->check([](const std::string& name) {
             return name == "dna" || name == "protein" ? std::string() : std::string("must be dna or protein");
         });
     app.add_option("datasets", a.datasets,
                    "Aligned datasets (FASTA-like, NEXUS, PHYLIP or Clustal), same taxa in the same order")
+        ->type_name("FILE")
         ->required();
 }
 

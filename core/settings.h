@@ -28,12 +28,6 @@ struct RunSettings {
     DataType dataType = DataType::Dna;  // protein: '?', 'X' and 'x' take the place of "?nN"
 };
 
-// Nominal capacities of one run. They are the sizes the tables are planned for,
-// not limits: every table grows, so larger runs simply work.
-inline constexpr std::int32_t MaxDatasets = 15;
-inline constexpr std::int32_t MaxTaxa = 2000;
-inline constexpr std::int32_t MaxGaps = 1000;
-
 // What the floors below take from the settings.
 GapClasses gapClassesOf(const RunSettings& settings);
 StateSymbols stateSymbolsOf(const RunSettings& settings);

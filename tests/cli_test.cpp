@@ -101,7 +101,7 @@ TEST_F(Cli, SourceDateEpochUpToTheEndOfTheYear9999) {
 TEST_F(Cli, HelpAndVersion) {
     const CliResult help = cli(dir, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    // Every option that is not required names its default: "TEXT=C" or "(default: ...)".
+    // Every option that is not required names its default: "C=C" or "(default: ...)".
     std::vector<std::string> entries;  // an option's lines, up to the next option
     std::istringstream lines(help.out.substr(help.out.find("Options:")));
     for (std::string line; std::getline(lines, line);) {
@@ -117,7 +117,12 @@ TEST_F(Cli, HelpAndVersion) {
         const std::string option = entry.substr(0, entry.find("  ", 2));
         EXPECT_TRUE(option.find('=') != std::string::npos || entry.find("default: ") != std::string::npos);
     }
-    EXPECT_NE(help.out.find("--present TEXT=C "), std::string::npos);
+    // Each value is named by its kind: N a number, C a character, FILE, LIST.
+    EXPECT_NE(help.out.find("--present C=C "), std::string::npos);
+    EXPECT_NE(help.out.find("--outgroup N=0 "), std::string::npos);
+    EXPECT_NE(help.out.find("-o,--output FILE REQUIRED"), std::string::npos);
+    EXPECT_NE(help.out.find("--also LIST "), std::string::npos);
+    EXPECT_EQ(help.out.find("TEXT"), std::string::npos) << help.out;
     const CliResult version = cli(dir, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "trevask-cli v1.2\n");

@@ -312,7 +312,7 @@ TEST_F(WorkedExample, WithoutGapCodingNoMatrixIsWritten) {
     EXPECT_NE(text.find("NCHAR=20;"), std::string::npos);
 }
 
-// Beyond the planned capacities of 15 datasets, 2000 taxa and 1000 gaps, tables grow.
+// No table has a fixed size: 16 datasets of 2,001 taxa, each taxon with a gap of its own.
 TEST(CodingRunCapacity, LargerRunsSimplyWork) {
     TempDir dir;
     std::string wide;  // 2001 taxa; taxon i has its own gap at column 2i + 1
