@@ -110,6 +110,7 @@ void TForm1::buildMenu() {
     AlsoRaxmlNg1 = MainMenu1->addCheckItem(*Settings1, "Also write for RAxML-NG");
     AlsoIqtree1 = MainMenu1->addCheckItem(*Settings1, "Also write for IQ-TREE");
     AlsoGapTable1 = MainMenu1->addCheckItem(*Settings1, "Also write the gap table");
+    MatchNames1 = MainMenu1->addCheckItem(*Settings1, "Match taxa by name");
     Addfile1->onClick([this] { FileOpen1Click(); });
     Clearlist1->onClick([this] { Clearlist1Click(); });
     Exit1->onClick([this] { Exit1Click(); });
@@ -156,6 +157,7 @@ void TForm1::Make1Click() {
     options.replaceOnSuccess = true;
     options.also = alsoWrite();
     options.keepMap = true;
+    options.matchNames = MatchNames1->checked();
     options.wholeTexts = true;  // the message window shows every path whole
     if (paths.empty()) {  // refused before the output is asked for
         const auto never = [] { return std::optional<std::string>(); };

@@ -59,6 +59,7 @@ public:
     kit::MenuItem* AlsoRaxmlNg1;
     kit::MenuItem* AlsoIqtree1;
     kit::MenuItem* AlsoGapTable1;
+    kit::MenuItem* MatchNames1;  // checked: taxa matched by name across datasets
     // What the last run wrote, or why it wrote nothing.
     kit::Edit* StatusLine;
     // A run that lasts longer than ProgressDelay shows these in the status line's place.

@@ -43,6 +43,8 @@ TForm3::TForm3(trevask::RunSettings& settings)
     Label12 = new kit::Label(16, 136, 232, 13, "All other characters are interpreted as 'nucleotide'");
     FastaLines = new kit::CheckBox(16, 150, 17, 17, false);
     Label13 = new kit::Label(40, 152, 300, 13, "FASTA names: the whole name line (blanks as '_')");
+    Label14 = new kit::Label(200, 64, 60, 13, "Data type");
+    DataType = new kit::Choice(270, 60, 90, 21, {"DNA", "Protein"}, 0);
     end();
     Label1->setFont(kit::HeadingFont, 16);
     Label10->setFont(kit::UiFont, 13);
@@ -58,6 +60,7 @@ void TForm3::Button1Click() {
     settings_.absentSymbol = symbolOf(*Edit3, "Gap absent");
     settings_.unknownSymbol = symbolOf(*Edit4, "Gap unknown");
     settings_.fastaNaming.wholeLine = FastaLines->checked();
+    settings_.dataType = DataType->chosen() == 1 ? trevask::DataType::Protein : trevask::DataType::Dna;
     settings_.outgroupCount = kit::strToInt(OutgroupN->text());
     hide();
 }

@@ -37,6 +37,8 @@ public:
     kit::Label* Label12;
     kit::CheckBox* FastaLines;  // checked: a FASTA taxon is named by its whole name line
     kit::Label* Label13;
+    kit::Label* Label14;
+    kit::Choice* DataType;  // what the sequences hold: DNA (0) or protein (1)
 
 private:
     trevask::RunSettings& settings_;

@@ -143,5 +143,32 @@ TEST_F(WithDisplay, AClickInTheMainWindowRaisesTheMessageWindow) {
     EXPECT_TRUE(above(form4, form1));
 }
 
+// The data type choice sits inside the settings window, over no other control, and its
+// choice reaches the settings with "Done"; "Match taxa by name" is a check item of Action.
+TEST_F(WithDisplay, TheDataTypeChoiceAndTheMatchNamesItemAreShown) {
+    form1.show();
+    form3.showSettingsWindow();
+    settle();
+    const Fl_Widget& choice = *form3.DataType;
+    EXPECT_TRUE(choice.visible_r());
+    EXPECT_LE(choice.x() + choice.w(), form3.w());
+    EXPECT_LE(choice.y() + choice.h(), form3.h());
+    for (int c = 0; c < form3.children(); ++c) {
+        const Fl_Widget& other = *form3.child(c);
+        if (&other == &choice || !other.visible()) continue;
+        const bool apart = other.x() >= choice.x() + choice.w() || choice.x() >= other.x() + other.w() ||
+                           other.y() >= choice.y() + choice.h() || choice.y() >= other.y() + other.h();
+        EXPECT_TRUE(apart) << "overlaps " << (other.label() ? other.label() : "a control without label");
+    }
+    form3.DataType->choose(1);
+    press(form3, FL_Enter);
+    EXPECT_EQ(settings.dataType, trevask::DataType::Protein);
+
+    const Fl_Menu_Item* item = form1.MainMenu1->find_item("Action/Match taxa by name");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->checkbox());
+    EXPECT_FALSE(item->value());
+}
+
 }  // namespace
 }  // namespace uitest

@@ -454,5 +454,28 @@ TEST(Scaled, WindowsPartsAndFontsTakeTheScreensScale) {
     EXPECT_EQ(two.labelFont, 2 * one.labelFont);
 }
 
+// "Match taxa by name" under Action: a dataset that lacks a taxon of another is coded
+// with a row of '?' for it instead of stopping the run, and the notes name it.
+TEST_F(MainWindow, MatchTaxaByNameCodesDatasetsThatLackTaxa) {
+    const std::string four = dir.write("four.fas", FourTaxa), five = dir.write("five.fas", FiveTaxa);
+    EXPECT_FALSE(form1.MatchNames1->checked());
+    make({five, four}, dir.file("bad.nex"));
+    EXPECT_NE(form4.Edit1->text().find("ERROR: the number of taxa varies among datasets"), std::string::npos);
+    EXPECT_FALSE(fileExists(dir.file("bad.nex")));
+
+    form1.MatchNames1->click();
+    EXPECT_TRUE(form1.MatchNames1->checked());
+    make({five, four}, dir.file("out.nex"));
+    const std::string written = readFile(dir.file("out.nex"));
+    EXPECT_EQ(preview(), written);
+    EXPECT_NE(written.find("NTAX=5 "), std::string::npos);
+    EXPECT_NE(written.find("[Datafile: " + four + "]\nt1   AC--GT\nt2   ACTTGT\nt3   A---GT\nt4   ACTTG-\nt5   ??????\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(form4.Edit1->text().find("lacks 1 of the 5 taxa, coded as unknown ('?') for it: t5"), std::string::npos)
+        << form4.Edit1->text();
+    EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace
 }  // namespace uitest

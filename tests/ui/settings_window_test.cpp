@@ -131,3 +131,28 @@ TEST_F(SettingsWindow, EscapeDoesNotCloseIt) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// The data type choice: protein makes N a residue and X the unknown one, and the file
+// says DATATYPE=PROTEIN; a protein alignment read as DNA is refused.
+TEST_F(SettingsWindow, TheDataTypeChoiceReachesTheNextOutputFile) {
+    const std::string protein = dir.write("cytb.faa", ">a\nMKV-NLW\n>b\nMKVALLW\n>c\nMK--NLW\n");
+    EXPECT_EQ(form3.DataType->chosen(), 0);
+    make({protein}, dir.file("dna.nex"));
+    EXPECT_NE(form4.Edit1->text().find("a letter that no DNA holds"), std::string::npos) << form4.Edit1->text();
+
+    form3.DataType->choose(1);
+    done();
+    EXPECT_EQ(settings.dataType, trevask::DataType::Protein);
+    make({protein}, dir.file("out.nex"));
+    EXPECT_NE(preview().find("DATATYPE=PROTEIN"), std::string::npos) << preview();
+    EXPECT_NE(preview().find("[    1:     3 -    4     1*  c ]"), std::string::npos) << preview();
+    form3.DataType->choose(0);
+    done();
+    EXPECT_EQ(settings.dataType, trevask::DataType::Dna);
+}
+
+}  // namespace
+}  // namespace uitest

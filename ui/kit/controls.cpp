@@ -120,4 +120,11 @@ void CheckBox::click() {
     do_callback();
 }
 
+Choice::Choice(int x, int y, int w, int h, const std::vector<std::string>& texts, int chosen)
+    : Fl_Choice(px(x), px(y), px(w), px(h)) {
+    textsize(px(UiSize));
+    for (const std::string& text : texts) add(text.c_str());
+    value(chosen);
+}
+
 }  // namespace kit

@@ -6,12 +6,14 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Progress.H>
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/fonts.h"
 
@@ -96,6 +98,15 @@ public:
 
 private:
     ClickHandler click_;
+};
+
+// A drop-down choice of fixed texts; one of them is always chosen.
+class Choice : public Fl_Choice {
+public:
+    Choice(int x, int y, int w, int h, const std::vector<std::string>& texts, int chosen);
+
+    int chosen() const { return value(); }
+    void choose(int index) { value(index); }
 };
 
 }  // namespace kit
