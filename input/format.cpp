@@ -434,6 +434,21 @@ std::optional<HeldData> dataHeldBy(const std::string& path) {
 // (but where NCL tries several PHYLIP layouts in turn). A byte that the readers must not
 // see (0xFF, which NCL takes for the end of its input; in PHYLIP any byte above 0x7F)
 // is never handed on: the piece that holds it fails to read, and the refusal says where.
+// Whether `bytes` hold a 0xFF or, `asciiOnly`, any byte above 0x7F: a search of the
+// library's for 0xFF, eight bytes at a time for the others (every block our readers take
+// passes here).
+bool holdsRefusedByte(std::string_view bytes, bool asciiOnly) {
+    if (!asciiOnly) return std::memchr(bytes.data(), 0xFF, bytes.size()) != nullptr;
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
+        std::memcpy(&word, bytes.data() + i, 8);
+        high |= word;
+    }
+    for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]);
+    return (high & 0x8080808080808080ULL) != 0;
+}
+
 Result<InputFile, ReadFailure> readInPlace(int fd, std::size_t size, const std::string& path, std::string_view peeked,
                                            InputFormat format, const InputOptions& options) {
     auto refusedSeen = std::make_shared<std::atomic<bool>>(false);
@@ -450,8 +465,7 @@ Result<InputFile, ReadFailure> readInPlace(int fd, std::size_t size, const std::
         }
         if (!got) return got;
         const std::size_t skip = offset < mark ? std::min<std::size_t>(*got, mark - static_cast<std::size_t>(offset)) : 0;
-        const auto refused = [asciiOnly](char c) { return c == '\xFF' || (asciiOnly && static_cast<unsigned char>(c) > 0x7F); };
-        if (std::any_of(into + skip, into + *got, refused)) {
+        if (holdsRefusedByte(std::string_view(into + skip, *got - skip), asciiOnly)) {
             *refusedSeen = true;
             return Error{EILSEQ};
         }

@@ -13,6 +13,7 @@ namespace {
 
 using pieces::Cursor;
 using pieces::LineCount;
+using pieces::RowMaker;
 
 constexpr std::uint64_t Unlimited = UINT64_MAX;
 // Stands in a row for a MATCHCHAR cell until the first row is known: no cell symbol
@@ -34,13 +35,18 @@ bool isFiller(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 // (Lines), or only blanks up to the line break (InLine, which it stops before).
 enum class Filler { Rows, Lines, InLine };
 
+// The cells with the match symbol as MatchMark.
+pieces::CellTable withMatch(const MatrixShape& shape) {
+    pieces::CellTable cells(shape.cells);
+    if (shape.matchchar != '\0') cells[shape.matchchar] = MatchMark;
+    return cells;
+}
+
 // The matrix read from an offset on: labels, cells and what stands between them.
 class Scanner {
 public:
     Scanner(const ByteSource& source, std::uint64_t at, std::uint64_t size, const MatrixShape& shape)
-        : cursor_(source, at, size), cells_(shape.cells) {
-        if (shape.matchchar != '\0') cells_[static_cast<unsigned char>(shape.matchchar)] = MatchMark;
-    }
+        : cursor_(source, at, size), cells_(withMatch(shape)) {}
 
     bool more() { return cursor_.more(); }
     char peek() const { return *cursor_.p; }
@@ -101,6 +107,18 @@ public:
         return more() && isFiller(peek());
     }
 
+    // At the first byte of a label: whether it is `written` (as takeLabel reads it),
+    // compared where it stands when the block holds it whole.
+    bool takeLabelAs(const std::string& written, std::string& scratch) {
+        const std::size_t n = written.size();
+        if (static_cast<std::size_t>(cursor_.end - cursor_.p) > n && std::memcmp(cursor_.p, written.data(), n) == 0 &&
+            isFiller(cursor_.p[n])) {
+            cursor_.p += n;
+            return true;
+        }
+        return takeLabel(scratch) && scratch == written;
+    }
+
     // Exactly `count` cells into `into`, over any filler.
     bool takeCells(char* into, std::size_t count) {
         for (std::size_t j = 0;;) {
@@ -119,7 +137,7 @@ public:
             j += takeSpan(into + j, most - j);
             if (!skipFiller(Filler::InLine)) return std::nullopt;
             if (!more() || peek() == '\n' || peek() == ';') return j;
-            if (j == most || cells_[static_cast<unsigned char>(peek())] == '\0') return std::nullopt;
+            if (j == most || cells_[peek()] == '\0') return std::nullopt;
         }
     }
 
@@ -129,7 +147,7 @@ private:
         std::size_t j = 0;
         while (j < most && more()) {
             const char* const stop = cursor_.p + std::min<std::size_t>(most - j, static_cast<std::size_t>(cursor_.end - cursor_.p));
-            const std::size_t taken = pieces::translateSpan(cells_, cursor_.p, stop, into + j);
+            const std::size_t taken = cells_.translate(cursor_.p, stop, into + j);
             j += taken;
             if (cursor_.p < stop) break;
         }
@@ -149,7 +167,7 @@ private:
     }
 
     Cursor cursor_;
-    std::array<char, 256> cells_;
+    pieces::CellTable cells_;
     std::uint64_t newlines_ = 0;
 };
 
@@ -171,6 +189,7 @@ RowPiece readRows(const ByteSource& source, std::uint64_t start, std::uint64_t l
                   const MatrixShape& shape) {
     RowPiece piece;
     Scanner scanner(source, start, size, shape);
+    RowMaker rows(std::min<std::uint64_t>(limit, size) - start);
     std::string label;
     for (bool atFirst = true;; atFirst = false) {
         if (!scanner.skipFiller(Filler::Rows)) return piece;
@@ -192,7 +211,7 @@ RowPiece readRows(const ByteSource& source, std::uint64_t start, std::uint64_t l
         if (piece.rows.size() == shape.taxa) return piece;  // more rows than taxa
         piece.labelLines.push_back(scanner.newlines());
         if (!scanner.takeLabel(label)) return piece;
-        std::string row(shape.chars, '\0');
+        std::string row = rows.make(shape.chars);
         if (!scanner.takeCells(row.data(), row.size())) return piece;
         piece.labels.push_back(std::move(label));
         piece.rows.push_back(std::move(row));
@@ -280,7 +299,7 @@ LinePiece readLines(const ByteSource& source, std::uint64_t start, std::uint64_t
         const std::size_t taxon = static_cast<std::size_t>(line % layout.taxa);
         const std::size_t column = static_cast<std::size_t>(line / layout.taxa) * layout.width;
         const std::size_t width = std::min(layout.width, layout.chars - column);
-        if (!scanner.takeLabel(label) || label != labels[taxon]) return piece;  // another order is left to NCL
+        if (!scanner.takeLabelAs(labels[taxon], label)) return piece;  // another order is left to NCL
         if (scanner.takeLineCells(rows[taxon].data() + column, width) != width) return piece;
         ++piece.lines;
         if (scanner.more() && scanner.peek() == ';') {  // right after the last cells
@@ -296,7 +315,8 @@ LinePiece readLines(const ByteSource& source, std::uint64_t start, std::uint64_t
 std::optional<MatrixText> readInterleaved(const ByteSource& source, std::uint64_t from, std::uint64_t size,
                                           const MatrixShape& shape, unsigned threads, std::size_t minPiece) {
     MatrixText text;
-    text.rows.resize(shape.taxa);
+    RowMaker maker(std::uint64_t{shape.taxa} * shape.chars);
+    for (std::size_t k = 0; k < shape.taxa; ++k) text.rows.push_back(maker.make(shape.chars, false));
     runParallel(shape.taxa, threads, [&](std::size_t k) { text.rows[k].resize(shape.chars); }, [] {});
     // The first block, which names the taxa and sets the width.
     Layout layout{shape.taxa, shape.chars, 0, 0};

@@ -23,12 +23,17 @@ enum class Outcome { Read, Refused, Unsure };
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }
 
+// The cells with the match symbol as MatchMark.
+pieces::CellTable withMatch(const MatrixShape& shape) {
+    pieces::CellTable cells(shape.cells);
+    if (shape.matchchar != '\0') cells[shape.matchchar] = MatchMark;
+    return cells;
+}
+
 class Scanner {
 public:
     Scanner(const ByteSource& source, std::uint64_t at, std::uint64_t size, const MatrixShape& shape)
-        : cursor_(source, at, size), cells_(shape.cells) {
-        if (shape.matchchar != '\0') cells_[static_cast<unsigned char>(shape.matchchar)] = MatchMark;
-    }
+        : cursor_(source, at, size), cells_(withMatch(shape)) {}
 
     bool more() { return cursor_.more(); }
     char peek() const { return *cursor_.p; }
@@ -110,7 +115,7 @@ private:
         std::size_t j = 0;
         while (j < most && more()) {
             const char* const stop = cursor_.p + std::min<std::size_t>(most - j, static_cast<std::size_t>(cursor_.end - cursor_.p));
-            const std::size_t taken = pieces::translateSpan(cells_, cursor_.p, stop, into + j);
+            const std::size_t taken = cells_.translate(cursor_.p, stop, into + j);
             j += taken;
             if (cursor_.p < stop) break;
         }
@@ -118,7 +123,7 @@ private:
     }
 
     Cursor cursor_;
-    std::array<char, 256> cells_;
+    pieces::CellTable cells_;
 };
 
 // ---- Sequential: each taxon's name and cells, over any lines ----
@@ -135,6 +140,7 @@ RowPiece readRows(const ByteSource& source, std::uint64_t start, std::uint64_t l
                   const MatrixShape& shape) {
     RowPiece piece;
     Scanner scanner(source, start, size, shape);
+    pieces::RowMaker rows(std::min<std::uint64_t>(limit, size) - start);
     std::string name;
     for (bool atFirst = true;; atFirst = false) {
         if ((piece.outcome = scanner.skipSpace()) != Outcome::Read) return piece;
@@ -146,7 +152,7 @@ RowPiece readRows(const ByteSource& source, std::uint64_t start, std::uint64_t l
             return piece;
         }
         if ((piece.outcome = scanner.takeName(name)) != Outcome::Read) return piece;
-        std::string row(shape.chars, '\0');
+        std::string row = rows.make(shape.chars);
         std::size_t got = 0;
         if ((piece.outcome = scanner.takeCells(row.data(), row.size(), false, got)) != Outcome::Read) return piece;
         if ((piece.outcome = scanner.restOfLine()) != Outcome::Read) return piece;
@@ -218,7 +224,8 @@ bool readLines(const ByteSource& source, std::uint64_t start, std::uint64_t limi
 std::optional<PhylipText> readInterleaved(const ByteSource& source, std::uint64_t from, std::uint64_t size,
                                           const MatrixShape& shape, unsigned threads, std::size_t minPiece) {
     PhylipText text;
-    text.rows.resize(shape.taxa);
+    pieces::RowMaker maker(std::uint64_t{shape.taxa} * shape.chars);
+    for (std::size_t k = 0; k < shape.taxa; ++k) text.rows.push_back(maker.make(shape.chars, false));
     runParallel(shape.taxa, threads, [&](std::size_t k) { text.rows[k].resize(shape.chars); }, [] {});
     Layout layout{shape.taxa, shape.chars, 0, 0};
     Scanner scanner(source, from, size, shape);

@@ -7,9 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "input/matrix_reader.h"
+#include "platform/memory.h"
 
 namespace trevask::pieces {
 
@@ -48,43 +55,99 @@ private:
     std::unique_ptr<char[]> block_;
 };
 
-// Translates the bytes from `p` up to `stop` through `cells` into `into` until a byte
-// that `cells` maps to '\0'; moves `p` past those taken and returns their count.
-inline std::size_t translateSpan(const std::array<char, 256>& cells, const char*& p, const char* stop, char* into) {
-    const char* from = p;
-    // 32 bytes at a time, without a branch per byte, while none of them stops the span.
-    while (stop - from >= 32) {
-        bool stopped = false;
-        for (int i = 0; i < 32; ++i) {
-            const char cell = cells[static_cast<unsigned char>(from[i])];
-            into[i] = cell;
-            stopped |= cell == '\0';
+// The byte each input byte stands for in a row ('\0': none), and the common cells that
+// stand for themselves, which are copied 16 at a time where a run holds nothing else.
+class CellTable {
+public:
+    explicit CellTable(const std::array<char, 256>& cells) : cells_(cells) {
+        for (const char c : std::string_view("ACGT-?N"))
+            if (cells_[static_cast<unsigned char>(c)] == c) same_[sameCount_++] = c;
+    }
+    char& operator[](char c) { return cells_[static_cast<unsigned char>(c)]; }
+    char operator[](char c) const { return cells_[static_cast<unsigned char>(c)]; }
+
+    // Translates the bytes from `p` up to `stop` into `into` until a byte that is no
+    // cell; moves `p` past those taken and returns their count.
+    std::size_t translate(const char*& p, const char* stop, char* into) const {
+        const char* from = p;
+        for (;;) {
+            const std::size_t same = copySame(from, stop, into);
+            from += same;
+            into += same;
+            if (stop - from < 16) break;
+            // A run that holds other cells: 16 bytes by the table, without a branch per byte.
+            bool stopped = false;
+            for (int i = 0; i < 16; ++i) {
+                const char cell = cells_[static_cast<unsigned char>(from[i])];
+                into[i] = cell;
+                stopped |= cell == '\0';
+            }
+            if (stopped) break;
+            from += 16;
+            into += 16;
         }
-        if (stopped) break;
-        from += 32;
-        into += 32;
-    }
-    while (stop - from >= 8) {
-        bool stopped = false;
-        for (int i = 0; i < 8; ++i) {
-            const char cell = cells[static_cast<unsigned char>(from[i])];
-            into[i] = cell;
-            stopped |= cell == '\0';
+        while (from < stop) {
+            const char cell = cells_[static_cast<unsigned char>(*from)];
+            if (cell == '\0') break;
+            *into++ = cell;
+            ++from;
         }
-        if (stopped) break;
-        from += 8;
-        into += 8;
+        const auto taken = static_cast<std::size_t>(from - p);
+        p = from;
+        return taken;
     }
-    while (from < stop) {
-        const char cell = cells[static_cast<unsigned char>(*from)];
-        if (cell == '\0') break;
-        *into++ = cell;
-        ++from;
+
+private:
+    // The bytes copied as they are from `from`, 16 at a time while all are cells that
+    // stand for themselves.
+    std::size_t copySame(const char* from, const char* stop, char* into) const {
+        std::size_t n = 0;
+#if defined(__SSE2__)
+        if (sameCount_ == 0) return 0;
+        __m128i sets[8];
+        for (int i = 0; i < sameCount_; ++i) sets[i] = _mm_set1_epi8(same_[static_cast<std::size_t>(i)]);
+        while (stop - from - static_cast<std::ptrdiff_t>(n) >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
+            __m128i hit = _mm_cmpeq_epi8(bytes, sets[0]);
+            for (int i = 1; i < sameCount_; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, sets[i]));
+            if (_mm_movemask_epi8(hit) != 0xFFFF) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(into + n), bytes);
+            n += 16;
+        }
+#else
+        (void)from, (void)stop, (void)into;
+#endif
+        return n;
     }
-    const auto taken = static_cast<std::size_t>(from - p);
-    p = from;
-    return taken;
-}
+
+    std::array<char, 256> cells_;
+    std::array<char, 8> same_{};
+    int sameCount_ = 0;
+};
+
+// Rows of one byte a cell made one after another, in huge pages for a large matrix (a
+// fault per 2 MiB instead of one per 4 KiB), as the FASTA-like reader makes its rows.
+class RowMaker {
+public:
+    // `bytes`: the most the rows will take in all.
+    explicit RowMaker(std::uint64_t bytes) : coming_(bytes), large_(bytes >= LargeRows && growHeapsInLargeSteps()) {}
+
+    // A row of `chars` bytes, to be written whole; `filled`: its bytes are set (to '\0').
+    std::string make(std::size_t chars, bool filled = true) {
+        std::string row;
+        row.reserve(chars);
+        coming_ -= std::min<std::uint64_t>(coming_, chars);
+        if (large_) advice_.cover(row.data(), row.capacity(), static_cast<std::size_t>(coming_));
+        if (filled) row.resize(chars);
+        return row;
+    }
+
+private:
+    static constexpr std::uint64_t LargeRows = std::uint64_t{4} << 20;
+    std::uint64_t coming_;
+    bool large_;
+    HugePageAdvice advice_;
+};
 
 // Offsets that split [from, size) into about `pieces` pieces at line starts, `from` and
 // `size` included.
