@@ -131,7 +131,7 @@ RunOutcome Run::execute(const std::string& outputPath) {
                        run.gapCount(), run.informativeCount()};
     outcome.notes = std::move(notes_);
     for (const auto& writer : writers_)
-        for (std::string& note : writer->notes()) outcome.notes.push_back(std::move(note));
+        for (const WriterNote& note : writer->notes()) outcome.notes.push_back(noteText(note));
     if (options_.keepMap)
         for (const auto& writer : writers_)
             if (auto* map = dynamic_cast<GapMapBuilder*>(writer.get())) outcome.map = std::make_shared<const GapMap>(map->take());

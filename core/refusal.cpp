@@ -356,6 +356,16 @@ Refusal cannotReadBack(const std::string& output, Error error) {
     return {"cannot read back the output file " + shortText(output) + ": " + systemReason(error), {}, {}};
 }
 
+std::string noteText(const WriterNote& note) {
+    switch (note.kind) {
+        case WriterNote::Kind::TaxonRenamed: return "taxon renamed in the reader-ready files: " + note.text;
+        case WriterNote::Kind::GapsLeftOut:
+            return "the IQ-TREE files leave out the gap characters: no taxon is coded absent for any gap, and "
+                   "IQ-TREE cannot analyse a partition that shows one state; " + note.text + " is not written";
+    }
+    return note.text;
+}
+
 Refusal writeFailure(const Error& error, const std::string& output) {
     const std::string_view step = error.step;
     const std::string& path = error.path.empty() ? output : error.path;

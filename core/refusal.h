@@ -81,6 +81,8 @@ Refusal cannotWriteTemporary(const std::string& folder, bool fromTmpdir, const s
 // The files for other programs were asked for with an output that is a device or pipe.
 Refusal alsoNeedsAFile(const std::string& output);
 Refusal cannotReadBack(const std::string& output, Error error);
+// The line for the user that a writer's note stands for.
+std::string noteText(const WriterNote& note);
 // A writer's failure, by its step and file; `output` is the run's PAUP file.
 Refusal writeFailure(const Error& error, const std::string& output);
 // What keeps the files for other programs (those of `also`) from being written; `names` are the run's.

@@ -46,6 +46,15 @@ struct WriteProblem {
     InputFormat format = InputFormat::Detect;
 };
 
+// What a writer tells the user about the files it wrote; the run words it.
+struct WriterNote {
+    enum class Kind {
+        TaxonRenamed,  // `text` is "OLD -> NEW": the name as given and as written for other programs
+        GapsLeftOut,   // the IQ-TREE files leave out the gap characters; `text` is the file not written
+    } kind;
+    std::string text;
+};
+
 // Why a writer cannot be opened: a problem of the run, or else the system's error, which
 // names the file and the step.
 struct OpenFailure {
@@ -79,8 +88,8 @@ public:
     // Adds the writer's files to the run's one commit, which puts every file of the run
     // in place or none (FileSetCommit).
     virtual void addTo(FileSetCommit&) {}
-    // Lines for the user about what was written, once the run is done.
-    virtual std::vector<std::string> notes() const { return {}; }
+    // What the user is told about what was written, once the run is done.
+    virtual std::vector<WriterNote> notes() const { return {}; }
 };
 
 }  // namespace trevask

@@ -422,12 +422,12 @@ Dataset parseDatasetInParallel(std::string_view bytes, std::string path, unsigne
 
 Result<Dataset, ReadFailure> readDataset(const std::string& path, unsigned threads, FastaNaming naming) {
     using Kind = ReadFailure::Kind;
-    if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT}};
+    if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT, Step::Open, path}};
     Result<FileDescriptor> file = openForReading(path);
-    if (!file) return ReadFailure{Kind::CannotOpen, file.error()};
+    if (!file) return ReadFailure{Kind::CannotOpen, file.error().at(Step::Open, path)};
     const Result<FileInfo> info = fileInfo(file->get());
-    if (!info) return ReadFailure{Kind::CannotOpen, info.error()};
-    if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR}};
+    if (!info) return ReadFailure{Kind::CannotOpen, info.error().at(Step::Open, path)};
+    if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR, Step::Open, path}};
     return readDataset(file->get(), *info, path, {}, threads, naming);
 }
 
@@ -446,7 +446,7 @@ Result<Dataset, ReadFailure> readDataset(int fd, const FileInfo& info, const std
         Dataset dataset;
         dataset.path = path;
         if (const Status read = parseInPieces(fromFile, size, threads, ParallelParsePiece, naming, dataset); !read)
-            return ReadFailure{Kind::ReadError, read.error()};
+            return ReadFailure{Kind::ReadError, read.error().at(Step::Read, path)};
         return dataset;
     }
     DatasetParser parser(path, info.regular ? size : 0, naming);
@@ -458,7 +458,7 @@ Result<Dataset, ReadFailure> readDataset(int fd, const FileInfo& info, const std
     for (std::size_t offset = peeked.size();;) {
         const Result<std::size_t> n = info.regular ? trevask::readAt(fd, block.get(), blockSize, offset)
                                                    : readSome(fd, block.get(), blockSize);
-        if (!n) return ReadFailure{Kind::ReadError, n.error()};
+        if (!n) return ReadFailure{Kind::ReadError, n.error().at(Step::Read, path)};
         if (n.value() == 0 || !parser.feed(block.get(), n.value())) break;
         offset += n.value();
     }

@@ -327,7 +327,7 @@ Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, Input
     const auto block = std::make_unique_for_overwrite<char[]>(HeadSize);
     for (;;) {
         const Result<std::size_t> n = readSome(fd, block.get(), HeadSize);
-        if (!n) return ReadFailure{ReadFailure::Kind::ReadError, n.error(), {}};
+        if (!n) return ReadFailure{ReadFailure::Kind::ReadError, n.error().at(Step::Read, path), {}};
         if (*n == 0) break;
         const std::string_view piece(block.get(), *n);
         const bool undecided = wanted && sniffer.result() == InputFormat::Detect;
@@ -477,7 +477,7 @@ Result<InputFile, ReadFailure> readInPlace(int fd, std::size_t size, const std::
     // Only a refused file is read again, to say on which line the byte is.
     ByteScan scan(format);
     if (const Status read = scanInPieces(fd, size, options.threads, scan, format); !read)
-        return ReadFailure{ReadFailure::Kind::ReadError, read.error(), {}};
+        return ReadFailure{ReadFailure::Kind::ReadError, read.error().at(Step::Read, path), {}};
     return malformed(scan.refusal(path).value_or("ERROR: " + path + ": holds a byte that is no text character"));
 }
 
@@ -485,14 +485,14 @@ Result<InputFile, ReadFailure> readInPlace(int fd, std::size_t size, const std::
 // into the buffer that then feeds the parser; the readers read on from where they end.
 Result<InputFile, ReadFailure> readInputFile(const std::string& path, const InputOptions& options) {
     using Kind = ReadFailure::Kind;
-    if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT}, {}};
+    if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT, Step::Open, path}, {}};
     InputFormat format = options.format;
     Result<FileDescriptor> file = openForReading(path);
-    if (!file) return ReadFailure{Kind::CannotOpen, file.error(), {}};
+    if (!file) return ReadFailure{Kind::CannotOpen, file.error().at(Step::Open, path), {}};
     const int fd = file->get();
     const Result<FileInfo> info = fileInfo(fd);
-    if (!info) return ReadFailure{Kind::CannotOpen, info.error(), {}};
-    if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR}, {}};
+    if (!info) return ReadFailure{Kind::CannotOpen, info.error().at(Step::Open, path), {}};
+    if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR, Step::Open, path}, {}};
     if (!info->regular) return readStream(fd, path, format, options.naming, options.dataType);
     const auto size = static_cast<std::size_t>(info->size);
     LargeBuffer text;
@@ -500,7 +500,7 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
         FormatSniffer sniffer;
         bool whole = false;
         if (const Status read = peek(fd, size, &sniffer, text, whole); !read)
-            return ReadFailure{Kind::ReadError, read.error(), {}};
+            return ReadFailure{Kind::ReadError, read.error().at(Step::Read, path), {}};
         if (format == InputFormat::Detect) format = sniffer.result();
     }
     if (format == InputFormat::Fasta || format == InputFormat::Detect) {
@@ -510,7 +510,8 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
     }
     if (format != InputFormat::Clustal) return readInPlace(fd, size, path, text.view(), format, options);
     // Clustal is parsed whole: it is read on into the buffer that holds its start.
-    if (const Status read = readRest(fd, size, text); !read) return ReadFailure{Kind::ReadError, read.error(), {}};
+    if (const Status read = readRest(fd, size, text); !read)
+        return ReadFailure{Kind::ReadError, read.error().at(Step::Read, path), {}};
     return clustalFile(text.view(), path, options.dataType);
 }
 

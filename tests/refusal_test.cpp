@@ -100,3 +100,109 @@ TEST(FileFirstText, LeadsWithTheFilesNameAndPutsItsFolderBelow) {
 
 }  // namespace
 }  // namespace trevask
+
+namespace trevask {
+namespace {
+
+// A refusal's kind and its whole text together: what decides the command line's exit
+// code and what both front ends show.
+void expectRefusal(const Refusal& refusal, Refusal::Kind kind, const std::string& text) {
+    EXPECT_EQ(refusal.kind, kind) << text;
+    std::string whole = refusal.subject.empty() ? refusal.message : refusal.message + ": " + refusal.subject;
+    if (!refusal.reason.empty()) whole += ": " + refusal.reason;
+    EXPECT_EQ(whole, text);
+}
+
+WriteProblem problem(WriteProblem::Kind kind, std::string path, bool output = false) {
+    WriteProblem p{kind, std::move(path), 0, 0, 0, 0, {}};
+    p.output = output;
+    return p;
+}
+
+TEST(WriteRefusals, EachProblemHasItsKindAndItsText) {
+    using K = WriteProblem::Kind;
+    using R = Refusal::Kind;
+    const AlsoWrite raxml{false, true, false, false};
+    WriteProblem held = problem(K::HoldsDataset, "d/data.phy");
+    held.format = InputFormat::Phylip;
+    held.written = "d/data.raxml.part";
+    WriteProblem heldOutput = problem(K::HoldsDataset, "d/data.nex", true);
+    heldOutput.format = InputFormat::Nexus;
+    WriteProblem shared = problem(K::SameFile, "d/s.mb.nex");
+    shared.written = "d/s.nex";
+    WriteProblem iqtree = problem(K::IqtreeName, "d/a:b");
+    iqtree.byte = ':';
+    struct Case {
+        WriteProblem problem;
+        R kind;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {held, R::Request,
+         "the file d/data.phy holds a PHYLIP dataset and no d/data.raxml.part of an earlier run lies beside it, so it "
+         "is left as it is: remove it first to replace it"},
+        {heldOutput, R::Request,
+         "the output file d/data.nex holds a NEXUS file not written by Trevask, so it is left as it is: remove it "
+         "first to replace it"},
+        {problem(K::StreamedOutput, "/dev/null", true), R::RequestOfAlso,
+         "the files for other programs are named after the output file, which must be a file: /dev/null is a device "
+         "or pipe"},
+        {problem(K::StreamedFile, "d/s.phy"), R::Failure,
+         "cannot write d/s.phy: the files for other programs must be files, not a device or pipe"},
+        {shared, R::Failure,
+         "the files d/s.mb.nex and d/s.nex of the run lead to one file, which cannot hold both: remove the link "
+         "between them first"},
+        {problem(K::IsDataset, "d/a.fas", true), R::Failure,
+         "the output file is one of the listed datasets, which it would overwrite: d/a.fas"},
+        {problem(K::IsDataset, "d/a.phy"), R::Failure,
+         "the file d/a.phy is one of the listed datasets, which it would overwrite"},
+        {problem(K::IsPartitionFile, "d/p.nex", true), R::Failure,
+         "the output file is the partition file of the run, which it would overwrite: d/p.nex"},
+        {iqtree, R::Failure,
+         "cannot write the IQ-TREE files: their name d/a:b holds ':', which IQ-TREE's partition file cannot name; "
+         "choose an output name without ':', ';' and ','"},
+        {problem(K::NoCharacters, "d/e.fas"), R::Failure, "cannot write the files for RAxML-NG: d/e.fas holds no characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        expectRefusal(writeRefusal(c.problem, {}, raxml), c.kind, c.text);
+    }
+}
+
+// A writer's failure is worded by the step and the file it carries, and is a failure of
+// the run, never a wrong request.
+TEST(WriteRefusals, AFailureIsToldByItsStepAndItsFile) {
+    struct Case {
+        Error error;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {Error{ENOSPC, Step::Write, "d/run.phy"}, "cannot write the output file d/run.phy: No space left on device"},
+        {Error{ENOSPC}, "cannot write the output file d/run.nex: No space left on device"},
+        {Error{EIO, Step::ReadBack, "d/run.nex"}, "cannot read back the output file d/run.nex: Input/output error"},
+        {Error{EACCES, Step::WriteInTmpdir, "/scratch"},
+         "cannot write a temporary file in the folder /scratch (TMPDIR) for the output file d/run.nex: Permission denied"},
+        {Error{ENOSPC, Step::WriteInTmp, "/tmp"},
+         "cannot write a temporary file in the folder /tmp (TMPDIR is not set) for the output file d/run.nex: No space "
+         "left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        expectRefusal(writeFailure(c.error, "d/run.nex"), Refusal::Kind::Failure, c.text);
+    }
+    // A step once given stays: the caller that knows more placed it first.
+    const Error placed = Error{EIO, Step::ReadBack, "d/a"}.at(Step::Write, "d/b");
+    EXPECT_EQ(std::string(placed.step), Step::ReadBack);
+    EXPECT_EQ(placed.path, "d/a");
+}
+
+TEST(WriterNotes, ReadAsBefore) {
+    EXPECT_EQ(noteText({WriterNote::Kind::TaxonRenamed, "O'Brien -> O_Brien"}),
+              "taxon renamed in the reader-ready files: O'Brien -> O_Brien");
+    EXPECT_EQ(noteText({WriterNote::Kind::GapsLeftOut, "d/run.bin.phy"}),
+              "the IQ-TREE files leave out the gap characters: no taxon is coded absent for any gap, and IQ-TREE "
+              "cannot analyse a partition that shows one state; d/run.bin.phy is not written");
+}
+
+}  // namespace
+}  // namespace trevask

@@ -170,14 +170,11 @@ Status AlsoFiles::failedOn(const std::string& suffix, Status status) {
     return status.at(Step::Write, path);
 }
 
-std::vector<std::string> AlsoFiles::notes() const {
-    std::vector<std::string> notes;
+std::vector<WriterNote> AlsoFiles::notes() const {
+    std::vector<WriterNote> notes;
     if (options_.also.anyDna())
-        for (const std::string& rename : matrix_.names().renames) notes.push_back("taxon renamed in the reader-ready files: " + rename);
-    if (leftOutGaps_)
-        notes.push_back("the IQ-TREE files leave out the gap characters: no taxon is coded absent for any gap, and "
-                        "IQ-TREE cannot analyse a partition that shows one state; " + stem_ + IqtreeBinSuffix +
-                        " is not written");
+        for (const std::string& rename : matrix_.names().renames) notes.push_back({WriterNote::Kind::TaxonRenamed, rename});
+    if (leftOutGaps_) notes.push_back({WriterNote::Kind::GapsLeftOut, stem_ + IqtreeBinSuffix});
     return notes;
 }
 

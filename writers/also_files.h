@@ -56,7 +56,7 @@ public:
     void addTo(FileSetCommit& commit) override;
 
     // Lines for the user: renamed taxa, gap characters left out of the IQ-TREE files.
-    std::vector<std::string> notes() const override;
+    std::vector<WriterNote> notes() const override;
 
 private:
     struct File;
