@@ -8,6 +8,7 @@
 #include "input/dataset.h"
 #include "input/format.h"
 #include "nexus/nexus_file.h"
+#include "nexus/nexus_names.h"
 #include "writers/paup_file.h"
 
 namespace trevask::fuzz {
@@ -107,7 +108,7 @@ void checkFile(const std::string& file, const FirstPass& pass, const RunSettings
                              std::to_string(column) + ";\n");
     expectContains(file, "\nMATRIX\n" + matrix + "\n;\nEND;\n\n\nBEGIN SETS;\n" + sets);
     FUZZ_CHECK(file.size() >= 7 && file.compare(file.size() - 7, 7, "END;\n\n\n") == 0);
-    if (settings.outgroupCount > 0) expectContains(file, "\n\toutgroup " + pass.run.names.front());
+    if (settings.outgroupCount > 0) expectContains(file, "\n\toutgroup " + nexusName(pass.run.names.front()));
 }
 
 }  // namespace trevask::fuzz

@@ -16,7 +16,7 @@ constexpr std::array<char, 256> makeCells() {
         cells[static_cast<unsigned char>(c)] = c;
         cells[static_cast<unsigned char>(c - 'A' + 'a')] = c;
     }
-    cells[static_cast<unsigned char>('X')] = cells[static_cast<unsigned char>('x')] = 'N';
+    cells[static_cast<unsigned char>('X')] = cells[static_cast<unsigned char>('x')] = 'X';  // as FASTA reads it
     cells[static_cast<unsigned char>('-')] = '-';
     cells[static_cast<unsigned char>('?')] = '?';
     return cells;
@@ -70,6 +70,7 @@ public:
     }
 
     Result<Dataset, std::string> parse(std::string_view text) {
+        if (text.starts_with(formattext::ByteOrderMark)) text.remove_prefix(formattext::ByteOrderMark.size());
         bool titled = false;
         while (!text.empty()) {
             const std::size_t end = text.find('\n');
@@ -78,7 +79,7 @@ public:
             ++lineNumber_;
             if (!titled) {
                 if (wordsOf(line).empty()) continue;
-                if (!formattext::isClustalTitle(line)) return fail("expected a first line starting with CLUSTAL or MUSCLE");
+                if (!formattext::isClustalTitle(line)) return fail("expected a Clustal title line (CLUSTAL, MUSCLE, PROBCONS or Kalign ...) first");
                 titled = true;
                 continue;
             }

@@ -11,11 +11,12 @@
 
 namespace trevask {
 
-// A first line that starts with "CLUSTAL" (or "MUSCLE"), then blocks separated by blank
+// A Clustal title line (isClustalTitle: CLUSTAL, MUSCLE, PROBCONS, Kalign; after a UTF-8
+// byte-order mark), then blocks separated by blank
 // lines: one line a taxon, "NAME SEQUENCE" with an optional residue count, in the same
 // order in every block; lines that start with a blank (the conservation marks) are skipped.
 // Cells are nucleotides or IUPAC codes in either case, '-' and '?'; they are written in
-// upper case, X as N. Protein cells are letters, '-' and '?', in upper case. On failure
+// upper case, X kept as X, as every format reads it. Protein cells are letters, '-' and '?', in upper case. On failure
 // the text names `path`, the line and what was expected.
 Result<Dataset, std::string> parseClustal(std::string_view text, const std::string& path,
                                           DataType dataType = DataType::Dna);

@@ -37,11 +37,24 @@ inline std::vector<std::string_view> words(std::string_view line) {
     return found;
 }
 
-// The title line of a Clustal file: "CLUSTAL W (1.83) ...", or "MUSCLE (3.8) ...", which
-// that aligner writes over the same layout.
+// Whether the text holds `word` in any case.
+inline bool containsNoCase(std::string_view text, std::string_view word) {
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at)
+        if (startsWithNoCase(text.substr(at), word)) return true;
+    return false;
+}
+
+// The title line of a Clustal file as aligners write it: "CLUSTAL W (1.83) ...",
+// "CLUSTAL O(1.2.4) ...", "CLUSTAL format alignment by MAFFT ...", "CLUSTAL FORMAT for
+// T-COFFEE ...", or a title of the aligner's own over the same layout: "MUSCLE (3.8)
+// multiple sequence alignment", "PROBCONS version 1.12 multiple sequence alignment",
+// "Kalign (2.0) alignment in ClustalW format".
 inline bool isClustalTitle(std::string_view line) {
     const auto w = words(line);
-    return !w.empty() && (startsWithNoCase(w.front(), "CLUSTAL") || w.front() == "MUSCLE");
+    if (w.empty()) return false;
+    for (const std::string_view aligner : {"MUSCLE", "PROBCONS"})
+        if (w.front().size() == aligner.size() && startsWithNoCase(w.front(), aligner)) return true;
+    return startsWithNoCase(w.front(), "CLUSTAL") || (startsWithNoCase(w.front(), "Kalign") && containsNoCase(line, "Clustal"));
 }
 
 // NEXUS text in upper case, with comments (which nest) and quoted words blanked out,

@@ -112,6 +112,27 @@ TEST(AlignmentReaders, ClustalFilesOfMuscleAreRead) {
     EXPECT_EQ(d.sequences, (std::vector<std::string>{"AC-T", "ACGT"}));
 }
 
+// Every aligner's Clustal title, also after a byte-order mark; X is X, as in FASTA.
+TEST(AlignmentReaders, ClustalFilesOfEveryAlignerAreRead) {
+    const std::string body = "\n\na  AC-TX\nb  ACGTx\n   ** * \n";
+    for (const std::string title :
+         {"CLUSTAL W (1.83) multiple sequence alignment", "CLUSTAL O(1.2.4) multiple sequence alignment",
+          "CLUSTAL format alignment by MAFFT (v7.490)", "CLUSTAL FORMAT for T-COFFEE Version_13.45",
+          "MUSCLE (3.8) multiple sequence alignment", "PROBCONS version 1.12 multiple sequence alignment",
+          "Kalign (2.0) alignment in ClustalW format", "\xEF\xBB\xBF" "CLUSTAL W (1.83) multiple sequence alignment",
+          "\xEF\xBB\xBF" "Kalign (2.0) alignment in ClustalW format"}) {
+        SCOPED_TRACE(title);
+        EXPECT_EQ(detectFormat(title + body), InputFormat::Clustal);
+        const Dataset d = parsed(title + body);
+        EXPECT_EQ(d.names, (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(d.sequences, (std::vector<std::string>{"AC-TX", "ACGTX"}));
+    }
+    for (const std::string other : {"Kalign (2.0) alignment", "MUSCLES (3.8)", "CLUSTERS of genes"}) {
+        SCOPED_TRACE(other);
+        EXPECT_NE(detectFormat(other + body), InputFormat::Clustal);
+    }
+}
+
 TEST(AlignmentReaders, RnaIsReadWithItsU) {
     EXPECT_EQ(parsed("2 5\na ACGU-\nb AC-UU\n").sequences, (std::vector<std::string>{"ACGU-", "AC-UU"}));
     EXPECT_EQ(parsed("CLUSTAL W\n\na ACGU-\nb AC-UU\n").sequences, (std::vector<std::string>{"ACGU-", "AC-UU"}));
