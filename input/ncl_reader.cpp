@@ -47,6 +47,35 @@ public:
         return copy;
     }
 
+    // Only the charsets bear on the data: every other command (partitions of characters,
+    // taxa or trees, weights, options, commands of other programs) is passed over, so
+    // that none can stop the reading of the matrix. A charset NCL cannot read is passed
+    // over too, and named in `unread`: a split by the charsets would miss it.
+    void Read(NxsToken& token) override {
+        isEmpty = false;
+        DemandEndSemicolon(token, "BEGIN SETS");
+        for (;;) {
+            token.GetNextToken();
+            if (token.AtEOF()) return;
+            const NxsBlock::NxsCommandResult done = HandleBasicBlockCommands(token);
+            if (done == NxsBlock::STOP_PARSING_BLOCK) return;
+            if (done == NxsBlock::HANDLED_COMMAND) continue;
+            if (!token.Equals("CHARSET")) {
+                SkipCommand(token);
+                continue;
+            }
+            const long line = token.GetFileLine();
+            try {
+                HandleCharSet(token);
+            } catch (const NxsException& e) {
+                if (unread_->empty()) *unread_ = "line " + std::to_string(line) + ": " + e.msg;
+                while (!token.Equals(";") && !token.AtEOF()) token.GetNextToken();
+            }
+        }
+    }
+
+    const std::string& unread() const { return *unread_; }
+
 protected:
     void ReadCharsetDef(NxsString name, NxsToken& token, bool asterisked) override {
         const std::streamoff from = token.GetFilePosition();
@@ -56,6 +85,7 @@ protected:
 
 private:
     std::shared_ptr<Definitions> definitions_;
+    std::shared_ptr<std::string> unread_ = std::make_shared<std::string>();
 };
 
 // Thrown when NCL takes the matrix our reader read otherwise than we took it (another
@@ -234,6 +264,8 @@ public:
 
     // The charset definitions in file order.
     const Definitions& definitions() const { return *definitions_; }
+    // Where and why the first charset that NCL could not read was passed over; empty for none.
+    const std::string& unreadCharset() const { return assumptions_.unread(); }
 
 private:
     std::shared_ptr<Definitions> definitions_ = std::make_shared<Definitions>();
@@ -438,6 +470,9 @@ std::vector<Charset> charsetsOf(QuietReader& reader, NxsCharactersBlock& block, 
                                 const std::string& path, std::string& refusal) {
     std::vector<Charset> sets;
     const Definitions& definitions = reader.definitions();
+    if (!reader.unreadCharset().empty())
+        refusal = "ERROR: a charset of " + path + " cannot be read (" + oneLine(reader.unreadCharset()) +
+                  "); a name that holds '-' or other NEXUS punctuation must be quoted, as in CHARSET 'uce-1' = 1-500;";
     // NCL keeps the last of two definitions of a name; which one the user meant is not
     // for the reader to guess.
     for (auto d = definitions.begin(); d != definitions.end(); ++d)

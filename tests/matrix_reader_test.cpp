@@ -197,11 +197,11 @@ TEST(NexusMatrix, RefusalsAfterTheMatrixNameTheirLine) {
     // NCL reads what follows the matrix at the lines where it stands, whoever reads the matrix.
     const std::string file =
         "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=4; FORMAT DATATYPE=DNA GAP=-;\nMATRIX\na ACGT\n\n[x\n]\nb AC-T\n;\n"
-        "END;\nBEGIN SETS;\n CHARSET x = 1-9;\nEND;\n";
+        "END;\nBEGIN TAXA;\n DIMENSIONS NTAX=x;\nEND;\n";
     const auto ours = parseInput(file, "in.nex", InputFormat::Nexus, {}, true);
     ASSERT_FALSE(ours);
     EXPECT_NE(ours.error().text.find("line 12"), std::string::npos) << ours.error().text;
-    EXPECT_TRUE(expectSameReading(file.substr(0, file.find("BEGIN SETS"))));
+    EXPECT_TRUE(expectSameReading(file.substr(0, file.find("BEGIN TAXA"))));
     expectSameReading(file);
 }
 
