@@ -61,9 +61,19 @@ CaseShape withAlso(CaseShape c) {
     return c;
 }
 
+// The same case, also writing the picture of its gaps.
+CaseShape withMap(CaseShape c) {
+    c.alsoMap = true;
+    c.kind = c.kind.empty() ? "also map" : c.kind + " also map";
+    return c;
+}
+
 // Every case gets a seed of its own that stays with it when only some cases run.
+// A case run with the picture of its gaps codes the very datasets of the case it is
+// judged against.
 CasePlan seeded(CasePlan plan) {
     for (std::size_t i = 0; i < plan.cases.size(); ++i) plan.cases[i].seed = i + 1;
+    for (const AlsoPair& pair : plan.map) plan.cases[pair.also].seed = plan.cases[pair.plain].seed;
     return plan;
 }
 
@@ -87,9 +97,11 @@ CasePlan fullPlan() {
                   sized(100'000, 2'000, 1, "many taxa"),
                   sized(4, 50'000'000, 1, "few taxa"),
                   withAlso(sized(2'000, 100'000)),
-                  sized(8, 60, 1'000, "many small")};  // threads must not cost time here
+                  sized(8, 60, 1'000, "many small"),  // threads must not cost time here
+                  withMap(sized(2'000, 100'000))};
     plan.growth = {{4, 6}, {5, 7}};  // four times the columns; four times the taxa
     plan.also = {{6, 15}};
+    plan.map = {{6, 17}};
     return seeded(plan);
 }
 
@@ -106,9 +118,11 @@ CasePlan quickPlan() {
                   sized(5'000, 100, 1, "many taxa"),
                   sized(3, 200'000, 1, "few taxa"),
                   withAlso(sized(200, 20'000)),
-                  sized(8, 60, 200, "many small")};
+                  sized(8, 60, 200, "many small"),
+                  withMap(sized(200, 20'000))};
     plan.growth = {{2, 3}, {2, 4}};
     plan.also = {{3, 10}};
+    plan.map = {{3, 12}};
     return seeded(plan);
 }
 
@@ -184,7 +198,7 @@ private:
 // The coding run as the command-line program makes it, or in place as the desktop
 // program does; its report is "gaps read scan".
 ChildResult codingRun(const std::vector<std::string>& paths, const std::string& output, const BenchOptions& bench,
-                      unsigned threads, bool alsoAll) {
+                      unsigned threads, const CaseShape& shape) {
     return runInChild([&] {
         RunSettings settings;
         settings.fileCount = static_cast<std::int32_t>(paths.size());
@@ -193,7 +207,8 @@ ChildResult codingRun(const std::vector<std::string>& paths, const std::string& 
         options.threads = threads;
         options.replaceOnSuccess = !bench.inPlace;
         options.progress = [phases](const RunProgress& p) { (*phases)(p); };
-        options.also = alsoAll ? AlsoWrite{true, true, true, true} : AlsoWrite{};
+        options.also = shape.alsoAll ? AlsoWrite{true, true, true, true} : AlsoWrite{};
+        options.also.map = shape.alsoMap;
         const RunOutcome outcome = CodingRun(settings, options).run(paths, output);
         if (!outcome.ok()) throw std::runtime_error(outcome.fullText());
         return std::to_string(outcome.summary.gapCount) + " " + phases->text();
@@ -228,12 +243,19 @@ std::vector<std::int64_t> gapsPerDataset(const std::string& output, std::int64_t
     return gaps;
 }
 
+// Every file beside the output that a case may write.
+AlsoWrite everyFile() {
+    AlsoWrite every{true, true, true, true};
+    every.map = true;
+    return every;
+}
+
 // Every timing starts from the same state: no earlier output to replace and no dirty
 // pages, since dropping or truncating a file waits for its pages under writeback.
 void settle(const std::string& staleOutput) {
     if (!staleOutput.empty()) {
         std::filesystem::remove(staleOutput);
-        for (const std::string& path : alsoPaths(staleOutput, AlsoWrite{true, true, true, true}))
+        for (const std::string& path : alsoPaths(staleOutput, everyFile()))
             std::filesystem::remove(path);
     }
     ::sync();
@@ -243,7 +265,7 @@ void settle(const std::string& staleOutput) {
 std::int64_t alsoBytes(const std::string& output) {
     std::int64_t bytes = 0;
     std::error_code absent;
-    for (const std::string& path : alsoPaths(output, AlsoWrite{true, true, true, true})) {
+    for (const std::string& path : alsoPaths(output, everyFile())) {
         const auto size = std::filesystem::file_size(path, absent);
         if (!absent) bytes += static_cast<std::int64_t>(size);
     }
@@ -254,7 +276,7 @@ std::int64_t alsoBytes(const std::string& output) {
 bool measureRun(CaseFigures& f, RunFigures& into, bool first, const std::vector<std::string>& paths,
                 const std::string& output, const BenchOptions& options, unsigned threads) {
     settle(output);
-    const ChildResult run = codingRun(paths, output, options, threads, f.shape.alsoAll);
+    const ChildResult run = codingRun(paths, output, options, threads, f.shape);
     if (!run.ok) {
         f.failure = run.report;
         return false;

@@ -20,6 +20,7 @@ struct CaseShape {
     std::int32_t lineWidth = 60;  // 0: one line per sequence
     std::uint64_t seed = 0;       // the generator's: the case's place in its plan, counted from 1
     bool alsoAll = false;  // also write the files for other programs (--also all)
+    bool alsoMap = false;  // also write the picture of the gaps (--also map)
     std::int64_t cells() const { return static_cast<std::int64_t>(taxa) * columns * datasets; }
     std::string label() const;  // e.g. "4 x 500 x 25000" or "dense line 2 x 100000000"
 };
@@ -40,6 +41,7 @@ struct CasePlan {
     std::vector<CaseShape> cases;
     std::vector<GrowthPair> growth;
     std::vector<AlsoPair> also;
+    std::vector<AlsoPair> map;  // a case run with --also map, against the same case without
 };
 
 CasePlan fullPlan();
@@ -71,7 +73,7 @@ struct CaseFigures {
     std::int64_t gaps = 0;          // over all datasets of the case
     std::int64_t inputBytes = 0;    // over all datasets
     std::int64_t outputBytes = 0;
-    std::int64_t alsoBytes = 0;   // the files for other programs, with --also all
+    std::int64_t alsoBytes = 0;   // the files for other programs, with --also all or map
     std::int64_t heldGapCells = 0;  // with --also all: taxa x all gaps, the gap states kept to the end
     std::int64_t largestNeed = 0;   // max over datasets of its bytes + taxa x its gaps + 16 x its gaps
     double generateSeconds = 0;

@@ -56,6 +56,9 @@ CasePlan selectCases(const CasePlan& plan, const std::string& only) {
     for (const GrowthPair& pair : plan.growth)
         if (placeOf[pair.smaller] < chosen.cases.size() && placeOf[pair.larger] < chosen.cases.size())
             chosen.growth.push_back({placeOf[pair.smaller], placeOf[pair.larger]});
+    for (const AlsoPair& pair : plan.map)
+        if (placeOf[pair.plain] < chosen.cases.size() && placeOf[pair.also] < chosen.cases.size())
+            chosen.map.push_back({placeOf[pair.plain], placeOf[pair.also]});
     return chosen;
 }
 

@@ -130,6 +130,21 @@ void alsoTarget(const CaseFigures& plain, const CaseFigures& also) {
                 mega(also.alsoBytes));
 }
 
+// The picture of the gaps costs at most a tenth more time and 32 MB more memory than the
+// run without it.
+void mapTarget(const CaseFigures& plain, const CaseFigures& map) {
+    if (!plain.ok || !map.ok) return void(std::printf("FAIL  %s: a run failed\n", map.shape.label().c_str()));
+    const double ratio = map.all.seconds / plain.all.seconds;
+    const double single = map.single.seconds / plain.single.seconds;
+    const std::int64_t more = peak(map) - peak(plain);
+    std::printf("%s  %-26s within 1.1x the run without: N %.3f s / %.3f s = %.3fx, one %.3f s / %.3f s = %.3fx\n",
+                verdict(ratio <= 1.1), map.shape.label().c_str(), map.all.seconds, plain.all.seconds, ratio,
+                map.single.seconds, plain.single.seconds, single);
+    std::printf("%s  %-26s at most 32 MB more memory: peak %.1f MB, %.1f MB more; picture %.1f MB (under 20)\n",
+                verdict(more <= 32'000'000 && map.alsoBytes < 20'000'000), map.shape.label().c_str(), mega(peak(map)),
+                mega(more), mega(map.alsoBytes));
+}
+
 void memoryTarget(const CaseFigures& f, bool inPlace) {
     const std::int64_t bound = memoryBound(f, inPlace);
     char held[64] = "";
@@ -155,6 +170,7 @@ void printTargets(const CasePlan& plan, const std::vector<CaseFigures>& figures,
     }
     for (const GrowthPair& pair : plan.growth) growthTarget(figures[pair.smaller], figures[pair.larger]);
     for (const AlsoPair& pair : plan.also) alsoTarget(figures[pair.plain], figures[pair.also]);
+    for (const AlsoPair& pair : plan.map) mapTarget(figures[pair.plain], figures[pair.also]);
     for (const CaseFigures& f : figures)
         if (f.ok) memoryTarget(f, inPlace);
     std::fflush(stdout);

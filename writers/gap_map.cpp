@@ -25,89 +25,148 @@ struct ClassCounts {
     std::int64_t missing = 0;
 };
 
-ClassCounts countScalar(const char* s, std::size_t n, const GapClasses& c) {
-    ClassCounts counts;
-    for (std::size_t i = 0; i < n; ++i) {
+// The bytes of a sequence as two bit maps: bit j of word i is set when byte 64 i + j is
+// the gap character (gaps) or a missing one (missing). The maps have room for n bytes
+// rounded up to whole words; the spare bits of the last word are clear.
+using ClassBits = void (*)(const char* s, std::size_t n, const GapClasses& c, std::uint64_t* gaps,
+                           std::uint64_t* missing);
+
+void tailBits(const char* s, std::size_t from, std::size_t n, const GapClasses& c, std::uint64_t* gaps,
+              std::uint64_t* missing) {
+    if (from >= n) return;
+    std::uint64_t g = 0, m = 0;
+    for (std::size_t i = from; i < n; ++i) {
         const char x = s[i];
-        counts.gaps += x == c.gap;
-        counts.missing += x == c.nucleotideOrGap[0] || x == c.nucleotideOrGap[1] || x == c.nucleotideOrGap[2];
+        const std::uint64_t bit = std::uint64_t{1} << (i - from);
+        if (x == c.gap) g |= bit;
+        if (x == c.nucleotideOrGap[0] || x == c.nucleotideOrGap[1] || x == c.nucleotideOrGap[2]) m |= bit;
     }
-    return counts;
+    gaps[from / 64] = g;
+    missing[from / 64] = m;
 }
 
 #if defined(TREVASK_MAP_AVX2)
-// The same 32 bytes at a time, for processors that have AVX2.
-__attribute__((target("avx2"))) ClassCounts countClassesAvx2(const char* s, std::size_t n, const GapClasses& c) {
-    ClassCounts counts;
+// 64 bytes at a time in two halves, for processors that have AVX2.
+__attribute__((target("avx2"))) void classBitsAvx2(const char* s, std::size_t n, const GapClasses& c,
+                                                   std::uint64_t* gaps, std::uint64_t* missing) {
     const __m256i gap = _mm256_set1_epi8(c.gap);
     const __m256i m0 = _mm256_set1_epi8(c.nucleotideOrGap[0]);
     const __m256i m1 = _mm256_set1_epi8(c.nucleotideOrGap[1]);
     const __m256i m2 = _mm256_set1_epi8(c.nucleotideOrGap[2]);
     std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const auto gaps = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, gap)));
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, m0), _mm256_cmpeq_epi8(bytes, m1)),
-                                            _mm256_cmpeq_epi8(bytes, m2));
-        const auto missing = static_cast<std::uint32_t>(_mm256_movemask_epi8(any));
-        counts.gaps += __builtin_popcount(gaps);
-        counts.missing += __builtin_popcount(missing);
+    for (; i + 64 <= n; i += 64) {
+        std::uint64_t g = 0, m = 0;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32 * half));
+            const auto gapBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, gap)));
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, m0), _mm256_cmpeq_epi8(bytes, m1)),
+                                                _mm256_cmpeq_epi8(bytes, m2));
+            const auto missingBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(any));
+            g |= std::uint64_t{gapBits} << (32 * half);
+            m |= std::uint64_t{missingBits} << (32 * half);
+        }
+        gaps[i / 64] = g;
+        missing[i / 64] = m;
     }
-    const ClassCounts tail = countScalar(s + i, n - i, c);
-    counts.gaps += tail.gaps;
-    counts.missing += tail.missing;
-    return counts;
+    tailBits(s, i, n, c, gaps, missing);
 }
 #endif
 
-// The gap characters and the missing ones among n bytes, 16 at a time.
-ClassCounts countClassesSse2(const char* s, std::size_t n, const GapClasses& c) {
+// 64 bytes at a time in four quarters.
+void classBitsSse2(const char* s, std::size_t n, const GapClasses& c, std::uint64_t* gaps, std::uint64_t* missing) {
+    std::size_t i = 0;
 #if defined(__SSE2__)
-    ClassCounts counts;
     const __m128i gap = _mm_set1_epi8(c.gap);
     const __m128i m0 = _mm_set1_epi8(c.nucleotideOrGap[0]);
     const __m128i m1 = _mm_set1_epi8(c.nucleotideOrGap[1]);
     const __m128i m2 = _mm_set1_epi8(c.nucleotideOrGap[2]);
-    const __m128i zero = _mm_setzero_si128();
-    std::size_t i = 0;
-    while (i + 16 <= n) {
-        // Byte counters take 255 blocks before they would wrap.
-        const std::size_t stop = std::min(n - n % 16, i + 255 * 16);
-        __m128i gaps = zero, missing = zero;
-        for (; i < stop; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            gaps = _mm_sub_epi8(gaps, _mm_cmpeq_epi8(bytes, gap));
+    for (; i + 64 <= n; i += 64) {
+        std::uint64_t g = 0, m = 0;
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16 * quarter));
+            const auto gapBits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, gap)));
             const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, m0), _mm_cmpeq_epi8(bytes, m1)),
                                              _mm_cmpeq_epi8(bytes, m2));
-            missing = _mm_sub_epi8(missing, any);
+            const auto missingBits = static_cast<std::uint32_t>(_mm_movemask_epi8(any));
+            g |= std::uint64_t{gapBits} << (16 * quarter);
+            m |= std::uint64_t{missingBits} << (16 * quarter);
         }
-        const __m128i g = _mm_sad_epu8(gaps, zero), m = _mm_sad_epu8(missing, zero);
-        counts.gaps += _mm_cvtsi128_si32(g) + _mm_extract_epi16(g, 4);
-        counts.missing += _mm_cvtsi128_si32(m) + _mm_extract_epi16(m, 4);
+        gaps[i / 64] = g;
+        missing[i / 64] = m;
     }
-    const ClassCounts tail = countScalar(s + i, n - i, c);
-    counts.gaps += tail.gaps;
-    counts.missing += tail.missing;
-    return counts;
 #else
-    return countScalar(s, n, c);
+    for (; i + 64 <= n; i += 64) tailBits(s, i, i + 64, c, gaps, missing);
 #endif
+    tailBits(s, i, n, c, gaps, missing);
 }
 
-using Counter = ClassCounts (*)(const char*, std::size_t, const GapClasses&);
+// The set bits of `words` in [lo, hi).
+inline __attribute__((always_inline)) std::int64_t bitsIn(const std::uint64_t* words, std::int64_t lo,
+                                                          std::int64_t hi) {
+    const auto a = static_cast<std::size_t>(lo / 64), b = static_cast<std::size_t>((hi - 1) / 64);
+    const std::uint64_t low = ~std::uint64_t{0} << (lo % 64);
+    const std::uint64_t high = hi % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (hi % 64)) - 1;
+    if (a == b) return __builtin_popcountll(words[a] & low & high);
+    std::int64_t count = __builtin_popcountll(words[a] & low) + __builtin_popcountll(words[b] & high);
+    for (std::size_t i = a + 1; i < b; ++i) count += __builtin_popcountll(words[i]);
+    return count;
+}
 
-Counter classCounter() {
+// Where a dataset's columns fall among the units.
+struct UnitSpan {
+    std::int64_t first;   // the dataset's first column among all
+    std::int64_t length;
+    std::int64_t width;   // columns per unit
+    std::int64_t u0, u1;  // its first and last unit
+};
+
+using UnitCounter = void (*)(const std::uint64_t* gaps, const std::uint64_t* missing, std::int64_t size,
+                             const UnitSpan& span, ClassCounts* counts);
+
+// Adds the counts of one sequence of `size` bytes to each unit of the span.
+inline __attribute__((always_inline)) void addUnitCounts(const std::uint64_t* gaps, const std::uint64_t* missing,
+                                                         std::int64_t size, const UnitSpan& span, ClassCounts* counts) {
+    for (std::int64_t u = span.u0; u <= span.u1; ++u) {
+        const std::int64_t lo = std::max(u * span.width, span.first) - span.first;
+        const std::int64_t hi = std::min({(u + 1) * span.width, span.first + span.length, span.first + size}) - span.first;
+        if (hi <= lo) break;
+        ClassCounts& c = counts[u - span.u0];
+        c.gaps += bitsIn(gaps, lo, hi);
+        c.missing += bitsIn(missing, lo, hi);
+    }
+}
+
+void unitCountsPlain(const std::uint64_t* gaps, const std::uint64_t* missing, std::int64_t size, const UnitSpan& span,
+                     ClassCounts* counts) {
+    addUnitCounts(gaps, missing, size, span, counts);
+}
+
 #if defined(TREVASK_MAP_AVX2)
-    if (__builtin_cpu_supports("avx2")) return &countClassesAvx2;
+// The same with the processor's own bit count.
+__attribute__((target("popcnt"))) void unitCountsPopcnt(const std::uint64_t* gaps, const std::uint64_t* missing,
+                                                        std::int64_t size, const UnitSpan& span, ClassCounts* counts) {
+    addUnitCounts(gaps, missing, size, span, counts);
+}
 #endif
-    return &countClassesSse2;
+
+struct Kernels {
+    ClassBits bits = &classBitsSse2;
+    UnitCounter units = &unitCountsPlain;
+};
+
+Kernels kernels() {
+    Kernels chosen;
+#if defined(TREVASK_MAP_AVX2)
+    if (__builtin_cpu_supports("popcnt")) chosen.units = &unitCountsPopcnt;
+    if (__builtin_cpu_supports("avx2")) chosen.bits = &classBitsAvx2;
+#endif
+    return chosen;
 }
 
-// `count` cells of `all` as a share; any cell at all shows.
-std::uint8_t shareOf(std::int64_t count, std::int64_t all) {
-    if (count <= 0 || all <= 0) return 0;
-    const double share = static_cast<double>(count) * ShareFull / static_cast<double>(all);
-    return static_cast<std::uint8_t>(std::clamp(static_cast<int>(share + 0.5), 1, ShareFull));
+// `count` cells as a share, `scale` being ShareFull over all cells; any cell at all shows.
+std::uint8_t shareOf(std::int64_t count, double scale) {
+    if (count <= 0) return 0;
+    return static_cast<std::uint8_t>(std::clamp(static_cast<int>(static_cast<double>(count) * scale + 0.5), 1, ShareFull));
 }
 
 std::uint8_t addShares(std::uint8_t a, std::uint8_t b) {
@@ -230,29 +289,28 @@ void GapMapBuilder::shade(const Dataset& dataset, std::int64_t first) {
     if (length <= 0 || map_.rows == 0) return;
     const std::int64_t w = map_.unitColumns;
     const std::int64_t u0 = first / w, u1 = (first + length - 1) / w;
-    static const Counter count = classCounter();
+    static const Kernels kernel = kernels();
+    const UnitSpan span{first, length, w, u0, u1};
     const auto shadeRow = [&](std::size_t r) {
         const auto row = static_cast<std::int32_t>(r);
         std::vector<ClassCounts> counts(static_cast<std::size_t>(u1 - u0 + 1));
+        const std::size_t words = static_cast<std::size_t>(length / 64 + 1);
+        std::vector<std::uint64_t> gaps(words), missing(words);
         const std::int32_t from = map_.firstTaxonOf(row), taxa = map_.taxaIn(row);
         for (std::int32_t t = from; t < from + taxa; ++t) {
             const std::string& s = dataset.sequences[static_cast<std::size_t>(t)];
-            const auto size = static_cast<std::int64_t>(s.size());
-            for (std::int64_t u = u0; u <= u1; ++u) {
-                const std::int64_t lo = std::max(u * w, first) - first;
-                const std::int64_t hi = std::min({(u + 1) * w, first + length, first + size}) - first;
-                if (hi <= lo) break;
-                const ClassCounts c = count(s.data() + lo, static_cast<std::size_t>(hi - lo), options_.classes);
-                counts[static_cast<std::size_t>(u - u0)].gaps += c.gaps;
-                counts[static_cast<std::size_t>(u - u0)].missing += c.missing;
-            }
+            const std::int64_t size = std::min<std::int64_t>(length, static_cast<std::int64_t>(s.size()));
+            if (size <= 0) continue;
+            kernel.bits(s.data(), static_cast<std::size_t>(size), options_.classes, gaps.data(), missing.data());
+            kernel.units(gaps.data(), missing.data(), size, span, counts.data());
         }
-        const std::int64_t all = static_cast<std::int64_t>(taxa) * w;
+        const double scale = ShareFull / (static_cast<double>(taxa) * static_cast<double>(w));
+        std::uint8_t* gapRow = map_.gap.data() + map_.cell(row, 0);
+        std::uint8_t* missingRow = map_.missing.data() + map_.cell(row, 0);
         for (std::int64_t u = u0; u <= u1; ++u) {
             const ClassCounts& c = counts[static_cast<std::size_t>(u - u0)];
-            const std::size_t cell = map_.cell(row, u);
-            map_.gap[cell] = addShares(map_.gap[cell], shareOf(c.gaps, all));
-            map_.missing[cell] = addShares(map_.missing[cell], shareOf(c.missing, all));
+            if (c.gaps > 0) gapRow[u] = addShares(gapRow[u], shareOf(c.gaps, scale));
+            if (c.missing > 0) missingRow[u] = addShares(missingRow[u], shareOf(c.missing, scale));
         }
     };
     const std::int64_t cells = length * map_.taxonCount;
