@@ -2,7 +2,8 @@
 # Drives the real desktop program under a private Xvfb with xdotool, through GTK's
 # file chooser (what users get, the default) or FLTK's own:
 # - two datasets typed into the list; "&Make" through the save dialog, where a bare
-#   typed name saves into the first dataset's folder; the file and the preview checked;
+#   typed name saves into the first dataset's folder; the file, the preview, the status
+#   line and the run's note in the message window checked;
 # - saving over an existing file asks first: declined keeps the file, accepted replaces it;
 #   a failing run over it keeps it byte for byte;
 # - "&Add file" through the open dialog: typing goes on at the end of the list, and
@@ -12,6 +13,7 @@
 # - the settings window, Enter on its focused "Done", the error box of a bad outgroup;
 # - a refusal shows its whole text in the message window, the file's own name first and
 #   its folder below, however long; Enter on "OK" hides it; a refused run leaves no file;
+#   a FASTA file chosen as the output is refused after "Replace" and kept;
 # - a long run (a large dataset, then a pipe that holds the run) shows its progress bar;
 #   Cancel stops it and keeps the earlier file byte for byte;
 # - file:// addresses dropped on the list (XDND) or pasted into it become their paths;
@@ -283,7 +285,8 @@ fi
 
 mkdir -p "$work/data"
 printf '>alpha AC--GTA\n>beta ACTTGTA\n>gamma A---GTA\n>delta ACTTG-A\n' >"$work/data/gene1.fas"
-printf '>alpha AAC-T\n>beta AACGT\n>gamma A-CGT\n>delta AA--T\n' >"$work/data/gene2.fas"
+# Its last taxon named otherwise: the run notes it.
+printf '>alpha AAC-T\n>beta AACGT\n>gamma A-CGT\n>Delta AA--T\n' >"$work/data/gene2.fas"
 # Rows of 20,050 columns: with the view scrolled to their end, column 20,000 is in view.
 long_row=$(printf 'ACGT%.0s' $(seq 5012))AC
 for taxon in alpha beta gamma delta; do printf '>%s %s\n' "$taxon" "$long_row"; done >"$work/data/long.fas"
@@ -342,6 +345,17 @@ head -1 "$out" | grep -qx '#NEXUS' || fail "$out does not start with #NEXUS"
 # A click drops the selection; the next answer from the clipboard shows it was handled.
 xdotool click 1
 wait_until "$bound" "the click in the preview" clipboard_is "$out"
+# The message window shows the run's note; the status line says what was written.
+wait_until "$bound" "the notes" visible_window --classname '^trevask-message$'
+message=$(visible_window --classname '^trevask-message$')
+wait_until "$bound" "the note on Delta" eval 'text_at_is "$message" 100 24 /dev/null; grep -q "^Notes:$" "$work/clip" && grep -q "Delta" "$work/clip"'
+shot "$message" notes
+xdotool key Tab Return
+wait_until "$bound" "Enter to press OK" no_visible_window --classname '^trevask-message$'
+expect_text "the status line" "Wrote out.nex (4 taxa, 18 characters, 2 datasets, 6 gaps, 0 informative) in $work/data" \
+    "$main" 400 196
+# The later runs have no notes.
+printf '>alpha AAC-T\n>beta AACGT\n>gamma A-CGT\n>delta AA--T\n' >"$work/data/gene2.fas"
 shot "$main" main-window
 
 # Saving over it asks first: declined, the file stays as it was; accepted, it is replaced.
@@ -499,6 +513,22 @@ Folder: data" 3
 shot "$message" message-window
 has_ink "$artifacts/message-window.png" 16 52 425 14 || fail "the message's last line is blank"
 # "OK" comes first in the window's tab order; Enter on it hides the window.
+xdotool key Tab Return
+wait_until "$bound" "Enter to press OK" no_visible_window --classname '^trevask-message$'
+
+# A FASTA file picked by mistake as the output: after "Replace" the run is refused, and
+# the file is left as it was.
+printf '>x\nACGT\n' >data/picked.fas
+menu c
+xdotool mousemove --window "$main" 100 80 click 1
+xdotool type --delay 10 "data/gene1.fas"
+menu Right m
+save_over picked.fas replace
+wait_until "$bound" "the message window" visible_window --classname '^trevask-message$'
+message=$(visible_window --classname '^trevask-message$')
+message_is "the output file picked.fas holds a FASTA dataset, so it is left as it is: remove it first to replace it
+Folder: $work/data" 2
+[ "$(cat data/picked.fas)" = "$(printf '>x\nACGT')" ] || fail "the refused run changed data/picked.fas"
 xdotool key Tab Return
 wait_until "$bound" "Enter to press OK" no_visible_window --classname '^trevask-message$'
 

@@ -267,6 +267,37 @@ TEST_F(MainWindow, TheStatusLineSaysWhatWasWrittenAndTheNotesAreShown) {
                                        "\nNotes:\n- taxon renamed in the reader-ready files: O'Brien -> O_Brien");
 }
 
+// A file that holds a user's dataset is never replaced, neither the output chosen (a
+// FASTA file picked by mistake) nor a file beside it (data.phy for RAxML-NG): the run is
+// refused with the file's name first, and every file stays as it was.
+TEST_F(MainWindow, AFileHoldingAUsersDatasetIsRefusedAndKept) {
+    const std::string a = dir.write("a.fas", FourTaxa);
+    const std::string phylip = dir.write("data.phy", "4 6\nt1 AC--GT\nt2 ACTTGT\nt3 A---GT\nt4 ACTTG-\n");
+    const std::string picked = dir.write("picked.fas", OtherFourTaxa);
+    struct Case {
+        std::string output;
+        bool raxml;
+        std::string first;  // the message starts so
+    };
+    const Case cases[] = {
+        {dir.file("data.nex"), true, "the file data.phy holds a PHYLIP dataset"},
+        {picked, false, "the output file picked.fas holds a FASTA dataset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        if (form1.AlsoRaxmlNg1->checked() != c.raxml) form1.AlsoRaxmlNg1->click();
+        make({a}, c.output);
+        ASSERT_TRUE(form4.visible());
+        EXPECT_EQ(form4.Edit1->text().rfind(c.first, 0), 0u) << form4.Edit1->text();
+        EXPECT_NE(form4.Edit1->text().find("\nFolder: " + dir.path().string()), std::string::npos);
+        EXPECT_EQ(readFile(phylip), "4 6\nt1 AC--GT\nt2 ACTTGT\nt3 A---GT\nt4 ACTTG-\n");
+        EXPECT_EQ(readFile(picked), OtherFourTaxa);
+        EXPECT_FALSE(fileExists(dir.file("data.nex")));
+        EXPECT_EQ(preview(), "");
+        form4.Button1->click();
+    }
+}
+
 TEST_F(MainWindow, AnEmptyLineInTheListIsAFileNotFound) {
     const std::string four = dir.write("four.fas", FourTaxa);
     form1.Memo1->setText(four + "\n\n" + four + "\n");
