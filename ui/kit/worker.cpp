@@ -71,6 +71,7 @@ class InlineWorker final : public Worker {
 public:
     void start(std::function<void()> work, std::function<void()> done) override {
         work();
+        Fl::check();  // what the work posted on its way, as the loop would run it before the end
         if (done) done();
     }
     bool busy() const override { return false; }
