@@ -1,4 +1,5 @@
-// One coding run: datasets in, one NEXUS file out. Used by the windows and the CLI.
+// One coding run: datasets in, the PAUP file and the files asked for beside it out, all
+// put in place together or none. Used by the windows and the CLI.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,10 @@ struct RunOutcome {
     std::string hint;     // a line after the failure text: what would let the run through
     std::string outputPath;  // the file written, when Done
     RunSummary summary;      // valid when Done
-    // Lines for the user beside the outcome: columns of a split matrix in no charset, taxa
-    // renamed in the files for other programs, gap characters left out of the IQ-TREE files.
+    // Lines for the user beside the outcome: columns of a split matrix in no charset,
+    // trimmed names, taxa a dataset lacks or names that differ by place, and, when Done,
+    // taxa renamed in the files for other programs and gap characters left out of the
+    // IQ-TREE files. Empty when the run failed: its text says it all.
     std::vector<std::string> notes;
     // The picture of the run's gaps, when RunOptions::keepMap asked for it and the run is Done.
     std::shared_ptr<const GapMap> map;

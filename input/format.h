@@ -71,7 +71,8 @@ struct InputFile {
 };
 
 // Reads the file at `path` with the reader its content (or options.format) calls for;
-// content that shows no format goes to the FASTA-like reader, as it always has.
+// content that shows no format goes to the FASTA-like reader, as it always has. The
+// file is opened once and read once: the bytes that tell its format feed the reader.
 // Failures: CannotOpen for a file that cannot be opened, ReadError for a failed read,
 // Malformed for content that no reader takes, with a text naming the file and line.
 Result<InputFile, ReadFailure> readInputFile(const std::string& path, const InputOptions& options);

@@ -1,6 +1,7 @@
 // The files for other programs as one writer of the coded model: it opens the chosen
 // files beside the output, checks each dataset before anything of it is written, feeds
-// the shared matrix and writes every file at the end. Nothing is in place before the run's commit.
+// the shared matrix and writes every file at the end. Nothing is in place before the
+// run's commit.
 #pragma once
 
 #include <ctime>
