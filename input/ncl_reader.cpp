@@ -2,6 +2,7 @@
 
 #include "input/format_text.h"
 #include "input/matrix_reader.h"
+#include "input/nexus_sets.h"
 #include "input/phylip_reader.h"
 #include "input/spliced_stream.h"
 
@@ -86,6 +87,38 @@ protected:
 private:
     std::shared_ptr<Definitions> definitions_;
     std::shared_ptr<std::string> unread_ = std::make_shared<std::string>();
+};
+
+// Where the MRBAYES blocks stand in the file: MrBayes files define their charsets and
+// partitions there, which our own parser reads from these bytes (parseNexusSets).
+using Spans = std::vector<std::pair<std::streamoff, std::streamoff>>;
+
+class MrBayesBlock final : public NxsBlock {
+public:
+    explicit MrBayesBlock(std::shared_ptr<Spans> spans) : spans_(std::move(spans)) { NCL_BLOCKTYPE_ATTR_NAME = "MRBAYES"; }
+    NxsBlock* Clone() const override {
+        auto* copy = new MrBayesBlock(spans_);
+        copy->CopyBaseBlockContents(*this);
+        return copy;
+    }
+    // Passes over the commands, noting where they are.
+    void Read(NxsToken& token) override {
+        isEmpty = false;
+        const std::streamoff from = token.GetFilePosition();
+        for (;;) {
+            token.GetNextToken();
+            if (token.AtEOF()) break;
+            if (token.Equals("END") || token.Equals("ENDBLOCK")) {
+                spans_->emplace_back(from, token.GetFilePosition());
+                DemandEndSemicolon(token, "END");
+                return;
+            }
+        }
+        spans_->emplace_back(from, token.GetFilePosition());
+    }
+
+private:
+    std::shared_ptr<Spans> spans_;
 };
 
 // Thrown when NCL takes the matrix our reader read otherwise than we took it (another
@@ -256,6 +289,7 @@ public:
         cloneFactory.AddPrototype(&assumptions_, "SETS");
         cloneFactory.AddPrototype(&characters_, "CHARACTERS");
         cloneFactory.AddPrototype(&data_, "DATA");
+        cloneFactory.AddPrototype(&mrbayes_, "MRBAYES");
     }
     ~QuietReader() override { DeleteBlocksFromFactories(); }
     QuietReader(const QuietReader&) = delete;
@@ -266,10 +300,14 @@ public:
     const Definitions& definitions() const { return *definitions_; }
     // Where and why the first charset that NCL could not read was passed over; empty for none.
     const std::string& unreadCharset() const { return assumptions_.unread(); }
+    // Where the file's MRBAYES blocks stand.
+    const Spans& mrbayesBlocks() const { return *mrbayesSpans_; }
 
 private:
     std::shared_ptr<Definitions> definitions_ = std::make_shared<Definitions>();
     OrderedAssumptions assumptions_;
+    std::shared_ptr<Spans> mrbayesSpans_ = std::make_shared<Spans>();
+    MrBayesBlock mrbayes_{mrbayesSpans_};
     SizedMatrix<NxsCharactersBlock> characters_;
     SizedMatrix<NxsDataBlock> data_;
 };
@@ -510,6 +548,33 @@ std::vector<Charset> charsetsOf(QuietReader& reader, NxsCharactersBlock& block, 
     return sets;
 }
 
+// The bytes [from, to) of the stream.
+std::string bytesOf(std::istream& in, std::streamoff from, std::streamoff to) {
+    if (to <= from) return {};
+    std::string text(static_cast<std::size_t>(to - from), '\0');
+    in.clear();
+    in.seekg(from);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return text;
+}
+
+// The charsets of the MRBAYES blocks, or the subsets of the partition they set, for a
+// file whose SETS and ASSUMPTIONS blocks define none.
+std::vector<Charset> mrbayesCharsets(const QuietReader& reader, std::istream& in, const std::string& path,
+                                     std::string& refusal) {
+    std::string text;
+    for (const auto& [from, to] : reader.mrbayesBlocks()) text += bytesOf(in, from, to) + "\n";
+    if (text.empty()) return {};
+    std::string error;
+    auto sets = parseNexusSets(text, path, error);
+    if (!sets) {
+        refusal = "ERROR: the MRBAYES block of " + error;
+        return {};
+    }
+    return std::move(*sets);
+}
+
 // The one DNA, RNA or nucleotide character block of what was read (protein, for protein data).
 NxsCharactersBlock* onlyBlock(QuietReader& reader, const std::string& path, std::string& error, DataType dataType) {
     std::vector<NxsCharactersBlock*> blocks;
@@ -573,6 +638,7 @@ std::optional<NclAlignment> readOnce(const NclSource& source, const std::string&
         if (!block) return std::nullopt;
         std::string refusal;
         auto charsets = charsetsOf(reader, *block, in, path, refusal);
+        if (charsets.empty() && refusal.empty()) charsets = mrbayesCharsets(reader, in, path, refusal);
         const bool ownRead = own.rows.has_value();
         auto dataset = ownRead ? ownRows(*block, path, std::move(*own.rows), failure.text)
                                 : takeMatrix(*block, path, symbols, failure.text);

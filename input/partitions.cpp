@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 
+#include "input/nexus_sets.h"
 #include "platform/file_io.h"
 
 namespace trevask {
@@ -130,7 +131,14 @@ std::optional<std::vector<Charset>> readPartitionFile(const std::string& path, s
         error = "cannot read the partition file " + path + ": " + systemReason(read.error());
         return std::nullopt;
     }
-    return parsePartitions(text.view(), path, error);
+    if (!startsAsNexus(text.view())) return parsePartitions(text.view(), path, error);
+    auto sets = parseNexusSets(text.view(), path, error);
+    if (sets && sets->empty()) {
+        error = "the partition file " + path + " defines no charsets: expected CHARSET NAME = 1-500; lines in a "
+                "SETS block, or RAxML-style lines such as 'DNA, gene1 = 1-500'";
+        return std::nullopt;
+    }
+    return sets;
 }
 
 std::optional<std::vector<std::string>> checkCharsets(const std::vector<Charset>& charsets, std::int64_t length,

@@ -28,8 +28,8 @@ Result<DatasetSource, ReadFailure> DatasetSource::open(const std::string& path, 
     if (sets.empty())
         return ReadFailure(ReadFailure::Kind::Malformed, {},
                            "ERROR: " + path +
-                               " defines no charsets to split by: --split takes the charsets of a NEXUS SETS or "
-                               "ASSUMPTIONS block; for other files give them with --partitions FILE");
+                               " defines no charsets to split by: --split takes the charsets of a NEXUS SETS, "
+                               "ASSUMPTIONS or MRBAYES block; for other files give them with --partitions FILE");
     // Rows of unequal length are refused whole by the coder, before any cut hides them.
     if (!sameLengths(source.whole_)) return source;
     std::string error;

@@ -37,6 +37,18 @@ TEST(NexusFiles, WhatFollowsTheMatrixNeverStopsItsReading) {
          "BEGIN SETS;\n TREEPARTITION tp = a: t1;\n TAXSET ab = a b;\n CHARSET g1 = 1-5;\nEND;\n", {"g1"}, ""},
         {"codons and notes", "BEGIN CODONS;\n CODONPOSSET * pos = N: 1-10;\nEND;\nBEGIN NOTES;\n TEXT TAXON=a TEXT='x';\nEND;\n",
          {}, ""},
+        {"charsets of a MRBAYES block",
+         "begin mrbayes;\n set autoclose=yes;\n charset g1 = 1-5;\n charset g2 = 6-10;\n partition genes = 2: g1, g2;\n"
+         " set partition = genes;\n lset applyto=(all) nst=6;\nend;\n",
+         {"g1", "g2"}, ""},
+        {"the MRBAYES partition that is set",
+         "begin mrbayes;\n charset g1 = 1-3;\n charset g2 = 4-5;\n charset g3 = 6-10;\n"
+         " partition two = 2: g1 g2, g3;\n set partition=two;\nend;\n",
+         {"two_1", "g3"}, ""},
+        {"SETS charsets before MRBAYES ones",
+         "BEGIN SETS;\n CHARSET s1 = 1-10;\nEND;\nbegin mrbayes;\n charset g1 = 1-5;\nend;\n", {"s1"}, ""},
+        {"a MRBAYES charset with a stride", "begin mrbayes;\n charset p1 = 1-10\\3;\nend;\n", {},
+         "the MRBAYES block of in.nex: the set p1 selects columns at a stride"},
         {"a bare name that NEXUS splits", "BEGIN SETS;\n CHARSET uce-1 = 1-5;\n CHARSET g2 = 6-10;\nEND;\n", {"g2"},
          "a charset of in.nex cannot be read (line 13"},
         {"a charset past the matrix", "BEGIN SETS;\n CHARSET g1 = 1-5;\n CHARSET far = 8-12;\nEND;\n", {"g1"},

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "input/nexus_sets.h"
 #include "input/partitions.h"
+#include "support/files.h"
 
 namespace trevask {
 namespace {
@@ -47,6 +49,71 @@ TEST(PartitionFile, RefusesWithTheLineAndTheReason) {
         EXPECT_FALSE(parsePartitions(text, "genes.txt", error));
         EXPECT_NE(error.find(message), std::string::npos) << error;
     }
+}
+
+struct NexusSetsCase {
+    const char* what;
+    std::string text;
+    std::vector<Charset> sets;  // empty: refused
+    std::string error;          // part of the refusal
+};
+
+// NEXUS partition files as IQ-TREE's examples, pipelines and MrBayes blocks write them.
+TEST(NexusSets, ReadsCharsetsPartitionsAndTheChosenOne) {
+    const std::vector<NexusSetsCase> cases = {
+        {"charsets and a charpartition of models",
+         "#nexus\nbegin sets;\n  charset part1 = 1-100;\n  charset 'part-2' = 101 - 384 400;\n"
+         "  charpartition mine = HKY+G:part1, GTR+I+G:'part-2';\nend;\n",
+         {{"part1", {{1, 100}}}, {"part-2", {{101, 384}, {400, 400}}}}, ""},
+        {"a charpartition alone, bare names with '-'", "[by a pipeline]\n#NEXUS\nbegin sets;\n"
+         "charpartition combined = uce-1: 1-5, uce-2: 6-10\\1;\nend;\n",
+         {{"uce-1", {{1, 5}}}, {"uce-2", {{6, 10}}}}, ""},
+        {"comments, a star and a charset of charsets",
+         "#NEXUS\nBEGIN SETS; [ genes ]\n CHARSET * a [x;y] = 1-3 5;\n CHARSET b (CHARACTERS = dna) = 7-9;\n"
+         " CHARSET ab = a, b;\nEND;\n",
+         {{"a", {{1, 3}, {5, 5}}}, {"b", {{7, 9}}}, {"ab", {{1, 3}, {5, 5}, {7, 9}}}}, ""},
+        {"the MrBayes partition that is set",
+         "#NEXUS\nbegin mrbayes;\n charset g1 = 1-5;\n charset g2 = 6-10;\n charset g3 = 11-12;\n"
+         " partition genes = 2: g1, g2 g3;\n partition none = 1: 1-12;\n set autoclose=yes partition = genes;\n"
+         " lset nst=6;\nend;\n",
+         {{"g1", {{1, 5}}}, {"genes_2", {{6, 10}, {11, 12}}}}, ""},
+        {"a stride", "#NEXUS\nbegin sets;\ncharset a = 1-500\\3;\nend;\n", {}, "at a stride (1-500\\3"},
+        {"a name defined twice", "#NEXUS\nbegin sets;\ncharset a = 1-5;\ncharset A = 6-7;\nend;\n", {},
+         "the charset A is defined twice"},
+        {"a word that is no column", "#NEXUS\nbegin sets;\ncharset a = 1-5 gene9;\nend;\n", {}, "found 'gene9'"},
+    };
+    for (const NexusSetsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(startsAsNexus(c.text));
+        std::string error;
+        const auto sets = parseNexusSets(c.text, "p.nex", error);
+        if (c.sets.empty()) {
+            EXPECT_FALSE(sets);
+            EXPECT_NE(error.find("p.nex: "), std::string::npos) << error;
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        } else {
+            ASSERT_TRUE(sets) << error;
+            EXPECT_EQ(*sets, c.sets);
+        }
+    }
+    EXPECT_FALSE(startsAsNexus("DNA, gene1 = 1-500\n"));
+}
+
+// A NEXUS partition file serves --partitions as a RAxML-style one does.
+TEST(NexusSets, PartitionFilesInEitherForm) {
+    testing::TempDir dir;
+    std::string error;
+    const auto raxml = readPartitionFile(dir.write("p.txt", "DNA, g1 = 1-5\nDNA, g2 = 6-10\n"), error);
+    const auto nexus =
+        readPartitionFile(dir.write("p.nex", "\xEF\xBB\xBF#NEXUS\nbegin sets;\ncharset g1 = 1-5;\ncharset g2 = 6-10;\nend;\n"), error);
+    ASSERT_TRUE(raxml && nexus) << error;
+    EXPECT_EQ(*raxml, *nexus);
+    const auto commented = readPartitionFile(
+        dir.write("c.nex", "[written by a pipeline]\n#NEXUS\nbegin sets;\ncharpartition all = g1: 1-5, g2: 6-10;\nend;\n"), error);
+    ASSERT_TRUE(commented) << error;
+    EXPECT_EQ(*commented, *raxml);
+    EXPECT_FALSE(readPartitionFile(dir.write("t.nex", "#NEXUS\nbegin trees;\nend;\n"), error));
+    EXPECT_NE(error.find("defines no charsets"), std::string::npos) << error;
 }
 
 TEST(CharsetCheck, WarnsAboutLeftOutColumnsAndRefusesOverlapsAndOverruns) {
