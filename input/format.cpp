@@ -204,6 +204,9 @@ Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::str
     if (format == InputFormat::Fasta || format == InputFormat::Detect)
         return InputFile{parseDataset(bytes, path, naming), {}, {}};
     if (format == InputFormat::Clustal) return clustalFile(bytes, path, dataType);
+    // The same order of refusals as a file's read: the header's promise first, since a
+    // file is refused for it before any byte past the head is read.
+    if (auto tooLarge = oversized(format, bytes.substr(0, HeadSize), bytes.size(), path)) return malformed(*tooLarge);
     ByteScan scan(format);
     scan.feed(bytes);
     if (auto refused = scan.refusal(path)) return malformed(*refused);
