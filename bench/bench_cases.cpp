@@ -68,12 +68,21 @@ CaseShape withMap(CaseShape c) {
     return c;
 }
 
+// The same case rewritten as `variant` says; a variant is seeded as the case it is judged
+// against (seeded()), so that both hold the same alignments.
+CaseShape as(CaseShape c, Variant variant) {
+    c.variant = variant;
+    c.kind = c.kind.empty() ? variantName(variant) : c.kind + " " + variantName(variant);
+    return c;
+}
+
 // Every case gets a seed of its own that stays with it when only some cases run.
 // A case run with the picture of its gaps codes the very datasets of the case it is
 // judged against.
 CasePlan seeded(CasePlan plan) {
     for (std::size_t i = 0; i < plan.cases.size(); ++i) plan.cases[i].seed = i + 1;
     for (const AlsoPair& pair : plan.map) plan.cases[pair.also].seed = plan.cases[pair.plain].seed;
+    for (const VariantPair& pair : plan.variants) plan.cases[pair.variant].seed = plan.cases[pair.base].seed;
     return plan;
 }
 
@@ -98,10 +107,14 @@ CasePlan fullPlan() {
                   sized(4, 50'000'000, 1, "few taxa"),
                   withAlso(sized(2'000, 100'000)),
                   sized(8, 60, 1'000, "many small"),  // threads must not cost time here
-                  withMap(sized(2'000, 100'000))};
+                  withMap(sized(2'000, 100'000)),
+                  as(sized(2'000, 100'000), Variant::Protein),
+                  as(sized(500, 1'000, 200), Variant::Padded),
+                  as(sized(500, 1'000, 200), Variant::ByName)};
     plan.growth = {{4, 6}, {5, 7}};  // four times the columns; four times the taxa
     plan.also = {{6, 15}};
     plan.map = {{6, 17}};
+    plan.variants = {{6, 18, 1.10, false}, {19, 20, 1.5, true}};
     return seeded(plan);
 }
 
@@ -119,10 +132,14 @@ CasePlan quickPlan() {
                   sized(3, 200'000, 1, "few taxa"),
                   withAlso(sized(200, 20'000)),
                   sized(8, 60, 200, "many small"),
-                  withMap(sized(200, 20'000))};
+                  withMap(sized(200, 20'000)),
+                  as(sized(200, 20'000), Variant::Protein),
+                  as(sized(50, 500, 20), Variant::Padded),
+                  as(sized(50, 500, 20), Variant::ByName)};
     plan.growth = {{2, 3}, {2, 4}};
     plan.also = {{3, 10}};
     plan.map = {{3, 12}};
+    plan.variants = {{3, 13, 1.10, false}, {14, 15, 1.5, true}};
     return seeded(plan);
 }
 
@@ -202,6 +219,7 @@ ChildResult codingRun(const std::vector<std::string>& paths, const std::string& 
     return runInChild([&] {
         RunSettings settings;
         settings.fileCount = static_cast<std::int32_t>(paths.size());
+        if (shape.variant == Variant::Protein) settings.dataType = DataType::Protein;
         auto phases = std::make_shared<PhaseClock>();
         RunOptions options;
         options.threads = threads;
@@ -209,6 +227,7 @@ ChildResult codingRun(const std::vector<std::string>& paths, const std::string& 
         options.progress = [phases](const RunProgress& p) { (*phases)(p); };
         options.also = shape.alsoAll ? AlsoWrite{true, true, true, true} : AlsoWrite{};
         options.also.map = shape.alsoMap;
+        options.matchNames = shape.variant == Variant::ByName;
         const RunOutcome outcome = CodingRun(settings, options).run(paths, output);
         if (!outcome.ok()) throw std::runtime_error(outcome.fullText());
         return std::to_string(outcome.summary.gapCount) + " " + phases->text();
@@ -333,6 +352,7 @@ CaseFigures runCase(const CaseShape& shape, std::uint64_t seed, const std::strin
     std::vector<std::string> paths;
     try {
         paths = generateFiles(shape, seed, dir, stem, f.generateSeconds);
+        applyVariant(shape.variant, paths, seed);
         for (const auto& path : paths) f.inputBytes += static_cast<std::int64_t>(std::filesystem::file_size(path));
         f.repeats = options.repeats > 0 ? options.repeats : 3;
         measureRuns(f, paths, dir + "/" + stem, options);

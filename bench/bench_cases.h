@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/generator.h"
+#include "bench/variants.h"
 
 namespace trevask::bench {
 
@@ -21,6 +22,7 @@ struct CaseShape {
     std::uint64_t seed = 0;       // the generator's: the case's place in its plan, counted from 1
     bool alsoAll = false;  // also write the files for other programs (--also all)
     bool alsoMap = false;  // also write the picture of the gaps (--also map)
+    Variant variant = Variant::None;  // the generated files rewritten, and coded as that needs
     std::int64_t cells() const { return static_cast<std::int64_t>(taxa) * columns * datasets; }
     std::string label() const;  // e.g. "4 x 500 x 25000" or "dense line 2 x 100000000"
 };
@@ -37,11 +39,21 @@ struct AlsoPair {
     std::size_t also = 0;
 };
 
+// A case judged against another of the same size: protein against DNA, taxa matched by
+// name against the files padded by hand.
+struct VariantPair {
+    std::size_t base = 0;
+    std::size_t variant = 0;
+    double timeLimit = 1;     // the variant's time at most this many times the base's
+    bool memoryToo = false;   // and its peak memory at most the base's
+};
+
 struct CasePlan {
     std::vector<CaseShape> cases;
     std::vector<GrowthPair> growth;
     std::vector<AlsoPair> also;
     std::vector<AlsoPair> map;  // a case run with --also map, against the same case without
+    std::vector<VariantPair> variants;
 };
 
 CasePlan fullPlan();

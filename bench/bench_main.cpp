@@ -59,6 +59,9 @@ CasePlan selectCases(const CasePlan& plan, const std::string& only) {
     for (const AlsoPair& pair : plan.map)
         if (placeOf[pair.plain] < chosen.cases.size() && placeOf[pair.also] < chosen.cases.size())
             chosen.map.push_back({placeOf[pair.plain], placeOf[pair.also]});
+    for (const VariantPair& pair : plan.variants)
+        if (placeOf[pair.base] < chosen.cases.size() && placeOf[pair.variant] < chosen.cases.size())
+            chosen.variants.push_back({placeOf[pair.base], placeOf[pair.variant], pair.timeLimit, pair.memoryToo});
     return chosen;
 }
 

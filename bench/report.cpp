@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 namespace trevask::bench {
 
@@ -145,6 +146,24 @@ void mapTarget(const CaseFigures& plain, const CaseFigures& map) {
                 mega(more), mega(map.alsoBytes));
 }
 
+constexpr std::int64_t PeakNoise = std::int64_t{512} << 10;
+
+// Protein coding at the speed of DNA coding; taxa matched by name within a share of the
+// time of the files padded by hand, and in no more memory.
+void variantTarget(const CaseFigures& base, const CaseFigures& variant, const VariantPair& pair) {
+    if (!base.ok || !variant.ok) return void(std::printf("FAIL  %s: a run failed\n", variant.shape.label().c_str()));
+    for (const auto& [name, b, v] : {std::tuple{"N", &base.all, &variant.all}, std::tuple{"1", &base.single, &variant.single}}) {
+        const double ratio = v->seconds / b->seconds;
+        // The peaks of two runs of the same data differ by the allocator's pieces (a few
+        // hundred KB between repeats of one case): beyond that, the variant holds more.
+        const bool memory = !pair.memoryToo || v->peakBytes <= b->peakBytes + PeakNoise;
+        std::printf("%s  %-26s %s: %.3f s / %.3f s (%s) = %.2fx (limit %.2fx), peak %lld KB / %lld KB\n",
+                    verdict(ratio <= pair.timeLimit && memory), variant.shape.label().c_str(), name, v->seconds,
+                    b->seconds, base.shape.label().c_str(), ratio, pair.timeLimit,
+                    static_cast<long long>(v->peakBytes / 1024), static_cast<long long>(b->peakBytes / 1024));
+    }
+}
+
 void memoryTarget(const CaseFigures& f, bool inPlace) {
     const std::int64_t bound = memoryBound(f, inPlace);
     char held[64] = "";
@@ -171,6 +190,7 @@ void printTargets(const CasePlan& plan, const std::vector<CaseFigures>& figures,
     for (const GrowthPair& pair : plan.growth) growthTarget(figures[pair.smaller], figures[pair.larger]);
     for (const AlsoPair& pair : plan.also) alsoTarget(figures[pair.plain], figures[pair.also]);
     for (const AlsoPair& pair : plan.map) mapTarget(figures[pair.plain], figures[pair.also]);
+    for (const VariantPair& pair : plan.variants) variantTarget(figures[pair.base], figures[pair.variant], pair);
     for (const CaseFigures& f : figures)
         if (f.ok) memoryTarget(f, inPlace);
     std::fflush(stdout);
