@@ -20,7 +20,7 @@ std::optional<InputFormat> formatFromName(std::string_view name);
 const char* formatName(InputFormat format);
 
 // Tells the format from a file's bytes, fed in pieces from the start. In order: a first
-// token "#NEXUS" (after white space and a UTF-8 byte-order mark) means NEXUS; a token
+// token "#NEXUS" (after white space, NEXUS comments and a UTF-8 byte-order mark) means NEXUS; a token
 // that begins with '>' anywhere in the data means the FASTA-like reader; a first line
 // of two whole numbers means PHYLIP; a first line that starts "CLUSTAL" (or "MUSCLE")
 // means Clustal. Tokens follow the FASTA-like reader: CR is dropped, a Ctrl-Z ends the
@@ -36,7 +36,8 @@ public:
 
 private:
     bool isNexus() const;
-    bool settled() const { return lineDone_ && (nexus_ || nameToken_); }
+    bool settled() const { return lineDone_ && leadDone_ && (nexus_ || nameToken_); }
+    void noteLeadByte(char c);
     void noteHeadByte(char c);
     void noteTokenByte(char c);
     void findNameToken(std::string_view rest);
@@ -48,7 +49,12 @@ private:
     bool atTokenStart_ = true;
     bool ended_ = false;  // a Ctrl-Z was seen
     bool nameToken_ = false;
-    bool nexus_ = false;  // once the first line is complete
+    bool nexus_ = false;  // once the first line and the lead are complete
+    // The first token outside NEXUS comments, as far as "#NEXUS" needs: a file may open
+    // with a comment before it.
+    std::string lead_;
+    int leadDepth_ = 0;  // of the comments around the byte
+    bool leadDone_ = false;
 };
 
 InputFormat detectFormat(std::string_view bytes);

@@ -28,9 +28,22 @@ const char* formatName(InputFormat format) {
     return "detect";
 }
 
-bool FormatSniffer::isNexus() const {
-    const auto w = words(firstLine_);
-    return !w.empty() && startsWithNoCase(w.front(), "#NEXUS");
+bool FormatSniffer::isNexus() const { return startsWithNoCase(lead_, "#NEXUS"); }
+
+// Comments nest; the lead is complete at the white space after its first token, or
+// once it is long enough to tell.
+void FormatSniffer::noteLeadByte(char c) {
+    if (leadDone_ || c == '\r') return;
+    if (leadDepth_ > 0 || (c == '[' && lead_.empty())) {
+        leadDepth_ += c == '[' ? 1 : c == ']' ? -1 : 0;
+        return;
+    }
+    if (isSpace(c)) {
+        leadDone_ = !lead_.empty();
+        return;
+    }
+    lead_ += c;
+    leadDone_ = lead_.size() >= 6;
 }
 
 bool FormatSniffer::feed(std::string_view bytes) {
@@ -41,7 +54,8 @@ bool FormatSniffer::feed(std::string_view bytes) {
     }
     std::size_t i = 0;
     for (; i < bytes.size() && !lineDone_; ++i) noteHeadByte(bytes[i]);
-    if (lineDone_) nexus_ = isNexus();
+    for (std::size_t j = i; j < bytes.size() && !leadDone_; ++j) noteLeadByte(bytes[j]);
+    if (lineDone_ && leadDone_) nexus_ = isNexus();
     if (!settled()) findNameToken(bytes.substr(i));
     return !ended_ && !settled();
 }
@@ -55,6 +69,7 @@ void FormatSniffer::noteHeadByte(char c) {
         ++markBytes_;
         return;  // skipped by the FASTA-like reader too
     }
+    noteLeadByte(c);
     if (c == '\n') {
         words(firstLine_).empty() ? firstLine_.clear() : void(lineDone_ = true);
     } else if (firstLine_.size() < LineLimit) {
@@ -86,7 +101,7 @@ void FormatSniffer::findNameToken(std::string_view rest) {
 }
 
 InputFormat FormatSniffer::result() const {
-    if (lineDone_ ? nexus_ : isNexus()) return InputFormat::Nexus;
+    if (lineDone_ && leadDone_ ? nexus_ : isNexus()) return InputFormat::Nexus;
     if (nameToken_) return InputFormat::Fasta;
     if (phylipHeader(firstLine_)) return InputFormat::Phylip;
     if (isClustalTitle(firstLine_)) return InputFormat::Clustal;
