@@ -486,6 +486,9 @@ Result<InputFile, ReadFailure> readInPlace(int fd, std::size_t size, const std::
 
 // A regular file, opened once and read once: its format is told from the bytes peeked
 // into the buffer that then feeds the parser; the readers read on from where they end.
+// The most of a NEXUS or PHYLIP file that the detection's bytes keep for its reading.
+constexpr std::size_t KeptPeek = std::size_t{16} << 20;
+
 Result<InputFile, ReadFailure> readInputFile(const std::string& path, const InputOptions& options) {
     using Kind = ReadFailure::Kind;
     if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT, Step::Open, path}, {}};
@@ -511,7 +514,21 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
         if (!dataset) return dataset.error();
         return InputFile{std::move(*dataset), {}, {}};
     }
-    if (format != InputFormat::Clustal) return readInPlace(fd, size, path, text.view(), format, options);
+    if (format != InputFormat::Clustal) {
+        // NEXUS and PHYLIP are read from the file in place, from what the detection read
+        // where it holds the bytes. It reads a PHYLIP file whole (a '>' name anywhere would
+        // make it FASTA): of a large one only the head is kept and the rest handed back
+        // before the rows are made, which then read the file again (from the page cache)
+        // instead of holding it twice.
+        if (text.size() > KeptPeek) {
+            LargeBuffer head;
+            head.reserve(HeadSize);
+            std::memcpy(head.data(), text.data(), HeadSize);
+            head.resize(HeadSize);
+            text = std::move(head);
+        }
+        return readInPlace(fd, size, path, text.view(), format, options);
+    }
     // Clustal is parsed whole: it is read on into the buffer that holds its start.
     if (const Status read = readRest(fd, size, text); !read)
         return ReadFailure{Kind::ReadError, read.error().at(Step::Read, path), {}};
