@@ -197,9 +197,8 @@ std::tm Run::headerTime() {
 std::optional<Refusal> Run::readSplitRule() {
     split_.byCharsets = options_.splitByCharsets;
     if (options_.partitionFile.empty()) return std::nullopt;
-    std::string error;
-    auto sets = readPartitionFile(options_.partitionFile, error);
-    if (!sets) return cannotReadPartitions(error);
+    auto sets = readPartitionFile(options_.partitionFile);
+    if (!sets) return cannotReadPartitions(sets.error());
     split_.partitions = std::move(*sets);
     return std::nullopt;
 }

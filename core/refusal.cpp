@@ -228,7 +228,10 @@ std::string namesTrimmed(const std::string& path, const std::vector<std::pair<st
     return text;
 }
 
-Refusal cannotReadPartitions(const std::string& text) { return {"ERROR: " + text, {}, {}}; }
+Refusal cannotReadPartitions(const ReadFailure& failure) {
+    if (failure.kind == ReadFailure::Kind::Malformed) return {"ERROR: " + failure.text, {}, {}};
+    return {"ERROR: cannot read the partition file " + failure.error.path + ": " + systemReason(failure.error), {}, {}};
+}
 
 Refusal cannotWrite(const std::string& output, Error error) {
     return {"cannot write the output file " + shortText(output) + ": " + systemReason(error), {}, {}};

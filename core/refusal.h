@@ -73,8 +73,8 @@ Refusal outgroupTooLarge(std::int32_t outgroupCount, std::int32_t taxonCount, co
 Refusal unequalLengths(const Dataset& dataset, std::size_t taxon);
 // The note of the names of `path` that the trailing "x" trim changed (taxon, name as written).
 std::string namesTrimmed(const std::string& path, const std::vector<std::pair<std::size_t, std::string>>& trimmed);
-// The partition file could not be read or parsed: `text` names it and says why.
-Refusal cannotReadPartitions(const std::string& text);
+// The partition file could not be read (the system's reason) or parsed (the parser's text names it and says why).
+Refusal cannotReadPartitions(const ReadFailure& failure);
 Refusal cannotWrite(const std::string& output, Error error);
 // The first pass of `output` could not be written in the temporary folder.
 Refusal cannotWriteTemporary(const std::string& folder, bool fromTmpdir, const std::string& output, Error error);

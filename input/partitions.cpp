@@ -125,20 +125,20 @@ std::optional<std::vector<Charset>> parsePartitions(std::string_view text, const
     return sets;
 }
 
-std::optional<std::vector<Charset>> readPartitionFile(const std::string& path, std::string& error) {
+Result<std::vector<Charset>, ReadFailure> readPartitionFile(const std::string& path) {
     LargeBuffer text;
-    if (const Status read = readWholeFile(path, text); !read) {
-        error = "cannot read the partition file " + path + ": " + systemReason(read.error());
-        return std::nullopt;
-    }
-    if (!startsAsNexus(text.view())) return parsePartitions(text.view(), path, error);
-    auto sets = parseNexusSets(text.view(), path, error);
-    if (sets && sets->empty()) {
+    if (const Status read = readWholeFile(path, text); !read)
+        return ReadFailure{ReadFailure::Kind::ReadError, read.error().at(Step::Read, path), {}};
+    std::string error;
+    auto sets = startsAsNexus(text.view()) ? parseNexusSets(text.view(), path, error)
+                                           : parsePartitions(text.view(), path, error);
+    if (sets && sets->empty() && startsAsNexus(text.view())) {
         error = "the partition file " + path + " defines no charsets: expected CHARSET NAME = 1-500; lines in a "
                 "SETS block, or RAxML-style lines such as 'DNA, gene1 = 1-500'";
-        return std::nullopt;
+        sets.reset();
     }
-    return sets;
+    if (!sets) return ReadFailure{ReadFailure::Kind::Malformed, {}, std::move(error)};
+    return std::move(*sets);
 }
 
 std::optional<std::vector<std::string>> checkCharsets(const std::vector<Charset>& charsets, std::int64_t length,

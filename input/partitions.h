@@ -34,8 +34,9 @@ inline bool operator==(const Charset& a, const Charset& b) { return a.name == b.
 std::optional<std::vector<Charset>> parsePartitions(std::string_view text, const std::string& path,
                                                     std::string& error);
 
-// Reads and parses the partition file at `path`.
-std::optional<std::vector<Charset>> readPartitionFile(const std::string& path, std::string& error);
+// Reads and parses the partition file at `path`. Failures: ReadError with the system's
+// error (placed on `path`) for a file that cannot be read, Malformed with the parser's text.
+Result<std::vector<Charset>, ReadFailure> readPartitionFile(const std::string& path);
 
 // The columns in no set, as warnings to show, when the sets fit a matrix of `length`
 // columns; nullopt and `error` set when a set reaches past the end, is empty, or two

@@ -102,18 +102,20 @@ TEST(NexusSets, ReadsCharsetsPartitionsAndTheChosenOne) {
 // A NEXUS partition file serves --partitions as a RAxML-style one does.
 TEST(NexusSets, PartitionFilesInEitherForm) {
     testing::TempDir dir;
-    std::string error;
-    const auto raxml = readPartitionFile(dir.write("p.txt", "DNA, g1 = 1-5\nDNA, g2 = 6-10\n"), error);
+    const auto textOf = [](const auto& read) { return read ? std::string() : read.error().text; };
+    const auto raxml = readPartitionFile(dir.write("p.txt", "DNA, g1 = 1-5\nDNA, g2 = 6-10\n"));
     const auto nexus =
-        readPartitionFile(dir.write("p.nex", "\xEF\xBB\xBF#NEXUS\nbegin sets;\ncharset g1 = 1-5;\ncharset g2 = 6-10;\nend;\n"), error);
-    ASSERT_TRUE(raxml && nexus) << error;
+        readPartitionFile(dir.write("p.nex", "\xEF\xBB\xBF#NEXUS\nbegin sets;\ncharset g1 = 1-5;\ncharset g2 = 6-10;\nend;\n"));
+    ASSERT_TRUE(raxml && nexus) << textOf(raxml) << textOf(nexus);
     EXPECT_EQ(*raxml, *nexus);
     const auto commented = readPartitionFile(
-        dir.write("c.nex", "[written by a pipeline]\n#NEXUS\nbegin sets;\ncharpartition all = g1: 1-5, g2: 6-10;\nend;\n"), error);
-    ASSERT_TRUE(commented) << error;
+        dir.write("c.nex", "[written by a pipeline]\n#NEXUS\nbegin sets;\ncharpartition all = g1: 1-5, g2: 6-10;\nend;\n"));
+    ASSERT_TRUE(commented) << textOf(commented);
     EXPECT_EQ(*commented, *raxml);
-    EXPECT_FALSE(readPartitionFile(dir.write("t.nex", "#NEXUS\nbegin trees;\nend;\n"), error));
-    EXPECT_NE(error.find("defines no charsets"), std::string::npos) << error;
+    const auto trees = readPartitionFile(dir.write("t.nex", "#NEXUS\nbegin trees;\nend;\n"));
+    ASSERT_FALSE(trees);
+    EXPECT_EQ(trees.error().kind, ReadFailure::Kind::Malformed);
+    EXPECT_NE(trees.error().text.find("defines no charsets"), std::string::npos) << trees.error().text;
 }
 
 TEST(CharsetCheck, WarnsAboutLeftOutColumnsAndRefusesOverlapsAndOverruns) {

@@ -196,6 +196,13 @@ TEST(WriteRefusals, AFailureIsToldByItsStepAndItsFile) {
     EXPECT_EQ(placed.path, "d/a");
 }
 
+TEST(ReadRefusals, APartitionFileThatCannotBeReadKeepsTheSystemsReason) {
+    expectRefusal(cannotReadPartitions(ReadFailure{ReadFailure::Kind::ReadError, Error{ENOENT, Step::Read, "g.part"}, {}}),
+                  Refusal::Kind::Failure, "ERROR: cannot read the partition file g.part: No such file or directory");
+    expectRefusal(cannotReadPartitions(ReadFailure{ReadFailure::Kind::Malformed, {}, "g.part: line 2: expected '='"}),
+                  Refusal::Kind::Failure, "ERROR: g.part: line 2: expected '='");
+}
+
 TEST(WriterNotes, ReadAsBefore) {
     EXPECT_EQ(noteText({WriterNote::Kind::TaxonRenamed, "O'Brien -> O_Brien"}),
               "taxon renamed in the reader-ready files: O'Brien -> O_Brien");
