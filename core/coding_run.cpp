@@ -14,6 +14,7 @@
 #include "platform/output_target.h"
 #include "platform/parallel.h"
 #include "platform/short_text.h"
+#include "writers/run_stamp.h"
 #include "writers/writer_list.h"
 
 namespace trevask {
@@ -139,6 +140,9 @@ RunOutcome Run::execute(const std::string& outputPath) {
     // the files beside it.
     FileSetCommit commit;
     for (auto writer = writers_.rbegin(); writer != writers_.rend(); ++writer) (*writer)->addTo(commit);
+    const OutputTarget* unstamped = nullptr;
+    if (Status stamped = stampRun(commit, options_.threads, unstamped); !stamped)
+        return failure(writeFailure(stamped.error().at(Step::Write, unstamped->path()), output_));
     if (Status committed = commit.commit(); !committed)
         return failure(writeFailure(committed.error().at(Step::Write, commit.failed()->path()), output_));
     return outcome;

@@ -1,6 +1,7 @@
 #include "fuzz/also_files_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -8,6 +9,8 @@
 #include "fuzz/checks.h"
 #include "gaps/gap_scan.h"
 #include "input/format.h"
+#include "platform/file_digest.h"
+#include "platform/file_io.h"
 #include "writers/also_files.h"
 
 namespace trevask::fuzz {
@@ -137,8 +140,20 @@ std::size_t lineCount(const std::string& text) {
 }
 
 // The files of a run that ended well; returns how many there must be.
-std::size_t checkFiles(const Rows& rows, const std::string& file, const AlsoWrite& also, const std::string& stem,
+// The line of the run's list for the file at `path`: its hash, size and name.
+std::string listLine(const std::string& path) {
+    Result<FileDescriptor> file = openForReading(path);
+    FUZZ_CHECK(file.ok());
+    const Result<FileDigest> digest = digestOf(file->get(), 1);
+    FUZZ_CHECK(digest.ok());
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(digest->hash));
+    return std::string(hash) + "  " + std::to_string(digest->size) + "  " + fs::path(path).filename().string() + "\n";
+}
+
+std::size_t checkFiles(const Rows& rows, const std::string& file, const AlsoWrite& also, const std::string& output,
                        std::size_t datasets) {
+    const std::string stem = alsoStem(output);
     std::size_t files = 0;
     if (also.mrbayes) {
         const std::string mb = read(stem + ".mb.nex");
@@ -167,6 +182,19 @@ std::size_t checkFiles(const Rows& rows, const std::string& file, const AlsoWrit
         const std::string table = read(stem + ".gaps.tsv");
         FUZZ_CHECK(startsWith(table, "region\tdataset\tgap\t"));
         FUZZ_CHECK(lineCount(table) == static_cast<std::size_t>(rows.m) + 1);
+        ++files;
+    }
+    if (files > 0) {
+        // The list names every other file of the run, the output last, as written.
+        const std::string list = read(stem + ".files");
+        std::size_t listed = 0;
+        for (const std::string& path : alsoPaths(output, also)) {
+            if (path == stem + ".files" || !fs::exists(path)) continue;
+            FUZZ_CHECK(contains(list, listLine(path)));
+            ++listed;
+        }
+        FUZZ_CHECK(list.ends_with(listLine(output)));
+        FUZZ_CHECK(lineCount(list) == 3 + listed + 1);
         ++files;
     }
     return files;
@@ -201,7 +229,7 @@ std::size_t checkAlsoFiles(const FirstPass& pass, const std::string& file, const
         FUZZ_CHECK(outcome.message == pass.refusal->message && outcome.subject == pass.refusal->subject);
     } else {
         FUZZ_CHECK(outcome.ok() && read(output) == file);
-        FUZZ_CHECK(left == checkFiles(rowsOf(coded, pass.run.names, settings), file, also, alsoStem(output.string()),
+        FUZZ_CHECK(left == checkFiles(rowsOf(coded, pass.run.names, settings), file, also, output.string(),
                                       coded.size()));
         return 1 + left;
     }

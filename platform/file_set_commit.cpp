@@ -1,10 +1,13 @@
 #include "platform/file_set_commit.h"
 
+#include <utility>
+
 #include "platform/signals.h"
 
 namespace trevask {
 
 Status FileSetCommit::commit() {
+    if (list_ != nullptr) targets_.push_back(std::exchange(list_, nullptr));
     for (OutputTarget* target : targets_) {
         if (Status kept = target->keepReplaced(); !kept) {
             failed_ = target;

@@ -14,6 +14,11 @@ public:
     // Adds a file whose prepareCommit() was done (one written in place or streamed has
     // nothing left to do). The files are put in place in the order added.
     void add(OutputTarget& target) { targets_.push_back(&target); }
+    // Adds the file that lists the others (the run's stamp): readied later, put in
+    // place after all of them.
+    void addList(OutputTarget& target) { list_ = &target; }
+    const std::vector<OutputTarget*>& targets() const { return targets_; }
+    OutputTarget* list() const { return list_; }
 
     // Keeps what every name held under a hidden name (a failure there changes nothing),
     // then renames the finished files over their names one after the other, with the
@@ -30,6 +35,7 @@ private:
     void dropKept() noexcept;
 
     std::vector<OutputTarget*> targets_;
+    OutputTarget* list_ = nullptr;
     const OutputTarget* failed_ = nullptr;
 };
 

@@ -225,6 +225,8 @@ Status OutputTarget::linkUnique(const std::string& from, int flags, std::string&
     return Error{EEXIST};
 }
 
+Result<FileDigest> OutputTarget::finishedDigest(unsigned threads) const { return digestOf(kept_.get(), threads); }
+
 bool OutputTarget::awaitsPlacing() const {
     return way_ == Way::Replace && !streamed_ && (removeOnCommit_ || (finished_ && !firstPath_.empty()));
 }

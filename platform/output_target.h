@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/file_digest.h"
 #include "platform/file_io.h"
 #include "platform/text_sink.h"
 
@@ -73,6 +74,11 @@ public:
     Status commit();
     // Beside, for a file written whole through sink(): puts it in the output's place.
     Status commitAsWritten();
+
+    // Whether commit puts a finished file of this run in the output's place.
+    bool placesFinishedFile() const { return awaitsPlacing() && !removeOnCommit_; }
+    // Beside, once readied: the size and hash of the finished file.
+    Result<FileDigest> finishedDigest(unsigned threads) const;
 
     // The steps by which FileSetCommit puts a readied file in place among others.
     // Beside, the output is to be removed instead of replaced (a file of the run's set

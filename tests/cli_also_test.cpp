@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/file_digest.h"
+#include "platform/file_io.h"
 #include "support/cli_run.h"
 #include "support/files.h"
 
@@ -54,6 +57,37 @@ TEST_F(CliAlso, WorkedExampleGivesTheExpectedFileForEachProgram) {
         SCOPED_TRACE(suffix);
         EXPECT_EQ(readFile(dir.file("worked" + suffix)), readFile(TREVASK_TEST_DATA "/expected/worked" + suffix));
     }
+}
+
+// The run's list (STEM.files) names every other file of the run, the output last, with
+// its hash and size, and is put in place after them: a file that differs from its line
+// is of another run. The same run writes the same list.
+TEST_F(CliAlso, TheRunsListNamesEveryFileWithItsHashAndSize) {
+    const std::vector<std::string> args = {"--also", "raxml-ng,table", "-o", "s.nex", "ex_locus_1.fas", "ex_locus_2.fas"};
+    ASSERT_EQ(run(args).exitCode, 0);
+    const std::string list = readFile(dir.file("s.files"));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = list.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(list.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 7u) << list;
+    EXPECT_TRUE(lines[2].starts_with("run ")) << lines[2];
+    const std::vector<std::string> names = {"s.phy", "s.raxml.part", "s.gaps.tsv", "s.nex"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        Result<FileDescriptor> file = openForReading(dir.file(names[i]));
+        ASSERT_TRUE(file.ok());
+        const Result<FileDigest> digest = digestOf(file->get(), 1);
+        ASSERT_TRUE(digest.ok());
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(digest->hash));
+        EXPECT_EQ(lines[3 + i], std::string(hash) + "  " + std::to_string(digest->size) + "  " + names[i]);
+    }
+    ASSERT_EQ(run(args).exitCode, 0);
+    EXPECT_EQ(readFile(dir.file("s.files")), list) << "a run again gives the same list";
+    ASSERT_EQ(run({"--also", "raxml-ng,table", "-o", "s.nex", "ex_locus_1.fas"}).exitCode, 0);
+    EXPECT_NE(readFile(dir.file("s.files")).substr(0, 200), list.substr(0, 200)) << "another run, another stamp";
+    ASSERT_EQ(run({"-o", "plain.nex", "ex_locus_1.fas"}).exitCode, 0);
+    EXPECT_FALSE(fileExists(dir.file("plain.files"))) << "a run of one file has nothing to list";
 }
 
 TEST_F(CliAlso, StateSymbolsAndOutgroupChangeOnlyThePaupFile) {

@@ -20,6 +20,7 @@ const char* const IqtreeBinSuffix = ".bin.phy";
 const char* const IqtreeSetsSuffix = ".iqtree.nex";
 const char* const TableSuffix = ".gaps.tsv";
 const char* const MapSuffix = ".map.svg";
+const char* const ListSuffix = ".files";  // the run's stamp: every file with its size and hash
 
 std::vector<const char*> suffixesOf(const AlsoWrite& also) {
     std::vector<const char*> suffixes;
@@ -28,6 +29,7 @@ std::vector<const char*> suffixesOf(const AlsoWrite& also) {
     if (also.iqtree) suffixes.insert(suffixes.end(), {iqtreeRowsSuffix(also.dataType), IqtreeBinSuffix, IqtreeSetsSuffix});
     if (also.table) suffixes.push_back(TableSuffix);
     if (also.map) suffixes.push_back(MapSuffix);
+    if (!suffixes.empty()) suffixes.push_back(ListSuffix);
     return suffixes;
 }
 
@@ -144,7 +146,7 @@ Status AlsoFiles::finish(const CodedRun& run) {
 
 Status AlsoFiles::prepareCommit() {
     for (File& file : files_) {
-        if (!file.keep) continue;
+        if (!file.keep || file.suffix == ListSuffix) continue;  // the list is written once all others are
         if (Status ready = file.target->prepareCommit(true); !ready) return failedOn(file.suffix, ready);
     }
     return {};
@@ -153,7 +155,8 @@ Status AlsoFiles::prepareCommit() {
 void AlsoFiles::addTo(FileSetCommit& commit) {
     for (File& file : files_) {
         if (!file.keep) file.target->removeOnCommit();
-        commit.add(*file.target);
+        if (file.suffix == ListSuffix) commit.addList(*file.target);
+        else commit.add(*file.target);
     }
 }
 

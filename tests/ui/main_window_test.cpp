@@ -217,7 +217,7 @@ TEST_F(MainWindow, AFailedRunKeepsEveryEarlierFileAndARefusedOneWritesNone) {
     }
     std::size_t left = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left += entry.is_regular_file();
-    EXPECT_EQ(left, files.size() + 5);  // the outputs and the datasets: no temporary file stayed
+    EXPECT_EQ(left, files.size() + 6);  // the outputs, their list and the datasets: no temporary file stayed
 }
 
 // The message leads with what is wrong and the file's own name, however long its folder,
@@ -261,7 +261,7 @@ TEST_F(MainWindow, TheStatusLineSaysWhatWasWrittenAndTheNotesAreShown) {
     form1.AlsoGapTable1->click();
     make({dir.write("odd.fas", ">O'Brien AC--GT\n>t2 ACTTGT\n>t3 A---GT\n>t4 ACTTG-\n")}, dir.file("study.nex"));
     EXPECT_EQ(form1.StatusLine->text(), "Wrote study.nex (4 taxa, 8 characters, 1 dataset, 2 gaps, 0 informative), "
-                                        "study.phy, study.raxml.part, study.gaps.tsv in " + dir.path().string());
+                                        "study.phy, study.raxml.part, study.gaps.tsv, study.files in " + dir.path().string());
     ASSERT_TRUE(form4.visible());
     EXPECT_EQ(form4.Edit1->text(), form1.StatusLine->text() +
                                        "\nNotes:\n- taxon renamed in the reader-ready files: O'Brien -> O_Brien");

@@ -72,7 +72,7 @@ protected:
         EXPECT_EQ(readFile(dir.file("study.mb.nex")), earlier[1]);
         std::size_t entries = 0;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) entries += !entry.is_directory();
-        EXPECT_EQ(entries, 4u) << "the outputs, the dataset and the pipe; nothing else";
+        EXPECT_EQ(entries, 5u) << "the outputs and their list, the dataset and the pipe; nothing else";
     }
 
     std::string a = dir.write("a.fas", FourTaxa);
