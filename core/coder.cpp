@@ -23,7 +23,7 @@ Coder::Coder(const RunSettings& settings, unsigned threads, Progress progress)
 }
 
 std::optional<Refusal> Coder::check(const Dataset& dataset) const {
-    if (dataset.taxonCount == 0) return noTaxa(dataset.path);
+    if (dataset.taxonCount == 0) return noTaxa(dataset);
     if (settings_.codeGaps && (dataset.length > MaxCodedColumns || dataset.taxonCount > MaxCodedTaxa))
         return tooLargeToCode(dataset);
     if (run_.datasets.empty()) {

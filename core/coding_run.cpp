@@ -219,7 +219,7 @@ std::optional<Refusal> Run::gatherTaxa() {
             DatasetSource::open(paths_[current_], inputOptions(), SplitRule{});
         if (!source) return cannotReadDataset(paths_[current_], current_, source.error());
         const Dataset dataset = source->take(0);
-        if (dataset.taxonCount == 0) return noTaxa(dataset.path);
+        if (dataset.taxonCount == 0) return noTaxa(dataset);
         if (auto nameless = emptyName(dataset)) return nameless;
         if (auto twins = sameNames(dataset)) return twins;
         if (const auto clash = taxa_->add(dataset.names))
@@ -268,7 +268,7 @@ void Run::noteNamesByPosition(const Dataset& dataset) {
 
 std::optional<Refusal> Run::codeDataset(Dataset dataset) {
     if (taxa_) {
-        if (dataset.taxonCount == 0) return noTaxa(dataset.path);
+        if (dataset.taxonCount == 0) return noTaxa(dataset);
         if (auto refused = arrangeByName(dataset)) return refused;
     } else {
         noteNamesByPosition(dataset);

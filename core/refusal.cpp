@@ -71,6 +71,42 @@ Refusal noTaxa(const std::string& path) {
 
 namespace {
 
+bool wholeNumber(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// What the first line of a file without taxa shows, and what was expected instead.
+std::string looksLike(const Dataset& dataset) {
+    const std::string& line = dataset.firstLine;
+    if (line.empty()) return {};
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; };
+    if (std::any_of(line.begin(), line.end(), control)) return "; it holds binary data, not text";
+    const std::string shown = "'" + shortText(line) + "'";
+    if (dataset.crLineEnds)
+        return "; its lines end in a carriage return alone (old Mac OS line ends), which joins them into one "
+               "starting " + shown + ": save it with LF or CR LF line ends";
+    const std::size_t blank = line.find(' ');
+    const std::size_t second = line.find(' ', blank == std::string::npos ? blank : blank + 1);
+    if (blank != std::string::npos && second != std::string::npos && wholeNumber(line.substr(0, blank)) &&
+        wholeNumber(line.substr(blank + 1, second - blank - 1)))
+        return "; it starts with " + shown +
+               ", a PHYLIP header with more than the numbers of taxa and characters (as PAML writes); a PHYLIP "
+               "file starts with those two numbers alone";
+    return "; it starts with " + shown +
+           ", where a FASTA name ('>NAME'), #NEXUS, a PHYLIP header (the numbers of taxa and characters) or a "
+           "Clustal title (CLUSTAL ...) was expected";
+}
+
+}  // namespace
+
+Refusal noTaxa(const Dataset& dataset) {
+    Refusal refusal = noTaxa(dataset.path);
+    refusal.message += looksLike(dataset);
+    return refusal;
+}
+
+namespace {
+
 // The first pair of taxa, in file order, whose names match: the earlier one and the later.
 // An open table of the names' hashes and indices, twice as large as the names, so that
 // 100,000 names cost no allocation each (a map of nodes took 50 ms for them).

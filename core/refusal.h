@@ -46,6 +46,8 @@ Refusal outOfMemory(const std::string& path);
 Refusal outOfMemoryAssembling(const std::string& output);
 // A dataset in which no name token was found.
 Refusal noTaxa(const std::string& path);
+// The same, saying what the file looks like when it holds anything.
+Refusal noTaxa(const Dataset& dataset);
 // The first two taxa whose names a NEXUS reader cannot tell apart (ASCII case ignored).
 std::optional<Refusal> sameNames(const Dataset& dataset);
 // The first taxon with an empty name (a '>' alone): a NEXUS reader takes its sequence for its name.

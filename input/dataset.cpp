@@ -160,11 +160,13 @@ const char* DatasetParser::takeText(const char* p, const char* const end) {
         if (last != p) {
             inToken_ = true;
             if (sequence) sequence->append(p, last);
+            else noteHead(p, last);
         }
         for (p = last; p < end; ++p) {  // white space ends the token, a CR joins what stands on either side
             const unsigned char cls = classOf(*p);
             if (cls == Plain) break;
             if (cls == Space) inToken_ = false;
+            if (!sequence && cls != End) noteHeadSpace(*p);
             if (cls == End) {
                 ended_ = true;
                 return p;
@@ -172,6 +174,22 @@ const char* DatasetParser::takeText(const char* p, const char* const end) {
         }
     }
     return p;
+}
+
+// Only the start of the first line is kept: enough to tell the user what the file is.
+constexpr std::size_t HeadRoom = 80;
+
+void DatasetParser::noteHead(const char* from, const char* to) {
+    if (headDone_ || head_.size() >= HeadRoom) return;
+    head_.append(from, std::min(to, from + (HeadRoom - head_.size())));
+}
+
+void DatasetParser::noteHeadSpace(char c) {
+    sawCr_ = sawCr_ || c == '\r';
+    sawLf_ = sawLf_ || c == '\n';
+    if (head_.empty() || headDone_) return;
+    if (c == '\n') headDone_ = true;
+    else if (c != '\r' && head_.back() != ' ' && head_.size() < HeadRoom) head_ += ' ';
 }
 
 // The rest of a name token, up to the white space that ends it.
@@ -296,6 +314,11 @@ Dataset DatasetParser::finish() {
     endMark();
     endToken();
     if (onNameLine_) endNameLine();
+    if (dataset_.sequences.empty()) {
+        while (!head_.empty() && head_.back() == ' ') head_.pop_back();
+        dataset_.firstLine = std::move(head_);
+        dataset_.crLineEnds = sawCr_ && !sawLf_;
+    }
     dataset_.taxonCount = static_cast<std::int32_t>(dataset_.sequences.size());
     dataset_.length = dataset_.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset_.sequences.front().size());
     return std::move(dataset_);
@@ -399,6 +422,10 @@ Status parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, s
         std::move(names.begin(), names.end(), std::back_inserter(dataset.names));
         std::move(sequences.begin(), sequences.end(), std::back_inserter(dataset.sequences));
         if (piece.stopped) break;
+    }
+    if (dataset.sequences.empty() && !parsed.empty()) {
+        dataset.firstLine = std::move(parsed.front().dataset.firstLine);
+        dataset.crLineEnds = parsed.front().dataset.crLineEnds;
     }
     dataset.taxonCount = static_cast<std::int32_t>(dataset.sequences.size());
     dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());

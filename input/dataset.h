@@ -35,6 +35,11 @@ struct Dataset {
     std::vector<std::pair<std::size_t, std::string>> descriptions;
     // Names that the trailing "x" trim changed: the taxon (0-based) and the name as written.
     std::vector<std::pair<std::size_t, std::string>> trimmedNames;
+    // FASTA-like files without a taxon: the start of the first line that holds more than
+    // white space (its words, one blank between them), and whether the lines end in a
+    // carriage return alone, which the reader drops, joining the lines.
+    std::string firstLine;
+    bool crLineEnds = false;
 };
 
 // How a FASTA-like file's name lines name the taxa.
@@ -108,6 +113,13 @@ private:
     std::size_t bytes_ = 0;  // at most this much data is coming; 0 when unknown
     std::size_t reserved_ = 0;  // room given to the sequences after the first
     HugePageAdvice hugePages_;
+    // Before the first name: what the first line holds, and the line ends seen.
+    void noteHead(const char* from, const char* to);
+    void noteHeadSpace(char c);
+    std::string head_;
+    bool headDone_ = false;
+    bool sawCr_ = false;
+    bool sawLf_ = false;
 };
 
 // Trailing "x" trim: drops lower-case 'x' from the end while more than 5 characters remain.

@@ -247,7 +247,10 @@ TEST_F(MatchNames, NamesThatCannotBeMatchedAreRefusedBeforeAnythingIsWritten) {
          "(Gorilla)"},
         {">Pan\nAC-GT\n>\nACGGT\n",
          "ERROR: taxon 2 of b.fas has an empty name (a '>' with nothing after it), which NEXUS readers cannot read"},
-        {"no name here\n", "ERROR: no taxa were found in b.fas: no name starts with '>'"},
+        {"no name here\n",
+         "ERROR: no taxa were found in b.fas: no name starts with '>'; it starts with 'no name here', where a FASTA name "
+         "('>NAME'), #NEXUS, a PHYLIP header (the numbers of taxa and characters) or a Clustal title (CLUSTAL ...) was "
+         "expected"},
         {">Pan\nAC-GT\n>Gorilla\nACG\n",
          "ERROR: the sequences of b.fas are not all of the same length: taxon 2 (Gorilla) has 3 characters, the first "
          "taxon 5"},

@@ -213,3 +213,35 @@ TEST(WriterNotes, ReadAsBefore) {
 
 }  // namespace
 }  // namespace trevask
+
+namespace trevask {
+namespace {
+
+// A file in which no taxon was found: the refusal says what the file looks like.
+TEST(NoTaxa, SaysWhatTheFileLooksLike) {
+    const std::string base = "ERROR: no taxa were found in f: no name starts with '>'";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {" \n\t\n", ""},
+        {"\n  5 855 I\nhuman ACGT\n", "; it starts with '5 855 I', a PHYLIP header with more than the numbers"},
+        {"4 12\rA ACGT\rB ACGT\r", "; its lines end in a carriage return alone (old Mac OS line ends), which joins "
+                                   "them into one starting '4 12A ACGTB ACGT'"},
+        {"just\twords  here\nmore\n", "; it starts with 'just words here', where a FASTA name ('>NAME'), #NEXUS"},
+        {std::string("\x01\x02zz\n", 5), "; it holds binary data, not text"},
+        {std::string(200, 'A') + "\n", "; it starts with '" + std::string(80, 'A') + "'"},
+    };
+    for (const auto& [content, tail] : cases) {
+        SCOPED_TRACE(content);
+        const std::string text = noTaxa(parseDataset(content, "f")).message;
+        EXPECT_EQ(text.substr(0, base.size()), base);
+        if (tail.empty()) {
+            EXPECT_EQ(text, base);
+        } else {
+            EXPECT_NE(text.find(tail), std::string::npos) << text;
+        }
+        EXPECT_EQ(noTaxa(parseDatasetInParallel(content, "f", 3, 1)).message, text);
+    }
+}
+
+}  // namespace
+}  // namespace trevask

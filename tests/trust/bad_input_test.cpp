@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,21 @@ Scenario outputIsDataset(const TempDir& dir, const std::function<std::string(con
 }
 
 std::string noTaxa(const std::string& path) { return "ERROR: no taxa were found in " + path + ": no name starts with '>'"; }
+// The same for a file that holds text: what its first line starts with.
+std::string noTaxaStarting(const std::string& path, const std::string& firstLine) {
+    return noTaxa(path) + "; it starts with '" + firstLine +
+           "', where a FASTA name ('>NAME'), #NEXUS, a PHYLIP header (the numbers of taxa and characters) or a "
+           "Clustal title (CLUSTAL ...) was expected";
+}
+// The first line of the file, its words one blank apart.
+std::string firstWordsOf(const std::string& path) {
+    std::ifstream in(path);
+    std::string line, word, words;
+    std::getline(in, line);
+    std::istringstream split(line);
+    while (split >> word) words += (words.empty() ? "" : " ") + word;
+    return words;
+}
 
 std::string sameName(const std::string& path, int first, const std::string& firstName, int second,
                      const std::string& secondName) {
@@ -198,7 +215,8 @@ const std::vector<Case>& catalogue() {
              return s;
          }},
         {"SystemFileWithoutANameHasNoTaxa",
-         [](const TempDir& d) { return failure({d.write("gene1.fas", Gene1), "/proc/cpuinfo"}, noTaxa("/proc/cpuinfo"), 1); }},
+         [](const TempDir& d) { return failure({d.write("gene1.fas", Gene1), "/proc/cpuinfo"},
+                                                noTaxaStarting("/proc/cpuinfo", firstWordsOf("/proc/cpuinfo")), 1); }},
         {"EmptyFileAfterADatasetHasNoTaxa",
          [](const TempDir& d) {
              const std::string empty = d.write("empty.fas", "");
@@ -255,7 +273,7 @@ const std::vector<Case>& catalogue() {
                  const auto byte = static_cast<char>((i * 131 + i / 256) & 0xFF);
                  if (byte != '>' && byte != '\x1A') blob += byte;
              }
-             return failure({d.write("blob.bin", blob)}, noTaxa(d.file("blob.bin")), 0);
+             return failure({d.write("blob.bin", blob)}, noTaxa(d.file("blob.bin")) + "; it holds binary data, not text", 0);
          }},
         // A dataset that is there but cannot be opened: the system's reason follows the path.
         {"FolderIsNotFound",
