@@ -163,6 +163,8 @@ TEST(NexusMatrix, FilesThatAreReadOtherwiseOrRefusedReadAsNclReadsThem) {
         "FORMAT DATATYPE=DNA GAP=- INTERLEAVE; MATRIX\na ACGT\nb ACGT\nc ACGT\n;\n",
         "FORMAT DATATYPE=DNA GAP=- INTERLEAVE; MATRIX\na AC\nb AC\nc AC\n\na GT\nb -T\n;\n",       // a line missing
         "FORMAT DATATYPE=DNA GAP=-; MATRIX\na ACGT\nb AC-T\nc ACG?\n;\nBEGIN SETS; CHARSET x = 1-9; END;\n",  // after it
+        "FORMAT DATATYPE=DNA GAP=-; MATRIX\na ACGT\nb AC-T\nc ACG?\n;\nEND;\nBEGIN MRBAYES;\n charset x = 1-2;\n"
+        " charset y = 3-4;\n",                                                          // sets read from the stream after it
         "FORMAT DATATYPE=DNA GAP=-; MATRIX\na ACGT\nb AC-T\nc ACG?\nEND;\n",                // no ';'
         "FORMAT DATATYPE=PROTEIN; MATRIX\na ACGT\nb AC-T\nc ACG?\n;\n",               // not DNA
         "FORMAT DATATYPE=DNA GAP=-; MATRIX\na ACGT\nb AC-T\nc ACG?",                        // cut short
