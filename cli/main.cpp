@@ -25,6 +25,7 @@
 #include "platform/short_text.h"
 #include "platform/signals.h"
 #include "platform/temp_files.h"
+#include "writers/writer_list.h"
 
 namespace {
 
@@ -76,22 +77,6 @@ struct Arguments {
     std::vector<std::string> datasets;
 };
 
-constexpr const char* AlsoWords = "mrbayes, raxml-ng, iqtree, table, map, all";
-
-// The files that the words of --also choose, or the first word that is none of them.
-std::optional<std::string> chooseAlso(const std::vector<std::string>& words, trevask::AlsoWrite& also) {
-    for (const std::string& word : words) {
-        const bool all = word == "all";
-        if (!all && word != "mrbayes" && word != "raxml-ng" && word != "iqtree" && word != "table" && word != "map")
-            return word;
-        also.mrbayes = also.mrbayes || all || word == "mrbayes";
-        also.raxmlNg = also.raxmlNg || all || word == "raxml-ng";
-        also.iqtree = also.iqtree || all || word == "iqtree";
-        also.table = also.table || all || word == "table";
-        also.map = also.map || all || word == "map";
-    }
-    return std::nullopt;
-}
 
 // A whole number in decimal digits, or nullopt; a value above `most` is `most` + 1.
 std::optional<unsigned long long> wholeNumber(std::string_view text, unsigned long long most) {
@@ -292,8 +277,8 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
         return ExitFailed;
     }
     trevask::AlsoWrite also;
-    if (auto unknown = chooseAlso(a.also, also)) {
-        std::cerr << "trevask-cli: --also: '" << trevask::shortText(*unknown) << "' is no output; choose from " << AlsoWords
+    if (auto unknown = trevask::chooseAlso(a.also, also)) {
+        std::cerr << "trevask-cli: --also: '" << trevask::shortText(*unknown) << "' is no output; choose from " << trevask::AlsoWords
                   << " (comma-separated)\nRun with --help for usage.\n";
         return ExitUsage;
     }
@@ -344,7 +329,7 @@ int parseAndRun(int argc, char** argv, const std::array<bool, 3>& closedAtStart)
     try {
         std::vector<std::string> words = wordsOf(app, argc, argv);
         if (emptyAlsoList(words)) {
-            std::cerr << "trevask-cli: --also: the list names no output; choose from " << AlsoWords
+            std::cerr << "trevask-cli: --also: the list names no output; choose from " << trevask::AlsoWords
                       << " (comma-separated)\nRun with --help for usage.\n";
             return ExitUsage;
         }

@@ -102,6 +102,20 @@ std::optional<WriteProblem> choicesProblem(const WriterChoices& choices, const O
 
 }  // namespace
 
+std::optional<std::string> chooseAlso(const std::vector<std::string>& words, AlsoWrite& also) {
+    for (const std::string& word : words) {
+        const bool all = word == "all";
+        if (!all && word != "mrbayes" && word != "raxml-ng" && word != "iqtree" && word != "table" && word != "map")
+            return word;
+        also.mrbayes = also.mrbayes || all || word == "mrbayes";
+        also.raxmlNg = also.raxmlNg || all || word == "raxml-ng";
+        also.iqtree = also.iqtree || all || word == "iqtree";
+        also.table = also.table || all || word == "table";
+        also.map = also.map || all || word == "map";
+    }
+    return std::nullopt;
+}
+
 Result<WriterList, OpenFailure> makeWriters(const WriterChoices& choices) {
     Result<std::unique_ptr<OutputTarget>> located = OutputTarget::locate(choices.output, choices.way);
     if (!located) return OpenFailure{std::nullopt, located.error().at(Step::Open, choices.output)};

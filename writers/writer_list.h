@@ -19,6 +19,14 @@
 
 namespace trevask {
 
+// The words that name the files a run may be asked to write beside its output, as a
+// list for the user.
+inline constexpr const char* AlsoWords = "mrbayes, raxml-ng, iqtree, table, map, all";
+
+// Adds the files that `words` name (each of AlsoWords) to `also`; the first word that is
+// none of them, when there is one.
+std::optional<std::string> chooseAlso(const std::vector<std::string>& words, AlsoWrite& also);
+
 struct WriterChoices {
     std::string output;  // the PAUP file
     OutputTarget::Way way = OutputTarget::Way::Replace;
