@@ -47,8 +47,32 @@ Refusal outputIsPartitionFile(const std::string& output) {
     return {"the output file is the partition file of the run, which it would overwrite: " + shortText(output), {}, {}};
 }
 
+namespace {
+
+// Letters that only amino acids are written with, as a reader of DNA names what it
+// found: NCL's "Invalid state specified "L"" and "Illegal state code "L"", our readers'
+// "found 'L'", or a block of protein data.
+bool isAminoAcidLetter(char c) { return c != '\0' && std::string_view("EFIJLOPQZefijlopqz").find(c) != std::string_view::npos; }
+
+std::string aminoAcidHint(const std::string& text) {
+    if (text.find(" holds protein data;") != std::string::npos)
+        return "; to code amino acids, use --datatype protein";
+    for (const std::string_view lead : {"state specified \"", "state code \"", "found '"}) {
+        const std::size_t at = text.find(lead);
+        if (at == std::string::npos || at + lead.size() + 1 >= text.size()) continue;
+        const char letter = text[at + lead.size()];
+        if (text[at + lead.size() + 1] == lead.back() && isAminoAcidLetter(letter))
+            return std::string("; '") + letter +
+                   "' is a letter that no DNA holds (E F I J L O P Q Z): the file holds amino acids, to be coded with "
+                   "--datatype protein";
+    }
+    return {};
+}
+
+}  // namespace
+
 Refusal cannotReadDataset(const std::string& path, std::size_t j, const ReadFailure& failure) {
-    if (failure.kind == ReadFailure::Kind::Malformed) return {failure.text, {}, {}};
+    if (failure.kind == ReadFailure::Kind::Malformed) return {failure.text + aminoAcidHint(failure.text), {}, {}};
     if (failure.kind != ReadFailure::Kind::CannotOpen)
         return {"cannot read the dataset " + shortText(path) + ": " + systemReason(failure.error), {}, {}};
     Refusal notFound{FileNotFoundText, path.empty() ? "an empty path as dataset " + std::to_string(j + 1) : shortText(path),

@@ -7,6 +7,7 @@
 
 #include "core/refusal.h"
 #include "input/dataset.h"
+#include "input/format.h"
 
 namespace trevask {
 namespace {
@@ -241,6 +242,37 @@ TEST(NoTaxa, SaysWhatTheFileLooksLike) {
         }
         EXPECT_EQ(noTaxa(parseDatasetInParallel(content, "f", 3, 1)).message, text);
     }
+}
+
+}  // namespace
+}  // namespace trevask
+
+namespace trevask {
+namespace {
+
+// Amino acids read as DNA, in any format: the refusal says so and names the choice
+// that reads them; a letter that DNA may hold is no such sign.
+TEST(AminoAcidsReadAsDna, TheRefusalPointsAtTheProteinDataType) {
+    const std::string hint = "the file holds amino acids, to be coded with --datatype protein";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=6; FORMAT DATATYPE=DNA GAP=-;\nMATRIX\na MKVLEQ\nb MKV-EQ\n;\nEND;\n",
+         true},
+        {"2 6\na MKVLEQ\nb MKV-EQ\n", true},
+        {"CLUSTAL W\n\na MKVLEQ\nb MKV-EQ\n", true},
+        {"CLUSTAL W\n\na ACGT!A\nb ACGT-A\n", false},
+        {"2 6\na ACGT1A\nb ACGT-A\n", false},
+    };
+    for (const auto& [content, aminoAcids] : cases) {
+        SCOPED_TRACE(content);
+        const auto read = parseInput(content, "p", InputFormat::Detect);
+        ASSERT_FALSE(read);
+        const std::string text = cannotReadDataset("p", 0, read.error()).message;
+        EXPECT_EQ(text.find(hint) != std::string::npos, aminoAcids) << text;
+    }
+    const auto typed = parseInput("#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2; FORMAT DATATYPE=PROTEIN;\nMATRIX\na MK\nb MV\n;\nEND;\n",
+                                  "p", InputFormat::Nexus);
+    ASSERT_FALSE(typed);
+    EXPECT_NE(cannotReadDataset("p", 0, typed.error()).message.find("use --datatype protein"), std::string::npos);
 }
 
 }  // namespace

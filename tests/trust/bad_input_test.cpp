@@ -155,7 +155,8 @@ const std::vector<Case>& catalogue() {
                                                               "FORMAT DATATYPE=PROTEIN;\nMATRIX\nAlpha ACD\nBeta EFG\n"
                                                               "Gamma HIK\nDelta LMN\n;\nEND;\n");
              return failure({d.write("gene1.fas", Gene1), nexus},
-                            "ERROR: " + nexus + " holds protein data; only DNA, RNA or nucleotide data can be coded", 1);
+                            "ERROR: " + nexus + " holds protein data; only DNA, RNA or nucleotide data can be coded"
+                            "; to code amino acids, use --datatype protein", 1);
          }},
         {"NexusWithTwoMatricesIsRefused",
          [](const TempDir& d) {
