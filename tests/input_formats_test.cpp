@@ -464,3 +464,55 @@ TEST(AlignmentReaders, APipeIsReadByItsContent) {
 
 }  // namespace
 }  // namespace trevask
+
+namespace trevask {
+namespace {
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// NCL's lists of blocks and sets grow in time with the square of their length: a file
+// with more than any dataset holds is refused before NCL sees it, saying what and
+// where; comments and quoted words hide what looks like a command.
+TEST(NexusBounds, FilesWithMoreBlocksOrCharsetsThanAnyDatasetAreRefusedFirst) {
+    const std::string data = "begin data; dimensions ntax=2 nchar=4; format datatype=dna gap=-; matrix\na AC-T\nb ACGT\n;\nend;\n";
+    const auto charsets = [](std::size_t n) {
+        std::string text = "begin sets;\n";
+        for (std::size_t i = 0; i < n; ++i) text += "charset c" + std::to_string(i) + " = " + std::to_string(i % 4 + 1) + ";\n";
+        return text + "end;\n";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::string refusal;  // empty: read
+    } cases[] = {
+        {"20,000 DATA blocks", "#NEXUS\n" + repeated(data, 20'000),
+         "ERROR: m.nex holds more than 1000 blocks (the next on line 5007), more than any dataset file holds"},
+        {"two DATA blocks", "#NEXUS\n" + data + data,
+         "ERROR: m.nex holds 2 character blocks; only one matrix per file can be coded: put each in a file of its own"},
+        {"20,000 SETS blocks", "#NEXUS\n" + data + repeated("begin sets; charset a = 1-2; end;\n", 20'000),
+         "ERROR: m.nex holds more than 1000 blocks (the next on line 1007), more than any dataset file holds"},
+        {"20,000 charsets", "#NEXUS\n" + data + charsets(20'000),
+         "ERROR: m.nex holds more than 10000 charsets (the next on line 10008), more than any dataset file holds"},
+        {"1,000 blocks", "#NEXUS\n" + data + repeated("begin sets; end;\n", 999), ""},
+        {"blocks and charsets in comments and quotes",
+         "#NEXUS\n[" + repeated(data, 2) + "]\n" + data + "begin sets; charset 'x; begin data;' = 1-2; end;\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<InputFile, ReadFailure> read = parseInput(c.text, "m.nex", InputFormat::Detect);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(read.ok()) << read.error().text;
+            EXPECT_EQ(read->dataset.taxonCount, 2);
+        } else {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error().text, c.refusal);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace trevask
