@@ -31,6 +31,8 @@ SKIP = 77
 EXAMPLES = sorted(os.path.join(ROOT, "examples", f) for f in os.listdir(os.path.join(ROOT, "examples"))
                   if f.endswith(".fas"))
 GENE = [os.path.join(ROOT, "tests", "data", f) for f in ("gene1.fas", "gene2.fas")]
+STUDY = [os.path.join(ROOT, "tests", "data", "study", f) for f in ("rbcL.fas", "matK.fas", "ITS.fas")]
+PROTEIN = [os.path.join(ROOT, "tests", "data", "protein", f) for f in ("cytb.faa", "nd5.faa")]
 NO_GAP = ">Alpha\nACGTACGTAC\n>Beta\nACGTACGTAC\n>Gamma\nACGTTCGTAC\n>Delta\nACGTTCGTAC\n"
 
 # Small datasets that each show one thing.
@@ -77,6 +79,10 @@ CASES = {
     "name_with_hyphen": ("a taxon name holding '-', uce-553_Genus (written quoted)", ("cli", [], "hyphen")),
     "high_bytes_utf8": ("taxon names in UTF-8 (bytes above 0x7F)", ("cli", [], "utf8")),
     "high_bytes_latin1": ("a taxon name in Latin-1 (a byte above 0x7F that is not UTF-8)", ("cli", [], "latin1")),
+    "match_names": ("3 loci matched by name (--match-names): rows of '?' for the taxa each lacks",
+                    ("cli", ["--match-names"], "study")),
+    "protein": ("2 protein alignments (--datatype protein, DATATYPE=PROTEIN)", ("cli", ["--datatype", "protein"], "protein")),
+    "protein_without_options": ("protein with the OPTIONS line taken out by hand", ("derived", "protein", "drop_options")),
     "examples_without_options": ("examples with the OPTIONS GAPMODE=MISSING line taken out by hand",
                                  ("derived", "examples", "drop_options")),
     "outgroup_without_options": ("examples_outgroup with the OPTIONS line taken out by hand",
@@ -94,6 +100,10 @@ def datasets_for(kind, work, gen):
         return EXAMPLES
     if kind == "gene":
         return GENE
+    if kind == "study":
+        return STUDY
+    if kind == "protein":
+        return PROTEIN
     if kind in ("nogap_first", "nogap_last"):
         write(os.path.join(work, "nogap.fas"), NO_GAP)
         both = [os.path.join(work, "nogap.fas"), GENE[0]]
@@ -227,7 +237,9 @@ def read_bio_alignio(path):
 
 def read_iqtree(path):
     with tempfile.TemporaryDirectory() as work:
-        result = run(["iqtree2", "-s", path, "-n", "0", "-m", "JC", "-nt", "1", "--redo", "-quiet",
+        # The simplest model of the file's data type: IQ-TREE takes JC for DNA only.
+        model = "Poisson" if b"DATATYPE=PROTEIN" in open(path, "rb").read(4096) else "JC"
+        result = run(["iqtree2", "-s", path, "-n", "0", "-m", model, "-nt", "1", "--redo", "-quiet",
                       "--prefix", os.path.join(work, "run")])
         log = open(os.path.join(work, "run.log"), "rb").read() if os.path.exists(os.path.join(work, "run.log")) else b""
     if result.returncode != 0:
