@@ -72,7 +72,8 @@ std::string aminoAcidHint(const std::string& text) {
 }  // namespace
 
 Refusal cannotReadDataset(const std::string& path, std::size_t j, const ReadFailure& failure) {
-    if (failure.kind == ReadFailure::Kind::Malformed) return {failure.text + aminoAcidHint(failure.text), {}, {}};
+    if (failure.kind == ReadFailure::Kind::Malformed)
+        return {shortWords(failure.text) + aminoAcidHint(failure.text), {}, {}};
     if (failure.kind != ReadFailure::Kind::CannotOpen)
         return {"cannot read the dataset " + shortText(path) + ": " + systemReason(failure.error), {}, {}};
     Refusal notFound{FileNotFoundText, path.empty() ? "an empty path as dataset " + std::to_string(j + 1) : shortText(path),
@@ -289,7 +290,7 @@ std::string namesTrimmed(const std::string& path, const std::vector<std::pair<st
 }
 
 Refusal cannotReadPartitions(const ReadFailure& failure) {
-    if (failure.kind == ReadFailure::Kind::Malformed) return {"ERROR: " + failure.text, {}, {}};
+    if (failure.kind == ReadFailure::Kind::Malformed) return {"ERROR: " + shortWords(failure.text), {}, {}};
     return {"ERROR: cannot read the partition file " + failure.error.path + ": " + systemReason(failure.error), {}, {}};
 }
 

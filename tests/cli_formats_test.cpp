@@ -140,6 +140,32 @@ TEST_F(CliFormats, ASetWrittenOutOfColumnOrderKeepsTheAlignmentsOrder) {
     EXPECT_EQ(withoutDatafileLines(code({"--split", "m.nex"}, "split.nex")), whole);
 }
 
+// A name of megabytes in a refusal is quoted by a short prefix and its length, whoever
+// made the text: the partition reader, the NEXUS sets, Clustal, NCL.
+TEST_F(CliFormats, RefusalsQuoteHugeNamesShort) {
+    const std::string huge(2'000'000, 'x');
+    const std::string data = "#NEXUS\nbegin data; dimensions ntax=2 nchar=4; format datatype=dna gap=-; matrix\n";
+    dir.write("m.fas", ">a\nAAAAACC--C\n>b\nAAA--CCCCC\n");
+    dir.write("overlap.part", "DNA, " + huge + " = 1-3\nDNA, g = 2-4\n");
+    dir.write("past.part", "DNA, " + huge + " = 1-300\n");
+    dir.write("twice.nex", data + "a AC-T\nb ACGT\n;\nend;\nbegin sets; charset " + huge + " = 1-2; charset " + huge +
+                               " = 3-4; end;\n");
+    dir.write("names.aln", "CLUSTAL W\n\n" + huge + " AC-T\nb ACGT\n\n" + huge + "y AC-T\nb ACGT\n");
+    dir.write("short.phy", "2 4\na AC-T\na" + huge + "\n");
+    dir.write("token.nex", data + "a AC-T\nb AC" + huge + "\n;\nend;\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--partitions", "overlap.part", "m.fas"}, {"--partitions", "past.part", "m.fas"},
+             {"--split", "twice.nex"}, {"names.aln"}, {"short.phy"}, {"token.nex"}}) {
+        SCOPED_TRACE(args.back());
+        std::vector<std::string> all = {"-o", "out.nex"};
+        all.insert(all.end(), args.begin(), args.end());
+        const CliResult r = cli(dir, all);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 400);
+        EXPECT_NE(r.err.find(" bytes)"), std::string::npos) << r.err.substr(0, 400);
+    }
+}
+
 TEST_F(CliFormats, RefusalsNameTheFileAndTheReason) {
     dir.write("twin.fas", Twin);
     dir.write("genes.nex", Nexus + Sets);
