@@ -266,20 +266,17 @@ std::string outputPath(const std::string& given) { return given == "-" ? "/dev/s
 int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     const auto clock = headerClock();
     if (!clock) {
-        std::cerr << "trevask-cli: SOURCE_DATE_EPOCH must be a whole number of seconds from 0 to " << LatestEpoch
-                  << " (the end of the year 9999)\n";
+        std::cerr << "trevask-cli: " << trevask::epochRefused(LatestEpoch) << '\n';
         return ExitUsage;
     }
     const std::string output = outputPath(a.output);
     if (const auto fd = trevask::descriptorNamedBy(output); fd && *fd < 3 && closedAtStart[static_cast<std::size_t>(*fd)]) {
-        std::cerr << "trevask-cli: cannot write the output file " << trevask::shortText(output)
-                  << ": the descriptor it names was closed when the program started\n";
+        std::cerr << "trevask-cli: " << trevask::outputClosedAtStart(output) << '\n';
         return ExitFailed;
     }
     trevask::AlsoWrite also;
     if (auto unknown = trevask::chooseAlso(a.also, also)) {
-        std::cerr << "trevask-cli: --also: '" << trevask::shortText(*unknown) << "' is no output; choose from " << trevask::AlsoWords
-                  << " (comma-separated)\nRun with --help for usage.\n";
+        std::cerr << "trevask-cli: --also: " << trevask::unknownAlsoWord(*unknown) << "\nRun with --help for usage.\n";
         return ExitUsage;
     }
     trevask::RunSettings& s = a.settings;
@@ -312,7 +309,8 @@ int run(Arguments& a, const std::array<bool, 3>& closedAtStart) {
     progress.clear();
     for (const std::string& note : outcome.notes) std::cerr << "trevask-cli: " << note << '\n';
     if (!outcome.ok()) return refused(outcome);
-    const auto& sum = outcome.summary;
+    const trevask::RunSummary& sum = outcome.summary;
+    // Streamed, not built: once the files are in place nothing may fail, not even an allocation.
     std::cerr << "trevask-cli: wrote " << output << ": " << sum.taxonCount << " taxa, "
               << sum.charCount << " characters, " << sum.datasetCount << " datasets, " << sum.gapCount << " gaps, "
               << sum.informativeCount << " informative\n";
@@ -329,8 +327,7 @@ int parseAndRun(int argc, char** argv, const std::array<bool, 3>& closedAtStart)
     try {
         std::vector<std::string> words = wordsOf(app, argc, argv);
         if (emptyAlsoList(words)) {
-            std::cerr << "trevask-cli: --also: the list names no output; choose from " << trevask::AlsoWords
-                      << " (comma-separated)\nRun with --help for usage.\n";
+            std::cerr << "trevask-cli: --also: " << trevask::emptyAlsoList() << "\nRun with --help for usage.\n";
             return ExitUsage;
         }
         std::vector<char*> pointers;

@@ -12,6 +12,7 @@
 #include "platform/ascii.h"
 #include "platform/short_text.h"
 #include "writers/program_checks.h"
+#include "writers/writer_list.h"
 
 namespace trevask {
 namespace {
@@ -419,6 +420,22 @@ Refusal cannotWriteTemporary(const std::string& folder, bool fromTmpdir, const s
 Refusal cannotReadBack(const std::string& output, Error error) {
     return {"cannot read back the output file " + shortText(output) + ": " + systemReason(error), {}, {}};
 }
+
+std::string epochRefused(long long latest) {
+    return "SOURCE_DATE_EPOCH must be a whole number of seconds from 0 to " + std::to_string(latest) +
+           " (the end of the year 9999)";
+}
+
+std::string outputClosedAtStart(const std::string& output) {
+    return "cannot write the output file " + shortText(output) + ": the descriptor it names was closed when the program "
+           "started";
+}
+
+std::string unknownAlsoWord(const std::string& word) {
+    return "'" + shortText(word) + "' is no output; choose from " + AlsoWords + " (comma-separated)";
+}
+
+std::string emptyAlsoList() { return std::string("the list names no output; choose from ") + AlsoWords + " (comma-separated)"; }
 
 std::string noteText(const WriterNote& note) {
     switch (note.kind) {

@@ -83,6 +83,14 @@ Refusal cannotWriteTemporary(const std::string& folder, bool fromTmpdir, const s
 // The files for other programs were asked for with an output that is a device or pipe.
 Refusal alsoNeedsAFile(const std::string& output);
 Refusal cannotReadBack(const std::string& output, Error error);
+// The command line's texts: a SOURCE_DATE_EPOCH beyond 0..`latest`; an output that names
+// a standard descriptor closed at start; a word of --also that names no file, an empty
+// list.
+std::string epochRefused(long long latest);
+std::string outputClosedAtStart(const std::string& output);
+std::string unknownAlsoWord(const std::string& word);
+std::string emptyAlsoList();
+
 // The line for the user that a writer's note stands for.
 std::string noteText(const WriterNote& note);
 // A writer's failure, by its step and file; `output` is the run's PAUP file.
