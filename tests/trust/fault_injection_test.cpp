@@ -41,13 +41,20 @@ std::string describe(const std::map<std::string, std::string>& expected, const s
 
 const std::string Gene1 = ">Alpha\nACGT--ACGTAC\n>Beta\nACGT--ACGTAC\n>Gamma\nACGTAAAC--AC\n>Delta\nACGTAAAC--AC\n";
 const std::string Gene2 = ">Alpha\nAC---TGA\n>Beta\nACG--TGA\n>Gamma\nACGT?TGA\n>Delta\nACGTATGA\n";
+// The same as NEXUS, read through NCL, with a set and a comment.
+const std::string Gene2Nexus = "#NEXUS\n[gene 2]\nbegin data; dimensions ntax=4 nchar=8; format datatype=dna gap=- missing=?;\n"
+                               "matrix\nAlpha AC---TGA\nBeta ACG--TGA\nGamma ACGT?TGA\nDelta ACGTATGA\n;\nend;\n"
+                               "begin sets; charset all = 1-8; end;\n";
 
 struct FaultCase {
     const char* call;
     bool shortened = false;  // a short read or write instead of a failure
+    bool nexus = false;      // the second dataset in NEXUS, read through NCL
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.call << (c.shortened ? " (short)" : ""); }
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.call << (c.shortened ? " (short)" : "") << (c.nexus ? " (NEXUS)" : "");
+}
 
 class FaultInjection : public ::testing::TestWithParam<FaultCase> {
 protected:
@@ -57,10 +64,13 @@ protected:
 #endif
         earlier_.write("gene1.fas", Gene1);
         earlier_.write("gene2.fas", Gene2);
+        earlier_.write("gene2.nex", Gene2Nexus);
+        arguments_ = {"--also", "all", "-o", "run.nex", "gene1.fas", GetParam().nexus ? "gene2.nex" : "gene2.fas"};
         ASSERT_EQ(run(earlier_.path(), {"--also", "all", "-o", "run.nex", "gene1.fas"}).exitCode, 0);
         fs::copy(earlier_.path() / "gene1.fas", done_.path() / "gene1.fas");
         fs::copy(earlier_.path() / "gene2.fas", done_.path() / "gene2.fas");
-        ASSERT_EQ(run(done_.path(), Arguments).exitCode, 0);
+        fs::copy(earlier_.path() / "gene2.nex", done_.path() / "gene2.nex");
+        ASSERT_EQ(run(done_.path(), arguments_).exitCode, 0);
         before_ = contentsOf(earlier_.path());
         after_ = contentsOf(done_.path());
         ASSERT_NE(before_, after_);
@@ -89,7 +99,7 @@ protected:
         TempDir counting;
         fs::copy(earlier_.path(), counting.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         const std::string countFile = (scratch_.path() / "count").string();
-        EXPECT_EQ(run(counting.path(), Arguments, faultEnvironment(0, countFile)).exitCode, 0);
+        EXPECT_EQ(run(counting.path(), arguments_, faultEnvironment(0, countFile)).exitCode, 0);
         const long total = std::stol(readFile(countFile));
         std::vector<long> at;
         constexpr long Spread = 200, Last = 80;
@@ -98,8 +108,7 @@ protected:
         return at;
     }
 
-    static inline const std::vector<std::string> Arguments = {"--also", "all", "-o", "run.nex", "gene1.fas",
-                                                              "gene2.fas"};
+    std::vector<std::string> arguments_;
     TempDir earlier_, done_, scratch_;
     std::map<std::string, std::string> before_, after_;
 };
@@ -112,7 +121,7 @@ TEST_P(FaultInjection, EveryFaultLeavesTheOldFilesOrTheNewOnes) {
         SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(strikes.back()));
         TempDir folder;
         fs::copy(earlier_.path(), folder.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        const ProcessResult result = run(folder.path(), Arguments, faultEnvironment(n));
+        const ProcessResult result = run(folder.path(), arguments_, faultEnvironment(n));
         ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 1) << "exit " << result.exitCode << ": "
                                                                   << result.standardError;
         auto left = contentsOf(folder.path());
@@ -127,7 +136,7 @@ TEST_P(FaultInjection, EveryFaultLeavesTheOldFilesOrTheNewOnes) {
             ASSERT_EQ(describe(before_, left), "") << "a failed run changed the files: " << result.standardError;
             ASSERT_NE(result.standardError, "") << "a failed run says why";
         }
-        ASSERT_EQ(run(folder.path(), Arguments).exitCode, 0);
+        ASSERT_EQ(run(folder.path(), arguments_).exitCode, 0);
         ASSERT_EQ(describe(after_, contentsOf(folder.path())), "") << "the next run repairs what is left";
     }
     if (GetParam().shortened) {
@@ -140,9 +149,11 @@ INSTANTIATE_TEST_SUITE_P(Calls, FaultInjection,
                                            FaultCase{"rename"}, FaultCase{"linkat"}, FaultCase{"unlink"},
                                            FaultCase{"ftruncate"},
                                            FaultCase{"malloc"}, FaultCase{"pread", true},
-                                           FaultCase{"write", true}, FaultCase{"pwrite", true}),
+                                           FaultCase{"write", true}, FaultCase{"pwrite", true},
+                                           FaultCase{"malloc", false, true}, FaultCase{"pread", false, true}),
                          [](const ::testing::TestParamInfo<FaultCase>& param) {
-                             return std::string(param.param.call) + (param.param.shortened ? "_short" : "");
+                             return std::string(param.param.call) + (param.param.shortened ? "_short" : "") +
+                                    (param.param.nexus ? "_nexus" : "");
                          });
 
 }  // namespace
