@@ -304,7 +304,8 @@ bool TForm1::stopRunToClose() {
     const bool stop = kit::Application::current().ask(
         "A run is writing " + nameOf(run_->output) + ". Stop it and exit? Every earlier file stays as it was.",
         "Stop and exit", "Go on");
-    if (!stop || !run_) return !run_ && stop;
+    if (!run_) return stop;  // it ended while the question was asked
+    if (!stop) return false;
     closeAfterRun_ = true;
     Cancel1Click();
     return false;
