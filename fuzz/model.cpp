@@ -14,13 +14,24 @@
 namespace trevask::fuzz {
 namespace {
 
+// The reference knows DNA's classes: protein data, where '?', 'X' and 'x' stand as '?',
+// 'N' and 'n' do in DNA and 'N' and 'n' are residues, are coded as DNA so written.
+Dataset withDnaClasses(const Dataset& dataset) {
+    Dataset dna = dataset;
+    for (std::string& s : dna.sequences)
+        for (char& c : s) c = c == 'X' ? 'N' : c == 'x' ? 'n' : c == 'N' ? 'A' : c == 'n' ? 'a' : c;
+    return dna;
+}
+
 // The scan must agree with the slow reference and give the same result on several
 // threads, also on datasets that the run refuses.
 void checkScanOf(const Dataset& dataset, const RunSettings& settings) {
     const StateSymbols symbols = stateSymbolsOf(settings);
     const GapScanResult scan = scanGaps(dataset, ScanOptions{gapClassesOf(settings), symbols, 1, {}});
     checkScan(dataset, symbols, scan);
-    if (dataset.length * dataset.taxonCount <= 20000) FUZZ_CHECK(sameScan(scan, referenceScan(dataset, symbols)));
+    if (dataset.length * dataset.taxonCount <= 20000)
+        FUZZ_CHECK(sameScan(scan, referenceScan(settings.dataType == DataType::Protein ? withDnaClasses(dataset) : dataset,
+                                                symbols)));
     if (dataset.length >= 16)
         FUZZ_CHECK(sameScan(scan, scanGaps(dataset, ScanOptions{gapClassesOf(settings), symbols, 3, {}, 1, 1})));
 }
@@ -39,6 +50,7 @@ RunSettings settingsFor(unsigned char selector) {
     s.unknownSymbol = symbols[2];
     s.codeGaps = (selector & 0x08) == 0;
     s.outgroupCount = (selector >> 4) % 4;
+    if ((selector & 0xC0) == 0xC0) s.dataType = DataType::Protein;
     return s;
 }
 
@@ -60,14 +72,19 @@ FirstPass codeAll(const std::vector<std::string_view>& datasets, const std::vect
     PaupBlocks writer(pass.blocks, paupOptionsOf(settings));
     for (std::size_t j = 0; j < datasets.size(); ++j) {
         // Read as the run reads files: by the format the content shows.
-        Result<InputFile, ReadFailure> read = parseInput(datasets[j], paths[j], InputFormat::Detect);
+        FastaNaming naming;
+        naming.dataType = settings.dataType;
+        Result<InputFile, ReadFailure> read =
+            parseInput(datasets[j], paths[j], InputFormat::Detect, naming, true, settings.dataType);
         if (!read) {
             pass.refusal = cannotReadDataset(paths[j], j, read.error());
             break;
         }
         Dataset dataset = std::move(read->dataset);
         const InputFormat format = detectFormat(datasets[j]);
-        if (format == InputFormat::Fasta || format == InputFormat::Detect) checkDataset(dataset, datasets[j]);
+        // The reference parse reads name lines as DNA datasets' are read.
+        if ((format == InputFormat::Fasta || format == InputFormat::Detect) && settings.dataType == DataType::Dna)
+            checkDataset(dataset, datasets[j]);
         checkScanOf(dataset, settings);
         Result<DatasetCoding, Refusal> coding = coder.add(
             std::move(dataset), [&](const CodedRun& run, const Dataset& taken) { (void)writer.addSequences(run, taken); });

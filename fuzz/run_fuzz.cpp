@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The files for other programs on a quarter of the inputs: a third run, and up to
     // seven more files, cost more than the rest of the input.
     std::size_t also = 0;
-    if (const AlsoWrite chosen = fuzz::alsoFor(size); chosen.any()) {
+    // Their model is of DNA files (the protein forms have golden files of their own).
+    if (const AlsoWrite chosen = fuzz::alsoFor(size); chosen.any() && settings.dataType == DataType::Dna) {
         const fs::path output = folder / "also.nex";
         also = fuzz::checkAlsoFiles(pass, file, settings, datasets, paths, chosen, output,
                                       runWay(settings, paths, output, true, chosen));
