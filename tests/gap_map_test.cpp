@@ -229,6 +229,28 @@ TEST(GapMap, OverlappingGapsTakeLanesAndJoinWhenLanesRunOut) {
     expectLanesApart(both, 12 + 6);
 }
 
+// Rows whose shade changes at every unit would take tens of megabytes as runs; the
+// picture then takes neighbouring units together until its rows fit.
+TEST(GapMap, RowsThatChangeAtEveryUnitStillMakeASmallFile) {
+    GapMap map;
+    map.columns = map.units = GapMap::MaxUnits;
+    map.taxonCount = map.rows = GapMap::MaxRows;
+    map.spans.push_back({"every other.fas", 0, map.columns, 0, 0});
+    for (std::int32_t r = 0; r < map.rows; ++r) map.labels.push_back("taxon_" + std::to_string(r));
+    map.names = map.labels;
+    map.gap.assign(static_cast<std::size_t>(map.rows) * GapMap::MaxUnits, 0);
+    map.missing = map.gap;
+    for (std::int32_t r = 0; r < map.rows; ++r)
+        for (std::int64_t u = r % 2; u < map.units; u += 2) map.gap[map.cell(r, u)] = ShareFull;
+    StringSink svg;
+    writeGapMapSvg(svg, map, 2);
+    EXPECT_LT(svg.text().size(), std::size_t{20} << 20);
+    EXPECT_NE(svg.text().find("a smaller share of a cell (2 columns x 1 taxon)"), std::string::npos);
+    // Each row is then one run at half shade.
+    EXPECT_NE(svg.text().find("<path class=\"g2\" d=\"M"), std::string::npos);
+    EXPECT_EQ(svg.text().find("class=\"g4\" d="), std::string::npos);
+}
+
 TEST(GapMap, TheRunKeepsThePictureWhenAskedFor) {
     TempDir dir;
     std::vector<std::string> paths;

@@ -89,9 +89,11 @@ private:
     void spans();
     void scale();
     void track();
+    void makeRows();
     void rows();
     void names();
     void rowRuns(std::int32_t row, std::string& text) const;
+    void rowLevels(std::int32_t row, bool gaps, std::vector<std::uint8_t>& levels) const;
     void flush(bool force = false) {
         if (force || buffer_.size() >= (std::size_t{1} << 16)) {
             out_.write(buffer_);
@@ -104,9 +106,12 @@ private:
     GapMapLayout layout_;
     unsigned threads_;
     std::string buffer_;
+    std::int64_t drawnUnits_ = 1;    // units drawn as one, so that the rows fit RowBytes
+    std::vector<std::string> rows_;  // blocks of rows, as made by makeRows()
 };
 
 void SvgWriter::write() {
+    makeRows();
     head();
     legend();
     spans();
@@ -166,9 +171,10 @@ void SvgWriter::legend() {
         buffer_ += "<text x=\"" + number(x + 14) + "\" y=\"" + textY + "\">" + xmlText(item.text) + "</text>\n";
         x += 14 + textWidth(item.text, LegendFont) + 16;
     }
-    if (map_.unitColumns > 1 || map_.taxaPerRow > 1) {
-        const std::string text = "lighter: a smaller share of a cell (" + number(map_.unitColumns) +
-                                 (map_.unitColumns == 1 ? " column x " : " columns x ") + number(map_.taxaPerRow) +
+    const std::int64_t cellColumns = map_.unitColumns * drawnUnits_;
+    if (cellColumns > 1 || map_.taxaPerRow > 1) {
+        const std::string text = "lighter: a smaller share of a cell (" + number(cellColumns) +
+                                 (cellColumns == 1 ? " column x " : " columns x ") + number(map_.taxaPerRow) +
                                  (map_.taxaPerRow == 1 ? " taxon)" : " taxa)");
         buffer_ += "<text x=\"" + number(x) + "\" y=\"" + textY + "\">" + xmlText(text) + "</text>\n";
     }
@@ -274,15 +280,8 @@ void SvgWriter::rows() {
                number(right - layout_.left) + "\" height=\"" + number(bottom - top) +
                "\" fill=\"none\" stroke=\"#BBBBBB\" stroke-width=\".5\"/>\n";
     buffer_ += "<g fill=\"none\" stroke-width=\"" + number(layout_.rowPx) + "\">\n";
-    constexpr std::int32_t Block = 32;
-    const std::size_t blocks = static_cast<std::size_t>((map_.rows + Block - 1) / Block);
-    std::vector<std::string> texts(blocks);
-    runParallel(blocks, threads_, [&](std::size_t b) {
-        const std::int32_t from = static_cast<std::int32_t>(b) * Block;
-        for (std::int32_t row = from; row < std::min(map_.rows, from + Block); ++row) rowRuns(row, texts[b]);
-    }, [] {});
     flush(true);
-    for (std::string& text : texts) {
+    for (std::string& text : rows_) {
         out_.write(text);
         std::string().swap(text);
     }
@@ -304,15 +303,50 @@ void appendNumber(std::string& text, std::int64_t n) {
     text.append(digits.data(), end);
 }
 
+// The rows' shapes, made before anything is written: rows whose shades change from unit
+// to unit all along (thousands of short runs in every row) are drawn with neighbouring
+// units taken together, as often as it takes for all rows to fit RowBytes.
+void SvgWriter::makeRows() {
+    constexpr std::size_t RowBytes = std::size_t{15} << 20;
+    constexpr std::int32_t Block = 32;
+    const std::size_t blocks = static_cast<std::size_t>((map_.rows + Block - 1) / Block);
+    for (;;) {
+        rows_.assign(blocks, std::string());
+        runParallel(blocks, threads_, [&](std::size_t b) {
+            const std::int32_t from = static_cast<std::int32_t>(b) * Block;
+            for (std::int32_t row = from; row < std::min(map_.rows, from + Block); ++row) rowRuns(row, rows_[b]);
+        }, [] {});
+        std::size_t bytes = 0;
+        for (const std::string& text : rows_) bytes += text.size();
+        if (bytes <= RowBytes || drawnUnits_ >= map_.units) return;
+        drawnUnits_ *= 2;
+    }
+}
+
+// The shade levels of a row's drawn units: the mean share of the units each takes in.
+void SvgWriter::rowLevels(std::int32_t row, bool gaps, std::vector<std::uint8_t>& levels) const {
+    const std::uint8_t* shares = (gaps ? map_.gap : map_.missing).data() + map_.cell(row, 0);
+    const std::int64_t n = drawnUnits_;
+    levels.resize(static_cast<std::size_t>((map_.units + n - 1) / n));
+    for (std::size_t d = 0; d < levels.size(); ++d) {
+        const std::int64_t from = static_cast<std::int64_t>(d) * n, to = std::min(map_.units, from + n);
+        int sum = 0;
+        for (std::int64_t u = from; u < to; ++u) sum += shares[u];
+        const auto mean = static_cast<std::uint8_t>(sum == 0 ? 0 : std::max<std::int64_t>(1, sum / (to - from)));
+        levels[d] = static_cast<std::uint8_t>(shadeLevel(mean));
+    }
+}
+
 void SvgWriter::rowRuns(std::int32_t row, std::string& text) const {
     // The line through the row's middle, in tenths of a pixel.
     const int middle = layout_.rowY(row) * 10 + layout_.rowPx * 5;
     std::string y = number(middle / 10);
     if (middle % 10 != 0) y += "." + number(middle % 10);
-    std::vector<std::uint8_t> levels(static_cast<std::size_t>(map_.units));
+    std::vector<std::uint8_t> levels;
+    const std::int64_t n = drawnUnits_;
+    const auto unitsTo = [&](std::size_t d) { return std::min(map_.units, static_cast<std::int64_t>(d) * n); };
     for (const bool gaps : {false, true}) {
-        const std::uint8_t* shares = (gaps ? map_.gap : map_.missing).data() + map_.cell(row, 0);
-        for (std::size_t u = 0; u < levels.size(); ++u) levels[u] = static_cast<std::uint8_t>(shadeLevel(shares[u]));
+        rowLevels(row, gaps, levels);
         std::array<std::string, 5> paths;
         std::array<std::int64_t, 5> at{};  // where each path's pen stands, in units
         for (std::size_t u = 0; u < levels.size();) {
@@ -323,17 +357,17 @@ void SvgWriter::rowRuns(std::int32_t row, std::string& text) const {
                 std::string& d = paths[level];
                 if (d.empty()) {
                     d += 'M';
-                    appendNumber(d, layout_.unitX(static_cast<std::int64_t>(u)));
+                    appendNumber(d, layout_.unitX(unitsTo(u)));
                     d += ' ';
                     d += y;
                 } else {
                     d += 'm';
-                    appendNumber(d, (static_cast<std::int64_t>(u) - at[level]) * layout_.unitPx);
+                    appendNumber(d, (unitsTo(u) - at[level]) * layout_.unitPx);
                     d += " 0";
                 }
                 d += 'h';
-                appendNumber(d, static_cast<std::int64_t>(end - u) * layout_.unitPx);
-                at[level] = static_cast<std::int64_t>(end);
+                appendNumber(d, (unitsTo(end) - unitsTo(u)) * layout_.unitPx);
+                at[level] = unitsTo(end);
             }
             u = end;
         }
