@@ -11,7 +11,9 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 namespace trevask {
@@ -120,8 +122,27 @@ void fillUnique(std::string& pattern, unsigned attempt) {
     }
 }
 
+namespace {
+
+// Whether `folder` was looked through in the last second: the files of one run open
+// one after the other in the same folder, which need not be listed for each.
+bool lookedThroughJustNow(const std::string& folder) {
+    static std::mutex guard;
+    static std::map<std::string, std::chrono::steady_clock::time_point> last;
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard<std::mutex> held(guard);
+    if (last.size() > 64) last.clear();
+    auto [at, added] = last.try_emplace(folder, now);
+    if (!added && now - at->second < std::chrono::seconds(1)) return true;
+    at->second = now;
+    return false;
+}
+
+}  // namespace
+
 void removeLeftHiddenFiles(const std::string& folder) noexcept {
     try {
+        if (lookedThroughJustNow(folder)) return;
         const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
         if (!listing) return;
         const int at = ::dirfd(listing.get());
