@@ -406,20 +406,26 @@ Status findBlock(int fd, BlockFinder& finder) {
 
 }  // namespace
 
-std::optional<HeldData> dataHeldBy(const std::string& path) {
+std::optional<HeldData> dataHeldBy(const std::string& path, bool headOnly) {
     HeldData held{InputFormat::Detect, {}};
     {
         Result<FileDescriptor> file = openForReading(path);
         if (!file) return std::nullopt;
         const Result<FileInfo> info = fileInfo(file->get());
         if (!info || !info->regular) return std::nullopt;
+        // Read in blocks, never held: the file may be a large earlier output.
         FormatSniffer sniffer;
-        LargeBuffer start;
-        bool whole = false;
-        if (const Status read = peek(file->get(), static_cast<std::size_t>(info->size), &sniffer, start, whole); !read)
-            return std::nullopt;
+        const auto block = std::make_unique_for_overwrite<char[]>(HeadSize);
+        for (std::size_t offset = 0;;) {
+            const Result<std::size_t> n = readAt(file->get(), block.get(), HeadSize, offset);
+            if (!n) return std::nullopt;
+            if (*n == 0) break;
+            const std::string_view piece(block.get(), *n);
+            if (held.head.size() < HeadSize) held.head.append(piece.substr(0, HeadSize - held.head.size()));
+            offset += *n;
+            if (!sniffer.feed(piece) || (headOnly && offset >= HeadSize)) break;
+        }
         held.format = sniffer.result();
-        held.head = std::string(start.view().substr(0, HeadSize));
         // A NEXUS file without any block ("#NEXUS" and a comment) holds nothing to keep.
         BlockFinder finder;
         if (held.format == InputFormat::Nexus && (!findBlock(file->get(), finder) || !finder.found())) return std::nullopt;

@@ -92,7 +92,9 @@ struct HeldData {
     InputFormat format;
     std::string head;
 };
-std::optional<HeldData> dataHeldBy(const std::string& path);
+// With `headOnly`, only the first 64 KiB are looked at for the format (a file known
+// by its name and its neighbour, whose first line is all that is left to check).
+std::optional<HeldData> dataHeldBy(const std::string& path, bool headOnly = false);
 
 // The same for bytes in memory (fuzzing and tests): only ever Malformed.
 // `ownMatrix` false: a NEXUS matrix read by NCL alone.

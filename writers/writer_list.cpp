@@ -53,14 +53,16 @@ std::optional<WriteProblem> fileProblem(const std::string& path, bool output, co
     for (const std::string& dataset : choices.datasets)
         if (sameFile(dataset, path)) return problem(Kind::IsDataset);
     if (!choices.partitionFile.empty() && sameFile(choices.partitionFile, path)) return problem(Kind::IsPartitionFile);
-    const std::optional<HeldData> held = dataHeldBy(path);
+    const auto companion = output ? std::nullopt : companionOf(path, alsoStem(choices.output));
+    // Beside the file an earlier run wrote with it, a PHYLIP start is enough: that run's
+    // file, which may be large, is not read through for a '>'.
+    const bool besideItsCompanion = companion && fileInfo(*companion);
+    const std::optional<HeldData> held = dataHeldBy(path, besideItsCompanion);
     if (!held || (held->format == InputFormat::Nexus && writtenByUs(held->head))) return std::nullopt;
+    if (besideItsCompanion && held->format == InputFormat::Phylip) return std::nullopt;
     WriteProblem refused = problem(Kind::HoldsDataset);
     refused.format = held->format;
-    if (const auto companion = output ? std::nullopt : companionOf(path, alsoStem(choices.output))) {
-        if (held->format == InputFormat::Phylip && fileInfo(*companion)) return std::nullopt;
-        refused.written = *companion;
-    }
+    if (companion) refused.written = *companion;
     return refused;
 }
 
