@@ -141,7 +141,7 @@ void DatasetParser::endMark() {
 bool DatasetParser::scan(const char* data, std::size_t size) {
     const char* p = data;
     const char* const end = data + size;
-    while (p < end && !ended_) p = inName_ ? takeName(p, end) : onNameLine_ ? takeNameLine(p, end) : takeText(p, end);
+    while (p < end && !ended_) p = inName_ ? takeName(p, end) : onNameLine_ ? takeNameLine(p, end) : skipping_ ? takeHead(p, end) : takeText(p, end);
     return !ended_;
 }
 
@@ -160,17 +160,43 @@ const char* DatasetParser::takeText(const char* p, const char* const end) {
         if (last != p) {
             inToken_ = true;
             if (sequence) sequence->append(p, last);
-            else noteHead(p, last);
         }
         for (p = last; p < end; ++p) {  // white space ends the token, a CR joins what stands on either side
             const unsigned char cls = classOf(*p);
             if (cls == Plain) break;
             if (cls == Space) inToken_ = false;
-            if (!sequence && cls != End) noteHeadSpace(*p);
             if (cls == End) {
                 ended_ = true;
                 return p;
             }
+        }
+    }
+    return p;
+}
+
+// Text before the first name: its tokens are ignored, but the start of its first line is
+// kept, to tell the user what a file without taxa is.
+const char* DatasetParser::takeHead(const char* p, const char* const end) {
+    while (p < end) {
+        if (*p == '>' && !inToken_) {
+            inToken_ = inName_ = true;
+            name_.clear();
+            return p + 1;
+        }
+        const char* const last = spanEnd(p, end);
+        if (last != p) {
+            inToken_ = true;
+            noteHead(p, last);
+        }
+        for (p = last; p < end; ++p) {
+            const unsigned char cls = classOf(*p);
+            if (cls == Plain) break;
+            if (cls == End) {
+                ended_ = true;
+                return p;
+            }
+            if (cls == Space) inToken_ = false;
+            noteHeadSpace(*p);
         }
     }
     return p;

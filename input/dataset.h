@@ -90,6 +90,7 @@ private:
     // past the start (takeText) or the end (takeName) of a name token.
     const char* takeText(const char* p, const char* end);
     const char* takeName(const char* p, const char* end);
+    const char* takeHead(const char* p, const char* end);
     // The words after a name on its line, up to the line end or a name token.
     const char* takeNameLine(const char* p, const char* end);
     void endNameLine();
