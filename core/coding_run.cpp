@@ -215,6 +215,9 @@ std::optional<Refusal> Run::gatherTaxa() {
     taxa_.emplace();
     for (current_ = 0; current_ < paths_.size() && !stopped(); ++current_) {
         report(0, 0);
+        // A pipe or a device gives its data once: the second reading would find none.
+        if (const Result<FileInfo> info = fileInfo(paths_[current_]); info && !info->regular && !info->folder)
+            return readTwiceNeedsAFile(paths_[current_]);
         Result<DatasetSource, ReadFailure> source =
             DatasetSource::open(paths_[current_], inputOptions(), SplitRule{});
         if (!source) return cannotReadDataset(paths_[current_], current_, source.error());

@@ -221,6 +221,12 @@ Refusal namesDifferInCase(const Dataset& dataset, std::size_t i, const std::stri
             {}, {}};
 }
 
+Refusal readTwiceNeedsAFile(const std::string& path) {
+    return {"ERROR: " + shortText(path) + " is a pipe or a device, which gives its data once; taxa matched by name "
+                "read every dataset twice (first for its taxa): save it to a file first",
+            {}, {}};
+}
+
 Refusal taxaChanged(const std::string& path) {
     return {"ERROR: the taxa of " + shortText(path) + " changed while the run read it", {}, {}};
 }

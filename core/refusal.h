@@ -61,6 +61,8 @@ std::string namesDifferByPosition(const std::string& path, std::size_t position,
 // Taxon `taxon` (0-based) of the dataset and taxon `known` of the run's taxa matched by
 // name have names that differ in letter case alone.
 Refusal namesDifferInCase(const Dataset& dataset, std::size_t taxon, const std::string& known);
+// Taxa matched by name read every dataset twice, and `path` is a pipe or a device.
+Refusal readTwiceNeedsAFile(const std::string& path);
 // A dataset whose taxa were not those found when the run first read it.
 Refusal taxaChanged(const std::string& path);
 // The note for a dataset that lacks some of the run's taxa matched by name.

@@ -251,15 +251,20 @@ TEST_F(MatchNames, NamesThatCannotBeMatchedAreRefusedBeforeAnythingIsWritten) {
          "ERROR: no taxa were found in b.fas: no name starts with '>'; it starts with 'no name here', where a FASTA name "
          "('>NAME'), #NEXUS, a PHYLIP header (the numbers of taxa and characters) or a Clustal title (CLUSTAL ...) was "
          "expected"},
+        {"/dev/null",
+         "ERROR: /dev/null is a pipe or a device, which gives its data once; taxa matched by name read every dataset "
+         "twice (first for its taxa): save it to a file first"},
         {">Pan\nAC-GT\n>Gorilla\nACG\n",
          "ERROR: the sequences of b.fas are not all of the same length: taxon 2 (Gorilla) has 3 characters, the first "
          "taxon 5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.second);
-        dir.write("b.fas", c.second);
+        const bool device = c.second.front() == '/';
+        if (!device) dir.write("b.fas", c.second);
         testing::writeFile(dir.file("out.nex"), "precious");
-        const CliResult r = run({"--match-names", "--also", "table", "-o", "out.nex", "a.fas", "b.fas"});
+        const CliResult r =
+            run({"--match-names", "--also", "table", "-o", "out.nex", "a.fas", device ? c.second : "b.fas"});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "trevask-cli: " + c.message + "\n");
         EXPECT_EQ(readFile(dir.file("out.nex")), "precious");
