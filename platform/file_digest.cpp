@@ -17,7 +17,9 @@ constexpr std::uint64_t Odd2 = 0xC2B2AE3D27D4EB4FULL;
 constexpr std::uint64_t Odd3 = 0x27D4EB2F165667C5ULL;
 
 // A piece of a file is hashed on its own; the file's hash is that of its pieces' hashes.
-constexpr std::size_t Piece = std::size_t{4} << 20;
+// A piece is held while it is hashed, on every thread at once: 1 MiB pieces keep that
+// to a mebibyte a thread (4 MiB ones added 60 MB to a run on 15 threads).
+constexpr std::size_t Piece = std::size_t{1} << 20;
 
 std::uint64_t word(const char* at) {
     std::uint64_t w;
