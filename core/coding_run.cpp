@@ -318,6 +318,8 @@ CodingRun::CodingRun(const RunSettings& settings, RunOptions options) : settings
 RunOutcome CodingRun::run(const std::vector<std::string>& datasetPaths, const OutputChooser& chooseOutput) {
     std::optional<WholeQuotedTexts> whole;
     if (options_.wholeTexts) whole.emplace();
+    std::optional<MenuWording> menus;
+    if (options_.menuWording) menus.emplace();
     if (datasetPaths.empty()) return failure(noDatasets());
     const std::optional<std::string> outputPath = chooseOutput();
     if (!outputPath) return cancelled();

@@ -72,6 +72,8 @@ struct RunOptions {
     // Names and paths in the outcome's texts quoted whole, for a window that shows all of
     // a text; by default a long one is shortened (shortText).
     bool wholeTexts = false;
+    // The texts name the desktop's menu items where they name a choice (MenuWording).
+    bool menuWording = false;
     // Extra files for other programs; they need an output that is a regular file.
     AlsoWrite also;
     // How every dataset is read: told from each file's content, or forced.

@@ -201,17 +201,30 @@ std::optional<Refusal> emptyName(const Dataset& dataset) {
     return std::nullopt;
 }
 
+namespace {
+
+thread_local bool menuWording = false;
+
+// The choice that matches taxa by name, as the user's front end offers it.
+std::string matchNamesChoice() { return menuWording ? "Action > Match taxa by name" : "--match-names"; }
+
+}  // namespace
+
+MenuWording::MenuWording() : before_(menuWording) { menuWording = true; }
+
+MenuWording::~MenuWording() { menuWording = before_; }
+
 Refusal taxaVary(const std::string& path) {
     return {TaxaVaryText, shortText(path), {},
             "to match the taxa of the datasets by name, coding those that a dataset lacks as unknown, "
-            "use --match-names"};
+            "use " + matchNamesChoice()};
 }
 
 std::string namesDifferByPosition(const std::string& path, std::size_t position, const std::string& here,
                                   const std::string& first) {
     return "warning: taxon " + std::to_string(position + 1) + " of " + shortText(path) + " is " + shortText(here) +
            ", but " + shortText(first) + " in the first dataset; taxa are matched by position, so its rows are "
-           "labelled " + shortText(first) + " (--match-names matches taxa by name)";
+           "labelled " + shortText(first) + " (" + matchNamesChoice() + " matches taxa by name)";
 }
 
 Refusal namesDifferInCase(const Dataset& dataset, std::size_t i, const std::string& known) {

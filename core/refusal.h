@@ -52,6 +52,20 @@ Refusal noTaxa(const Dataset& dataset);
 std::optional<Refusal> sameNames(const Dataset& dataset);
 // The first taxon with an empty name (a '>' alone): a NEXUS reader takes its sequence for its name.
 std::optional<Refusal> emptyName(const Dataset& dataset);
+// How the texts name the choices of a run: by the command line's options, or by the
+// desktop's menu items. While a MenuWording lives on the calling thread, the texts made
+// there name the menu items. Scopes nest.
+class MenuWording {
+public:
+    MenuWording();
+    ~MenuWording();
+    MenuWording(const MenuWording&) = delete;
+    MenuWording& operator=(const MenuWording&) = delete;
+
+private:
+    bool before_;
+};
+
 // The taxa-vary text, with a hint at matching taxa by name.
 Refusal taxaVary(const std::string& path);
 // The note for a dataset whose taxon at `position` (0-based) has another name than the

@@ -159,6 +159,7 @@ void TForm1::Make1Click() {
     options.keepMap = true;
     options.matchNames = MatchNames1->checked();
     options.wholeTexts = true;  // the message window shows every path whole
+    options.menuWording = true;  // and names the menu items, not the command line's options
     if (paths.empty()) {  // refused before the output is asked for
         const auto never = [] { return std::optional<std::string>(); };
         showOutcome(trevask::CodingRun(settings_, options).run(paths, never), paths, {}, options.also);
@@ -263,7 +264,7 @@ void TForm1::showOutcome(const trevask::RunOutcome& outcome, const std::vector<s
             named.insert(named.end(), files.begin(), files.end());
             const std::string text = trevask::fileFirstText(outcome.message, outcome.subject, outcome.reason, named);
             showStatus("Nothing was written: " + text.substr(0, text.find('\n')));
-            messageWindow_.showMessageWindow(text);
+            messageWindow_.showMessageWindow(outcome.hint.empty() ? text : text + "\n" + outcome.hint);
             break;
         }
         case trevask::RunOutcome::Status::Done: {

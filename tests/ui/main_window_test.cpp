@@ -179,7 +179,9 @@ TEST_F(MainWindow, FailedRunsShowTheirTextAndKeepThePreview) {
     // A second failure while the message is still up replaces its text.
     make({four, dir.write("five.fas", FiveTaxa)}, dir.file("bad.nex"));
     EXPECT_TRUE(form4.visible());
-    EXPECT_EQ(form4.Edit1->text(), "five.fas: ERROR: the number of taxa varies among datasets\nFolder: " + dir.path().string());
+    EXPECT_EQ(form4.Edit1->text(), "five.fas: ERROR: the number of taxa varies among datasets\nFolder: " + dir.path().string() +
+                                       "\nto match the taxa of the datasets by name, coding those that a dataset lacks "
+                                       "as unknown, use Action > Match taxa by name");
     EXPECT_EQ(form4.shows, 2);
     EXPECT_EQ(preview(), before);
     EXPECT_EQ(form1.N_files->text(), "2");
@@ -493,6 +495,11 @@ TEST_F(MainWindow, MatchTaxaByNameCodesDatasetsThatLackTaxa) {
     make({five, four}, dir.file("bad.nex"));
     EXPECT_NE(form4.Edit1->text().find("ERROR: the number of taxa varies among datasets"), std::string::npos);
     EXPECT_FALSE(fileExists(dir.file("bad.nex")));
+    // Names that differ by place are noted in the desktop's terms, not the command line's.
+    make({four, dir.write("other.fas", OtherFourTaxa)}, dir.file("by_place.nex"));
+    EXPECT_NE(form4.Edit1->text().find("(Action > Match taxa by name matches taxa by name)"), std::string::npos)
+        << form4.Edit1->text();
+    EXPECT_EQ(form4.Edit1->text().find("--match-names"), std::string::npos) << form4.Edit1->text();
 
     form1.MatchNames1->click();
     EXPECT_TRUE(form1.MatchNames1->checked());
