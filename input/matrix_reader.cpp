@@ -16,9 +16,6 @@ using pieces::LineCount;
 using pieces::RowMaker;
 
 constexpr std::uint64_t Unlimited = UINT64_MAX;
-// Stands in a row for a MATCHCHAR cell until the first row is known: no cell symbol
-// stands for it.
-constexpr char MatchMark = '\x01';
 
 constexpr std::array<bool, 256> makeLabelBytes() {
     std::array<bool, 256> bytes{};
@@ -35,18 +32,11 @@ bool isFiller(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 // (Lines), or only blanks up to the line break (InLine, which it stops before).
 enum class Filler { Rows, Lines, InLine };
 
-// The cells with the match symbol as MatchMark.
-pieces::CellTable withMatch(const MatrixShape& shape) {
-    pieces::CellTable cells(shape.cells);
-    if (shape.matchchar != '\0') cells[shape.matchchar] = MatchMark;
-    return cells;
-}
-
 // The matrix read from an offset on: labels, cells and what stands between them.
 class Scanner {
 public:
     Scanner(const ByteSource& source, std::uint64_t at, std::uint64_t size, const MatrixShape& shape)
-        : cursor_(source, at, size), cells_(withMatch(shape)) {}
+        : cursor_(source, at, size), cells_(pieces::withMatch(shape)) {}
 
     bool more() { return cursor_.more(); }
     char peek() const { return *cursor_.p; }
@@ -370,17 +360,6 @@ std::optional<MatrixText> readInterleaved(const ByteSource& source, std::uint64_
     return std::nullopt;
 }
 
-// MATCHCHAR cells take the first row's cell of their column.
-bool matchFirstRow(MatrixText& text, unsigned threads) {
-    if (text.rows.empty() || text.rows.front().find(MatchMark) != std::string::npos) return false;
-    const std::string& first = text.rows.front();
-    runParallel(text.rows.size() - 1, threads, [&](std::size_t k) {
-        std::string& row = text.rows[k + 1];
-        for (std::size_t j = row.find(MatchMark); j != std::string::npos; j = row.find(MatchMark, j + 1)) row[j] = first[j];
-    }, [] {});
-    return true;
-}
-
 }  // namespace
 
 std::optional<MatrixText> readNexusMatrix(const ByteSource& source, std::uint64_t from, std::uint64_t size,
@@ -389,7 +368,7 @@ std::optional<MatrixText> readNexusMatrix(const ByteSource& source, std::uint64_
     std::optional<MatrixText> text = shape.interleaved ? readInterleaved(source, from, size, shape, threads, minPiece)
                                                        : readSequential(source, from, size, shape, threads, minPiece);
     if (!text || text->rows.size() != shape.taxa) return std::nullopt;
-    if (shape.matchchar != '\0' && !matchFirstRow(*text, threads)) return std::nullopt;
+    if (shape.matchchar != '\0' && !pieces::matchFirstRow(text->rows, threads)) return std::nullopt;
     return text;
 }
 

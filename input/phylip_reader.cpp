@@ -14,8 +14,6 @@ namespace {
 
 using pieces::Cursor;
 
-// Stands in a row for a match cell until the first row is known: no cell stands for it.
-constexpr char MatchMark = '\x01';
 
 // What NCL makes of the text read so far: the same rows (Read), a refusal of this
 // layout, after which it tries the next one (Refused), or what this reader cannot tell.
@@ -23,17 +21,10 @@ enum class Outcome { Read, Refused, Unsure };
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }
 
-// The cells with the match symbol as MatchMark.
-pieces::CellTable withMatch(const MatrixShape& shape) {
-    pieces::CellTable cells(shape.cells);
-    if (shape.matchchar != '\0') cells[shape.matchchar] = MatchMark;
-    return cells;
-}
-
 class Scanner {
 public:
     Scanner(const ByteSource& source, std::uint64_t at, std::uint64_t size, const MatrixShape& shape)
-        : cursor_(source, at, size), cells_(withMatch(shape)) {}
+        : cursor_(source, at, size), cells_(pieces::withMatch(shape)) {}
 
     bool more() { return cursor_.more(); }
     char peek() const { return *cursor_.p; }
@@ -257,18 +248,6 @@ std::optional<PhylipText> readInterleaved(const ByteSource& source, std::uint64_
     return text;
 }
 
-// MATCHCHAR cells take the first row's cell of their column; false when the first row
-// holds one (which NCL refuses).
-bool matchFirstRow(PhylipText& text, unsigned threads) {
-    if (text.rows.empty() || text.rows.front().find(MatchMark) != std::string::npos) return false;
-    const std::string& first = text.rows.front();
-    runParallel(text.rows.size() - 1, threads, [&](std::size_t k) {
-        std::string& row = text.rows[k + 1];
-        for (std::size_t j = row.find(MatchMark); j != std::string::npos; j = row.find(MatchMark, j + 1)) row[j] = first[j];
-    }, [] {});
-    return true;
-}
-
 // NCL refuses a name given twice, letter case aside.
 bool namesDiffer(const std::vector<std::string>& names) {
     std::set<std::string> seen;
@@ -315,10 +294,10 @@ std::optional<PhylipText> readPhylip(const ByteSource& source, std::uint64_t sta
     const std::optional<std::uint64_t> from = readHeader(source, start, size, shape);
     if (!from) return std::nullopt;
     auto [outcome, text] = readSequential(source, *from, size, shape, threads, minPiece);
-    if (outcome == Outcome::Read && !matchFirstRow(text, threads)) outcome = Outcome::Refused;
+    if (outcome == Outcome::Read && !pieces::matchFirstRow(text.rows, threads)) outcome = Outcome::Refused;
     if (outcome == Outcome::Refused) {
         std::optional<PhylipText> interleaved = readInterleaved(source, *from, size, shape, threads, minPiece);
-        if (!interleaved || !matchFirstRow(*interleaved, threads)) return std::nullopt;
+        if (!interleaved || !pieces::matchFirstRow(interleaved->rows, threads)) return std::nullopt;
         text = std::move(*interleaved);
         outcome = Outcome::Read;
     }

@@ -71,5 +71,20 @@ LineCount countLines(const ByteSource& source, std::uint64_t start, std::uint64_
     return count;
 }
 
+CellTable withMatch(const MatrixShape& shape) {
+    CellTable cells(shape.cells);
+    if (shape.matchchar != '\0') cells[shape.matchchar] = MatchMark;
+    return cells;
+}
+
+bool matchFirstRow(std::vector<std::string>& rows, unsigned threads) {
+    if (rows.empty() || rows.front().find(MatchMark) != std::string::npos) return false;
+    const std::string& first = rows.front();
+    runParallel(rows.size() - 1, threads, [&](std::size_t k) {
+        std::string& row = rows[k + 1];
+        for (std::size_t j = row.find(MatchMark); j != std::string::npos; j = row.find(MatchMark, j + 1)) row[j] = first[j];
+    }, [] {});
+    return true;
+}
 
 }  // namespace trevask::pieces

@@ -164,4 +164,15 @@ struct LineCount {
 };
 LineCount countLines(const ByteSource& source, std::uint64_t start, std::uint64_t limit);
 
+// Stands in a row for a MATCHCHAR cell until the first row is known: no cell symbol
+// stands for it.
+inline constexpr char MatchMark = '\x01';
+
+// The cells of `shape`, with its match symbol (when it has one) read as MatchMark.
+CellTable withMatch(const MatrixShape& shape);
+
+// MATCHCHAR cells take the first row's cell of their column; false when the first row
+// holds one (which NCL refuses).
+bool matchFirstRow(std::vector<std::string>& rows, unsigned threads);
+
 }  // namespace trevask::pieces
