@@ -31,28 +31,11 @@ namespace {
 
 constexpr int ExitFailed = 1;
 
-// An allocation that fails where no handler can catch it (in the constructors of the
-// option library's statics before main, in a destructor) ends the program as any
-// other does, "out of memory" with exit 1, and leaves no temporary file.
-[[noreturn]] void onTerminate() noexcept {
-    trevask::removeTemporaryFiles();
-    bool outOfMemory = false;
-    if (const std::exception_ptr current = std::current_exception()) {
-        try {
-            std::rethrow_exception(current);
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-        } catch (...) {
-        }
-    }
-    if (!outOfMemory) std::abort();
-    std::fputs("trevask-cli: out of memory\n", stderr);  // takes no memory
-    std::_Exit(ExitFailed);
-}
-
-// Set before every other static of the program is made.
+// Set before every other static of the program is made: an allocation that fails where
+// no handler can catch it (in the option library's statics, in a destructor) ends the
+// program as any other does, "out of memory" with exit 1, and leaves no temporary file.
 struct TerminateHandler {
-    TerminateHandler() noexcept { std::set_terminate(onTerminate); }
+    TerminateHandler() noexcept { trevask::exitOnUncaughtOutOfMemory("trevask-cli: out of memory\n"); }
 };
 __attribute__((init_priority(101))) const TerminateHandler terminateHandler;
 constexpr int ExitUsage = 2;

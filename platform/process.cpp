@@ -7,12 +7,35 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
+
+#include "platform/temp_files.h"
 
 namespace trevask {
 namespace {
+
+const char* outOfMemoryLine = nullptr;
+
+[[noreturn]] void onTerminate() noexcept {
+    removeTemporaryFiles();
+    bool outOfMemory = false;
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        } catch (...) {
+        }
+    }
+    if (!outOfMemory || outOfMemoryLine == nullptr) std::abort();
+    std::fputs(outOfMemoryLine, stderr);
+    std::_Exit(1);
+}
 
 bool allDigits(const std::string& text) {
     return !text.empty() && text.size() < 10 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -67,6 +90,11 @@ std::optional<int> descriptorNamedBy(const std::string& path) {
         at = target.is_absolute() ? target : folder / target;
     }
     return std::nullopt;
+}
+
+void exitOnUncaughtOutOfMemory(const char* line) noexcept {
+    outOfMemoryLine = line;
+    std::set_terminate(onTerminate);
 }
 
 }  // namespace trevask

@@ -19,4 +19,11 @@ std::array<bool, 3> reserveStandardDescriptors() noexcept;
 // descriptor, as it stands: opened anew, the file would be emptied or replaced.
 std::optional<int> descriptorNamedBy(const std::string& path);
 
+// From now on an allocation that fails where no handler can catch it (in the
+// constructor of a static, in a destructor or another noexcept function) removes the
+// temporary files, writes `line` to standard error and ends the program with exit 1;
+// any other exception that no handler takes aborts as before. `line` must live as long
+// as the process; writing it takes no memory.
+void exitOnUncaughtOutOfMemory(const char* line) noexcept;
+
 }  // namespace trevask

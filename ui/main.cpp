@@ -7,7 +7,20 @@
 #include "core/settings.h"
 #include "kit/application.h"
 #include "kit/scale.h"
+#include "platform/process.h"
 #include "platform/signals.h"
+
+namespace {
+
+// Set before every other static: an allocation that fails where no handler can catch it
+// (in a destructor, in the toolkit's statics) ends the program with "out of memory" and
+// leaves no temporary file, instead of aborting with a core dump.
+struct TerminateHandler {
+    TerminateHandler() noexcept { trevask::exitOnUncaughtOutOfMemory("trevask: out of memory\n"); }
+};
+__attribute__((init_priority(101))) const TerminateHandler terminateHandler;
+
+}  // namespace
 
 int main() {
     kit::Application application;
