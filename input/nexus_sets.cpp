@@ -123,7 +123,7 @@ private:
         return std::string_view::npos;
     }
 
-    // "NAME = spec": the name (after a '*' and before a "(...)" qualifier) and the spec.
+    // "NAME = columns": the name (after a '*' and before a "(...)" qualifier) and the column list.
     std::optional<std::pair<std::string, std::string_view>> nameAndValue(std::string_view rest, const char* what) {
         rest = trim(rest);
         if (!rest.empty() && rest.front() == '*') rest = trim(rest.substr(1));
@@ -149,12 +149,12 @@ private:
         for (const Charset& set : charsets_)
             if (lower(set.name) == lower(name)) return fail("the charset " + name + " is defined twice; give each charset one definition");
         Charset set{name, {}};
-        if (!spec(value, set)) return false;
+        if (!columnList(value, set)) return false;
         charsets_.push_back(std::move(set));
         return true;
     }
 
-    // CHARPARTITION NAME = SUB: spec, SUB: spec; or MrBayes' partition NAME = N: spec, spec.
+    // CHARPARTITION NAME = SUB: columns, SUB: columns; or MrBayes' partition NAME = N: columns, columns.
     bool partition(std::string_view rest, bool mrbayes) {
         const auto named = nameAndValue(rest, "partition");
         if (!named) return false;
@@ -179,7 +179,7 @@ private:
             } else if (const Charset* known = find(unquoted(item))) {
                 subset.name = known->name;
             }
-            if (!spec(item, subset)) return false;
+            if (!columnList(item, subset)) return false;
             subsets.push_back(std::move(subset));
         }
         partitions_.emplace_back(name, std::move(subsets));
@@ -206,7 +206,7 @@ private:
 
     // Column ranges and charset names, separated by blanks or commas: "1-500 601-700",
     // "1 - 500", "gene1 gene2".
-    bool spec(std::string_view text, Charset& set) {
+    bool columnList(std::string_view text, Charset& set) {
         std::string joined;
         for (std::size_t i = 0; i < text.size(); ++i) {
             const char c = text[i] == ',' ? ' ' : text[i];
@@ -215,12 +215,12 @@ private:
             joined += isBlank(c) ? ' ' : c;
         }
         for (const std::string_view item : formattext::words(joined))
-            if (!specItem(item, set)) return false;
+            if (!columnItem(item, set)) return false;
         if (set.ranges.empty()) return fail("the set " + set.name + " holds no column");
         return true;
     }
 
-    bool specItem(std::string_view item, Charset& set) {
+    bool columnItem(std::string_view item, Charset& set) {
         if (const Charset* known = find(unquoted(item))) {
             set.ranges.insert(set.ranges.end(), known->ranges.begin(), known->ranges.end());
             return true;
