@@ -11,7 +11,6 @@
 namespace trevask {
 namespace {
 
-using pieces::Cursor;
 using pieces::LineCount;
 using pieces::RowMaker;
 
@@ -33,14 +32,10 @@ bool isFiller(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 enum class Filler { Rows, Lines, InLine };
 
 // The matrix read from an offset on: labels, cells and what stands between them.
-class Scanner {
+class Scanner : public pieces::CellScanner {
 public:
-    Scanner(const ByteSource& source, std::uint64_t at, std::uint64_t size, const MatrixShape& shape)
-        : cursor_(source, at, size), cells_(pieces::withMatch(shape)) {}
+    using CellScanner::CellScanner;
 
-    bool more() { return cursor_.more(); }
-    char peek() const { return *cursor_.p; }
-    std::uint64_t offset() const { return cursor_.offset(); }
     std::uint64_t newlines() const { return newlines_; }
 
     // Skips what stands between tokens; false on what no matrix holds here (a comment
@@ -132,18 +127,6 @@ public:
     }
 
 private:
-    // The cells that stand together from here, at most `most`.
-    std::size_t takeSpan(char* into, std::size_t most) {
-        std::size_t j = 0;
-        while (j < most && more()) {
-            const char* const stop = cursor_.p + std::min<std::size_t>(most - j, static_cast<std::size_t>(cursor_.end - cursor_.p));
-            const std::size_t taken = cells_.translate(cursor_.p, stop, into + j);
-            j += taken;
-            if (cursor_.p < stop) break;
-        }
-        return j;
-    }
-
     bool skipComment() {
         ++cursor_.p;
         while (more()) {
@@ -156,8 +139,6 @@ private:
         return false;
     }
 
-    Cursor cursor_;
-    pieces::CellTable cells_;
     std::uint64_t newlines_ = 0;
 };
 

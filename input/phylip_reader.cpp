@@ -21,14 +21,10 @@ enum class Outcome { Read, Refused, Unsure };
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }
 
-class Scanner {
+class Scanner : public pieces::CellScanner {
 public:
-    Scanner(const ByteSource& source, std::uint64_t at, std::uint64_t size, const MatrixShape& shape)
-        : cursor_(source, at, size), cells_(pieces::withMatch(shape)) {}
+    using CellScanner::CellScanner;
 
-    bool more() { return cursor_.more(); }
-    char peek() const { return *cursor_.p; }
-    std::uint64_t offset() const { return cursor_.offset(); }
 
     // Blanks and line breaks; Unsure on a CR alone.
     Outcome skipSpace() {
@@ -100,21 +96,6 @@ public:
         }
         return Outcome::Read;
     }
-
-private:
-    std::size_t takeSpan(char* into, std::size_t most) {
-        std::size_t j = 0;
-        while (j < most && more()) {
-            const char* const stop = cursor_.p + std::min<std::size_t>(most - j, static_cast<std::size_t>(cursor_.end - cursor_.p));
-            const std::size_t taken = cells_.translate(cursor_.p, stop, into + j);
-            j += taken;
-            if (cursor_.p < stop) break;
-        }
-        return j;
-    }
-
-    Cursor cursor_;
-    pieces::CellTable cells_;
 };
 
 // ---- Sequential: each taxon's name and cells, over any lines ----

@@ -175,4 +175,32 @@ CellTable withMatch(const MatrixShape& shape);
 // holds one (which NCL refuses).
 bool matchFirstRow(std::vector<std::string>& rows, unsigned threads);
 
+// The bytes of a matrix from an offset on, with the cell table that reads them: what the
+// NEXUS and PHYLIP scanners share.
+class CellScanner {
+public:
+    CellScanner(const ByteSource& source, std::uint64_t at, std::uint64_t size, const MatrixShape& shape)
+        : cursor_(source, at, size), cells_(withMatch(shape)) {}
+
+    bool more() { return cursor_.more(); }
+    char peek() const { return *cursor_.p; }
+    std::uint64_t offset() const { return cursor_.offset(); }
+
+protected:
+    // The cells that stand together from here, at most `most`.
+    std::size_t takeSpan(char* into, std::size_t most) {
+        std::size_t j = 0;
+        while (j < most && more()) {
+            const char* const stop =
+                cursor_.p + std::min<std::size_t>(most - j, static_cast<std::size_t>(cursor_.end - cursor_.p));
+            j += cells_.translate(cursor_.p, stop, into + j);
+            if (cursor_.p < stop) break;
+        }
+        return j;
+    }
+
+    Cursor cursor_;
+    CellTable cells_;
+};
+
 }  // namespace trevask::pieces
