@@ -311,7 +311,7 @@ std::string namesTrimmed(const std::string& path, const std::vector<std::pair<st
 
 Refusal cannotReadPartitions(const ReadFailure& failure) {
     if (failure.kind == ReadFailure::Kind::Malformed) return {"ERROR: " + shortWords(failure.text), {}, {}};
-    return {"ERROR: cannot read the partition file " + failure.error.path + ": " + systemReason(failure.error), {}, {}};
+    return {"ERROR: cannot read the partition file " + shortText(failure.error.path) + ": " + systemReason(failure.error), {}, {}};
 }
 
 Refusal cannotWrite(const std::string& output, Error error) {
