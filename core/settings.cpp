@@ -47,4 +47,11 @@ std::optional<std::string> symbolProblem(std::string_view text) {
     return std::nullopt;
 }
 
+SymbolCaptions symbolCaptionsOf(DataType type) {
+    if (type == DataType::Protein)
+        return {"'?', 'X' and 'x' are interpreted as 'residue or gap'", "All other characters are interpreted as 'residue'"};
+    return {"'?', 'N' and 'n' are interpreted as 'nucleotide or gap'",
+            "All other characters are interpreted as 'nucleotide'"};
+}
+
 }  // namespace trevask

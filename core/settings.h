@@ -33,6 +33,14 @@ GapClasses gapClassesOf(const RunSettings& settings);
 StateSymbols stateSymbolsOf(const RunSettings& settings);
 PaupOptions paupOptionsOf(const RunSettings& settings);
 
+// How the settings window names the symbols of the data type: which stand for
+// "residue or gap" (the missing symbols of the gap rules) and what all other bytes are.
+struct SymbolCaptions {
+    const char* missing;
+    const char* other;
+};
+SymbolCaptions symbolCaptionsOf(DataType type);
+
 // Why `text` cannot serve as a gap-state symbol, or nullopt when its first byte can.
 // Refused: an empty text, a blank, a control character (0x00-0x1F, 0x7F), the NEXUS
 // punctuation that would end a command or open a comment or a quote (; [ ] ' "), and a first

@@ -39,8 +39,8 @@ TForm3::TForm3(trevask::RunSettings& settings)
     OutgroupN = new kit::Edit(120, 360, 41, 21, "0");
     Label9 = new kit::Label(184, 360, 151, 13, "taxa as outgroup in PAUP block");
     Label10 = new kit::Label(16, 328, 112, 16, "#Nexus file options");
-    Label11 = new kit::Label(16, 112, 236, 13, "'?', 'N' and 'n' are interpreted as 'nucleotide or gap'");
-    Label12 = new kit::Label(16, 136, 232, 13, "All other characters are interpreted as 'nucleotide'");
+    Label11 = new kit::Label(16, 112, 236, 13, trevask::symbolCaptionsOf(trevask::DataType::Dna).missing);
+    Label12 = new kit::Label(16, 136, 232, 13, trevask::symbolCaptionsOf(trevask::DataType::Dna).other);
     FastaLines = new kit::CheckBox(16, 150, 17, 17, false);
     Label13 = new kit::Label(40, 152, 300, 13, "FASTA names: the whole name line (blanks as '_')");
     Label14 = new kit::Label(200, 64, 60, 13, "Data type");
@@ -49,18 +49,31 @@ TForm3::TForm3(trevask::RunSettings& settings)
     Label1->setFont(kit::HeadingFont, 16);
     Label10->setFont(kit::UiFont, 13);
     Button1->onClick([this] { Button1Click(); });
+    DataType->onChange([this] { DataTypeChange(); });
     setFirstControl(*Button1);
 }
 
 // An open window comes to the front; the keyboard focus goes to "Done".
 void TForm3::showSettingsWindow() { show(); }
 
+// The symbol lines say what the chosen data type makes of the bytes, before "Done".
+void TForm3::DataTypeChange() {
+    const auto captions = trevask::symbolCaptionsOf(chosenDataType());
+    Label11->copy_label(captions.missing);
+    Label12->copy_label(captions.other);
+    redraw();
+}
+
+trevask::DataType TForm3::chosenDataType() const {
+    return DataType->chosen() == 1 ? trevask::DataType::Protein : trevask::DataType::Dna;
+}
+
 void TForm3::Button1Click() {
     settings_.presentSymbol = symbolOf(*Edit2, "Gap present");
     settings_.absentSymbol = symbolOf(*Edit3, "Gap absent");
     settings_.unknownSymbol = symbolOf(*Edit4, "Gap unknown");
     settings_.fastaNaming.wholeLine = FastaLines->checked();
-    settings_.dataType = DataType->chosen() == 1 ? trevask::DataType::Protein : trevask::DataType::Dna;
+    settings_.dataType = chosenDataType();
     settings_.outgroupCount = kit::strToInt(OutgroupN->text());
     hide();
 }

@@ -13,6 +13,7 @@ public:
 
     void showSettingsWindow();
     void Button1Click();
+    void DataTypeChange();
 
     kit::Button* Button1;
     kit::Label* Label1;
@@ -41,5 +42,7 @@ public:
     kit::Choice* DataType;  // what the sequences hold: DNA (0) or protein (1)
 
 private:
+    trevask::DataType chosenDataType() const;
+
     trevask::RunSettings& settings_;
 };

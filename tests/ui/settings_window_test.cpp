@@ -154,5 +154,25 @@ TEST_F(SettingsWindow, TheDataTypeChoiceReachesTheNextOutputFile) {
     EXPECT_EQ(settings.dataType, trevask::DataType::Dna);
 }
 
+// The lines on the symbols follow the choice at once: in protein N is a residue and X
+// the unknown one, so the window must not go on calling N "nucleotide or gap".
+TEST_F(SettingsWindow, TheSymbolLinesNameTheChosenDataTypesSymbols) {
+    struct Row {
+        int choice;
+        const char* missing;
+        const char* other;
+    };
+    const Row rows[] = {
+        {1, "'?', 'X' and 'x' are interpreted as 'residue or gap'", "All other characters are interpreted as 'residue'"},
+        {0, "'?', 'N' and 'n' are interpreted as 'nucleotide or gap'",
+         "All other characters are interpreted as 'nucleotide'"},
+    };
+    for (const Row& row : rows) {
+        form3.DataType->choose(row.choice);
+        EXPECT_EQ(std::string(form3.Label11->label()), row.missing);
+        EXPECT_EQ(std::string(form3.Label12->label()), row.other);
+    }
+}
+
 }  // namespace
 }  // namespace uitest

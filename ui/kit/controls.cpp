@@ -125,6 +125,12 @@ Choice::Choice(int x, int y, int w, int h, const std::vector<std::string>& texts
     textsize(px(UiSize));
     for (const std::string& text : texts) add(text.c_str());
     value(chosen);
+    forwardClicks(*this, change_);
+}
+
+void Choice::choose(int index) {
+    value(index);
+    do_callback();
 }
 
 }  // namespace kit

@@ -106,7 +106,12 @@ public:
     Choice(int x, int y, int w, int h, const std::vector<std::string>& texts, int chosen);
 
     int chosen() const { return value(); }
-    void choose(int index) { value(index); }
+    // As if the user picked the text: the change handler runs after.
+    void choose(int index);
+    void onChange(std::function<void()> handler) { change_.set(std::move(handler)); }
+
+private:
+    ClickHandler change_;
 };
 
 }  // namespace kit
