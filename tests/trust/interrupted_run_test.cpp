@@ -54,17 +54,44 @@ void awaitFirstPass(pid_t pid, const std::string& dataset, std::intmax_t size) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
+constexpr const char* EarlierOutput = "#NEXUS\n[earlier]\n";
+
+// How a run that was sent a stop signal ended.
+enum class Stop {
+    EndedFirst,      // it had ended well before the signal came
+    CommittedFirst,  // the signal came once the new output was in place
+    Stopped,         // the signal stopped it while it wrote
+};
+
+// Sends `signal` to the run `child` and waits for it. A signal that a loaded machine
+// delivers only after the run has put its output in place tests nothing here; the
+// caller tries again.
+Stop stopAndWait(pid_t child, int signal, const std::string& output) {
+    ::kill(child, signal);
+    const int status = waitForProgram(child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Stop::EndedFirst;
+    return readFile(output) == EarlierOutput ? Stop::Stopped : Stop::CommittedFirst;
+}
+
+// Whether the run of `attempt` was stopped while it wrote. When the output was put in
+// place first, the new output must be the folder's only change since `before`; the
+// earlier output is put back for the next attempt.
+bool stoppedWhileWriting(Stop attempt, const std::string& output, const FolderSnapshot& before) {
+    if (attempt != Stop::CommittedFirst) return attempt == Stop::Stopped;
+    const std::string folder = fs::path(output).parent_path().string();
+    EXPECT_EQ(describeChanges(before, snapshotFolder(folder)), "changed: out.nex\n");
+    writeFile(output, EarlierOutput);
+    return false;
+}
+
 // Starts a run (with `options` before the output and dataset) and sends `signal` once
-// its first pass has reached `size` bytes. False when the run ended before the signal
-// could stop it.
-bool stopRun(const std::string& output, const std::string& dataset, int signal, std::intmax_t size,
+// its first pass has reached `size` bytes.
+Stop stopRun(const std::string& output, const std::string& dataset, int signal, std::intmax_t size,
              std::vector<std::string> options = {}) {
     options.insert(options.end(), {"-o", output, dataset});
     const pid_t child = startProgram(TREVASK_CLI, options);
     awaitFirstPass(child, dataset, size);
-    ::kill(child, signal);
-    const int status = waitForProgram(child);
-    return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return stopAndWait(child, signal, output);
 }
 
 // Whether `folder` holds a hidden entry whose name starts with `prefix`.
@@ -80,14 +107,15 @@ bool holdsHidden(const fs::path& folder, const std::string& prefix) {
 TEST(InterruptedRun, ASignalLeavesNoTemporaryFile) {
     TempDir dir;
     const std::string dataset = dir.write("long.fas", longDataset());
-    const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
+    const std::string output = dir.write("out.nex", EarlierOutput);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGKILL}) {
         SCOPED_TRACE(::strsignal(signal));
         const FolderSnapshot before = snapshotFolder(dir.path().string());
         bool stopped = false;
-        for (int attempt = 0; attempt < 3 && !stopped; ++attempt) stopped = stopRun(output, dataset, signal, 1);
+        for (int attempt = 0; attempt < 5 && !stopped; ++attempt)
+            stopped = stoppedWhileWriting(stopRun(output, dataset, signal, 1), output, before);
         if (!stopped) {
-            ADD_FAILURE() << "three runs ended before the signal came; nothing was tested";
+            ADD_FAILURE() << "five runs ended before the signal came; nothing was tested";
             continue;
         }
         EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
@@ -103,7 +131,7 @@ TEST(InterruptedRun, WithoutUnnamedFilesASignalLeavesNoTemporaryFile) {
 #endif
     TempDir dir;
     const std::string dataset = dir.write("long.fas", longDataset());
-    const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
+    const std::string output = dir.write("out.nex", EarlierOutput);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGXCPU}) {
         SCOPED_TRACE(::strsignal(signal));
         const FolderSnapshot before = snapshotFolder(dir.path().string());
@@ -114,9 +142,7 @@ TEST(InterruptedRun, WithoutUnnamedFilesASignalLeavesNoTemporaryFile) {
                                                               dataset});
             awaitFirstPass(child, dataset, 1);
             named = holdsHidden(dir.path(), ".out.nex.");
-            ::kill(child, signal);
-            const int status = waitForProgram(child);
-            stopped = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            stopped = stoppedWhileWriting(stopAndWait(child, signal, output), output, before);
         }
         if (!stopped || !named) {
             ADD_FAILURE() << "five runs ended before the signal came or had no named first pass; nothing was tested";
@@ -133,17 +159,22 @@ TEST(InterruptedRun, WithoutUnnamedFilesASignalLeavesNoTemporaryFile) {
 // With the files for other programs asked for, their temporary files go as well, and
 // those that were there stay as they were.
 TEST(InterruptedRun, ASignalLeavesNoneOfTheFilesForOtherPrograms) {
-    TempDir dir;
-    const std::string dataset = dir.write("long.fas", longDataset());
-    const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
-    dir.write("out.mb.nex", "earlier");
-    dir.write("out.phy", "earlier");
-    const FolderSnapshot before = snapshotFolder(dir.path().string());
     bool stopped = false;
-    for (int attempt = 0; attempt < 3 && !stopped; ++attempt)
-        stopped = stopRun(output, dataset, SIGTERM, 1, {"--also", "all"});
-    ASSERT_TRUE(stopped) << "three runs ended before the signal came; nothing was tested";
-    EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
+    // Each attempt in a folder of its own: a run that put its files in place first
+    // changed several of them.
+    for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+        TempDir dir;
+        const std::string dataset = dir.write("long.fas", longDataset());
+        const std::string output = dir.write("out.nex", EarlierOutput);
+        dir.write("out.mb.nex", "earlier");
+        dir.write("out.phy", "earlier");
+        const FolderSnapshot before = snapshotFolder(dir.path().string());
+        stopped = stopRun(output, dataset, SIGTERM, 1, {"--also", "all"}) == Stop::Stopped;
+        if (stopped) {
+            EXPECT_EQ(describeChanges(before, snapshotFolder(dir.path().string())), "");
+        }
+    }
+    EXPECT_TRUE(stopped) << "five runs ended before the signal came; nothing was tested";
 }
 
 // A signal that the caller set to be ignored stays ignored: a run started with nohup,
@@ -151,7 +182,7 @@ TEST(InterruptedRun, ASignalLeavesNoneOfTheFilesForOtherPrograms) {
 TEST(InterruptedRun, AHangUpIgnoredAtStartStaysIgnored) {
     TempDir dir;
     const std::string dataset = dir.write("long.fas", longDataset());
-    const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
+    const std::string output = dir.write("out.nex", EarlierOutput);
     const pid_t child = startProgram("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" \"$@\"", TREVASK_CLI, "-o", output, dataset});
     awaitFirstPass(child, dataset, 1);
     ::kill(child, SIGHUP);
@@ -177,7 +208,7 @@ TEST(InterruptedRun, ASignalRightAfterTheFinishedFileIsLinkedLeavesNothing) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
     TempDir dir;
     const std::string dataset = dir.write("gene1.fas", ">a\nAC--GT\n>b\nACGTGT\n");
-    const std::string output = dir.write("out.nex", "#NEXUS\n[earlier]\n");
+    const std::string output = dir.write("out.nex", EarlierOutput);
     const FolderSnapshot before = snapshotFolder(dir.path().string());
     const pid_t tracer = startProgram("/usr/bin/strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=linkat", "-e",
                                                           "inject=linkat:delay_exit=300000", TREVASK_CLI, "-o",
