@@ -72,9 +72,236 @@ std::string aminoAcidHint(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// NCL's message on one line.
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::string hexByte(std::int64_t value) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(value);
+    return std::string("0x") + Hex[byte >> 4] + Hex[byte & 15];
+}
+
+// A cell of a Clustal row as its problem shows it: quoted when it prints, else its value.
+std::string clustalCell(std::int64_t value) {
+    const auto byte = static_cast<unsigned char>(value);
+    if (byte > 0x20 && byte < 0x7F) return std::string("'") + static_cast<char>(byte) + "'";
+    return "the byte " + hexByte(value);
+}
+
+const char* dataText(ReadProblem::Data data) {
+    switch (data) {
+        case ReadProblem::Data::Nucleotide: return "nucleotide data";
+        case ReadProblem::Data::Standard: return "standard (morphological) data";
+        case ReadProblem::Data::Protein: return "protein data";
+        case ReadProblem::Data::Continuous: return "continuous data";
+        case ReadProblem::Data::Codon: return "codon data";
+        case ReadProblem::Data::Mixed: return "mixed data types";
+        case ReadProblem::Data::Unknown: break;
+    }
+    return "data of an unknown type";
+}
+
+// A line of a RAxML-style partition file: what is wrong with it.
+std::string partitionLineText(const ReadProblem& p) {
+    using Kind = ReadProblem::Kind;
+    switch (p.kind) {
+        case Kind::PartitionStride:
+            return "the strided range " + p.word(0) +
+                   " selects codon positions; a gap runs over neighbouring columns, so code genes, not codon "
+                   "positions: give each gene one range (or a list of ranges) without \\";
+        case Kind::PartitionNotARange:
+            return "expected a column range such as 1-500 or a column such as 7, found '" + p.word(0) + "'";
+        case Kind::PartitionRangeBackwards: return "the range " + p.word(0) + " ends before it starts";
+        case Kind::PartitionNoEquals: return "expected a line such as 'DNA, gene1 = 1-500'";
+        case Kind::PartitionNotOneName: return "expected one name before '=', found '" + p.word(0) + "'";
+        case Kind::PartitionNoRanges: return "expected column ranges after '=' for " + p.word(0);
+        case Kind::PartitionTwice:
+            return "the partition " + p.word(0) + " is already defined on line " + std::to_string(p.count(0));
+        default: return {};
+    }
+}
+
+// A set written as a NEXUS command: what is wrong with it.
+std::string nexusSetText(const ReadProblem& p) {
+    using Kind = ReadProblem::Kind;
+    switch (p.kind) {
+        case Kind::SetNoEquals: return "expected '=' in the " + p.word(0) + " " + p.word(1);
+        case Kind::SetNoName: return "expected a name before '=' in a " + p.word(0);
+        case Kind::SetDefinedTwice: return "the charset " + p.word(0) + " is defined twice; give each charset one definition";
+        case Kind::SetNoSubsetCount: return "expected 'N:' in the partition " + p.word(0);
+        case Kind::SetNoSubsetName: return "expected 'NAME: columns' in the charpartition " + p.word(0);
+        case Kind::SetEmpty: return "the set " + p.word(0) + " holds no column";
+        case Kind::SetStride:
+            return "the set " + p.word(0) + " selects columns at a stride (" + p.word(1) +
+                   ", codon positions); a gap runs over neighbouring columns, so code genes, not codon positions: give "
+                   "each gene a set of its own columns";
+        case Kind::SetNotARange:
+            return "expected a column range such as 1-500 or the name of a charset in the set " + p.word(0) +
+                   ", found '" + p.word(1) + "'";
+        case Kind::SetRangeBackwards: return "the range " + p.word(0) + " of the set " + p.word(1) + " ends before it starts";
+        default: return {};
+    }
+}
+
+// The sets of a matrix: against its columns, or as NCL read them.
+std::string charsetText(const ReadProblem& p) {
+    using Kind = ReadProblem::Kind;
+    const std::string& path = p.path;
+    switch (p.kind) {
+        case Kind::CharsetEmpty: return "ERROR: the charset " + p.word(0) + " of " + path + " holds no column";
+        case Kind::CharsetPastEnd:
+            return "ERROR: the charset " + p.word(0) + " reaches column " + std::to_string(p.count(0)) + ", but " + path +
+                   " has " + std::to_string(p.count(1)) + " columns";
+        case Kind::CharsetColumnTwice:
+            return "ERROR: the charset " + p.word(0) + " of " + path + " holds column " + std::to_string(p.count(0)) +
+                   " twice";
+        case Kind::CharsetsOverlap:
+            return "ERROR: the charsets " + p.word(0) + " and " + p.word(1) + " of " + path + " overlap at column " +
+                   std::to_string(p.count(0)) + "; a column can belong to one dataset only";
+        case Kind::NoCharsetsToSplit:
+            return "ERROR: " + path +
+                   " defines no charsets to split by: --split takes the charsets of a NEXUS SETS, ASSUMPTIONS or "
+                   "MRBAYES block; for other files give them with --partitions FILE";
+        case Kind::CharsetUnread:
+            return "ERROR: a charset of " + path + " cannot be read (" +
+                   oneLine("line " + std::to_string(p.line) + ": " + p.message) +
+                   "); a name that holds '-' or other NEXUS punctuation must be quoted, as in CHARSET 'uce-1' = 1-500;";
+        case Kind::CharsetDefinedTwice:
+            return "ERROR: the charset " + p.word(0) + " of " + path + " is defined twice; give each charset one definition";
+        case Kind::CharsetStride:
+            return "ERROR: the charset " + p.word(0) + " of " + path + " selects columns at a stride of " +
+                   std::to_string(p.count(0)) +
+                   " (codon positions); a gap runs over neighbouring columns, so code genes, not codon positions: give "
+                   "each gene a charset of its own columns, or list the genes in a partition file for --partitions";
+        default: return {};
+    }
+}
+
+// A NEXUS or PHYLIP file as NCL reads it, and the bounds checked before.
+std::string matrixText(const ReadProblem& p) {
+    using Kind = ReadProblem::Kind;
+    const std::string lead = "ERROR: " + p.path;
+    const std::string more = ", more than its " + std::to_string(p.count(p.kind == Kind::PromisesTaxa ? 1 : 2)) +
+                             " bytes can hold";
+    switch (p.kind) {
+        case Kind::Ncl:
+            return lead + (p.line > 0 ? ": line " + std::to_string(p.line) : std::string()) + ": " + oneLine(p.message);
+        case Kind::NclOutOfMemory: return lead + ": NCL ran out of memory reading it; is it an alignment in the format detected?";
+        case Kind::NoMatrix: return lead + " holds no DATA or CHARACTERS block, so no sequences to code";
+        case Kind::SeveralMatrices:
+            return "ERROR: " + shortText(p.path) + " holds " + std::to_string(p.count(0)) +
+                   " character blocks; only one matrix per file can be coded: put each in a file of its own";
+        case Kind::NotProtein:
+            return lead + " holds " + dataText(p.data) + "; with --datatype protein only protein data can be coded";
+        case Kind::NotNucleotide: return lead + " holds " + dataText(p.data) + "; only DNA, RNA or nucleotide data can be coded";
+        case Kind::NoValidCell:
+            return lead + ": taxon " + p.word(0) + " has no valid character at column " + std::to_string(p.count(0)) +
+                   " of " + std::to_string(p.count(1));
+        case Kind::MatrixMismatch: return lead + ": the matrix read does not match its block";
+        case Kind::Unreadable: return p.path + ": cannot be read";
+        case Kind::MatrixTooLarge:
+            return lead + (p.line > 0 ? ": line " + std::to_string(p.line) : std::string()) + ": the matrix promises " +
+                   std::to_string(p.count(0)) + " taxa of " + std::to_string(p.count(1)) +
+                   " characters, more than the file's " + std::to_string(p.count(2)) + " bytes can hold";
+        case Kind::PhylipNoHeader:
+            return lead + ": expected the numbers of taxa and characters that start a PHYLIP file, found none in its "
+                          "first " + std::to_string(p.count(0)) + " KiB";
+        case Kind::PromisesTaxaOfChars:
+            return lead + " promises " + std::to_string(p.count(0)) + " taxa of " + std::to_string(p.count(1)) +
+                   (p.count(1) == 1 ? " character" : " characters") + more;
+        case Kind::PromisesTaxa: return lead + " promises " + std::to_string(p.count(0)) + " taxa" + more;
+        case Kind::RefusedByte:
+            return lead + ": line " + std::to_string(p.line) + ": the byte " + hexByte(p.count(0)) +
+                   (p.count(0) == 0xFF ? " is no text character; expected a text file"
+                                       : " is not ASCII; PHYLIP files are read as ASCII text");
+        case Kind::UnseenRefusedByte: return lead + ": holds a byte that is no text character";
+        case Kind::TooManyBlocks:
+        case Kind::TooManyCharsets:
+            return "ERROR: " + shortText(p.path) + " holds more than " + std::to_string(p.count(0)) +
+                   (p.kind == Kind::TooManyBlocks ? " blocks" : " charsets") + " (the next on line " +
+                   std::to_string(p.line) + "), more than any dataset file holds";
+        case Kind::StreamNul:
+            return "ERROR: " + shortText(p.path) + " holds a NUL byte (byte " + std::to_string(p.count(0)) +
+                   "), which no text dataset read from a device or pipe holds";
+        case Kind::StreamLongFirstLine:
+            return "ERROR: " + shortText(p.path) + ": the first line runs past " + std::to_string(p.count(0)) +
+                   " MiB with no line end and no taxon name ('>'): no dataset starts so";
+        default: return {};
+    }
+}
+
+// A line of a Clustal file: what is wrong with it.
+std::string clustalLineText(const ReadProblem& p) {
+    using Kind = ReadProblem::Kind;
+    switch (p.kind) {
+        case Kind::ClustalNoTitle: return "expected a Clustal title line (CLUSTAL, MUSCLE, PROBCONS or Kalign ...) first";
+        case Kind::ClustalNoSequences: return "holds no sequences after its CLUSTAL line";
+        case Kind::ClustalRowWords: return "expected a name, its sequence and at most a residue count";
+        case Kind::ClustalNameTwice: return "the name " + p.word(0) + " is listed twice in the first block";
+        case Kind::ClustalMoreRows: return "the block holds more rows than the " + std::to_string(p.count(0)) + " taxa";
+        case Kind::ClustalOtherTaxon: return "expected taxon " + p.word(0) + ", as in the first block, found " + p.word(1);
+        case Kind::ClustalNotNucleotide:
+            return "expected a nucleotide, an IUPAC code, '-' or '?', found " + clustalCell(p.count(0));
+        case Kind::ClustalNotResidue: return "expected a residue letter, '-' or '?', found " + clustalCell(p.count(0));
+        case Kind::ClustalShortBlock:
+            return "the block before holds " + std::to_string(p.count(0)) + " of the " + std::to_string(p.count(1)) +
+                   " taxa";
+        default: return {};
+    }
+}
+
+}  // namespace
+
+std::string problemText(const ReadProblem& p) {
+    using Kind = ReadProblem::Kind;
+    switch (p.kind) {
+        case Kind::PartitionNone:
+            return p.path + ": holds no partition; expected lines such as 'DNA, gene1 = 1-500'";
+        case Kind::PartitionFileNoCharsets:
+            return "the partition file " + p.path +
+                   " defines no charsets: expected CHARSET NAME = 1-500; lines in a SETS block, or RAxML-style lines "
+                   "such as 'DNA, gene1 = 1-500'";
+        case Kind::ClustalUnequalRows:
+            return "ERROR: " + p.path + ": taxon " + p.word(0) + " has " + std::to_string(p.count(0)) + " characters, " +
+                   p.word(1) + " " + std::to_string(p.count(1)) + "; expected rows of one length";
+        case Kind::Text: return p.message;
+        default: break;
+    }
+    if (std::string why = partitionLineText(p); !why.empty())
+        return p.path + ": line " + std::to_string(p.line) + ": " + why;
+    if (std::string why = nexusSetText(p); !why.empty())
+        return (p.inMrBayesBlock ? "ERROR: the MRBAYES block of " : "") + p.path + ": " + why;
+    if (std::string why = clustalLineText(p); !why.empty())
+        return "ERROR: " + p.path + ": line " + std::to_string(p.line) + ": " + why;
+    if (std::string text = charsetText(p); !text.empty()) return text;
+    return matrixText(p);
+}
+
+std::string columnsLeftOut(const std::string& path, const std::vector<ColumnSpan>& left) {
+    if (left.empty()) return {};
+    std::string columns;
+    for (const ColumnSpan& r : left) {
+        if (!columns.empty()) columns += ", ";
+        columns += std::to_string(r.first);
+        if (r.last != r.first) columns += "-" + std::to_string(r.last);
+    }
+    const bool one = left.size() == 1 && left[0].first == left[0].last;
+    return std::string(one ? "warning: column " : "warning: columns ") + columns + " of " + path +
+           (one ? " is" : " are") + " in no charset and " + (one ? "is" : "are") + " left out";
+}
+
 Refusal cannotReadDataset(const std::string& path, std::size_t j, const ReadFailure& failure) {
-    if (failure.kind == ReadFailure::Kind::Malformed)
-        return {shortWords(failure.text) + aminoAcidHint(failure.text), {}, {}};
+    if (failure.kind == ReadFailure::Kind::Malformed) {
+        const std::string text = problemText(failure.problem);
+        return {shortWords(text) + aminoAcidHint(text), {}, {}};
+    }
     if (failure.kind != ReadFailure::Kind::CannotOpen)
         return {"cannot read the dataset " + shortText(path) + ": " + systemReason(failure.error), {}, {}};
     Refusal notFound{FileNotFoundText, path.empty() ? "an empty path as dataset " + std::to_string(j + 1) : shortText(path),
@@ -310,7 +537,7 @@ std::string namesTrimmed(const std::string& path, const std::vector<std::pair<st
 }
 
 Refusal cannotReadPartitions(const ReadFailure& failure) {
-    if (failure.kind == ReadFailure::Kind::Malformed) return {"ERROR: " + shortWords(failure.text), {}, {}};
+    if (failure.kind == ReadFailure::Kind::Malformed) return {"ERROR: " + shortWords(problemText(failure.problem)), {}, {}};
     return {"ERROR: cannot read the partition file " + shortText(failure.error.path) + ": " + systemReason(failure.error), {}, {}};
 }
 

@@ -9,6 +9,7 @@
 
 #include "gaps/letters.h"
 #include "input/dataset.h"
+#include "input/partitions.h"
 #include "platform/error.h"
 #include "writers/also_write.h"
 #include "gaps/coding_writer.h"
@@ -39,6 +40,10 @@ struct Refusal {
 Refusal noDatasets();
 Refusal outputIsDataset(const std::string& output);
 Refusal outputIsPartitionFile(const std::string& output);
+// The text of what a reader found wrong, naming the file and, where it has one, the line.
+std::string problemText(const ReadProblem& problem);
+// The note of the columns of `path` that no set holds and that a split leaves out, in runs.
+std::string columnsLeftOut(const std::string& path, const std::vector<ColumnSpan>& left);
 // Dataset j (0-based) could not be read; `path` may be empty. A dataset that is there
 // but cannot be opened keeps the system's reason.
 Refusal cannotReadDataset(const std::string& path, std::size_t j, const ReadFailure& failure);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/refusal.h"
 #include "fuzz/checks.h"
 #include "input/format.h"
 #include "input/partitions.h"
@@ -24,7 +25,7 @@ void checkRead(std::string_view bytes, InputFormat format) {
     const auto file = parseInput(bytes, std::string(Path), format);
     if (!file) {
         FUZZ_CHECK(file.error().kind == ReadFailure::Kind::Malformed);
-        FUZZ_CHECK(file.error().text.find(Path) != std::string::npos);
+        FUZZ_CHECK(problemText(file.error().problem).find(Path) != std::string::npos);
         return;
     }
     const Dataset& d = file->dataset;
@@ -36,7 +37,7 @@ void checkRead(std::string_view bytes, InputFormat format) {
     if (read == InputFormat::Fasta || read == InputFormat::Detect) {
         const Dataset plain = parseDataset(bytes, std::string(Path));
         FUZZ_CHECK(d.names == plain.names && d.sequences == plain.sequences);
-        FUZZ_CHECK(file->charsets.empty() && file->charsetRefusal.empty());
+        FUZZ_CHECK(file->charsets.empty() && !file->charsetRefusal);
         return;
     }
     FUZZ_CHECK(d.taxonCount > 0);
@@ -46,14 +47,13 @@ void checkRead(std::string_view bytes, InputFormat format) {
     for (const std::string& name : d.names) FUZZ_CHECK(name.find(' ') == std::string::npos);
     for (const Charset& set : file->charsets)
         for (const ColumnSpan& r : set.ranges) FUZZ_CHECK(r.first >= 1 && r.first <= r.last && r.last <= d.length);
-    FUZZ_CHECK(file->charsetRefusal.empty() || file->charsetRefusal.find(Path) != std::string::npos);
+    FUZZ_CHECK(!file->charsetRefusal || problemText(*file->charsetRefusal).find(Path) != std::string::npos);
 }
 
 void checkPartitions(std::string_view bytes) {
-    std::string error;
-    const auto sets = parsePartitions(bytes, "fuzz.part", error);
+    const auto sets = parsePartitions(bytes, "fuzz.part");
     if (!sets) {
-        FUZZ_CHECK(error.find("fuzz.part") != std::string::npos);
+        FUZZ_CHECK(problemText(sets.error()).find("fuzz.part") != std::string::npos);
         return;
     }
     std::set<std::string> names;
@@ -72,7 +72,7 @@ void checkPartitions(std::string_view bytes) {
     whole.names = {"a", "b"};
     whole.sequences.assign(2, std::string(static_cast<std::size_t>(whole.length), 'A'));
     whole.taxonCount = 2;
-    if (!checkCharsets(*sets, whole.length, whole.path, error)) return;
+    if (!checkCharsets(*sets, whole.length, whole.path)) return;
     std::int64_t columns = 0;
     for (const Charset& set : *sets) columns += cutCharset(whole, set).length;
     FUZZ_CHECK(columns <= whole.length);

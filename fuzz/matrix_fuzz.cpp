@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/refusal.h"
 #include "fuzz/checks.h"
 #include "input/format.h"
 
@@ -14,7 +15,7 @@ namespace {
 using namespace trevask;
 
 std::string described(const Result<InputFile, ReadFailure>& file) {
-    if (!file) return "refused: " + file.error().text;
+    if (!file) return "refused: " + problemText(file.error().problem);
     std::string text = std::to_string(file->dataset.taxonCount) + " " + std::to_string(file->dataset.length) + "\n";
     for (std::size_t k = 0; k < file->dataset.names.size(); ++k)
         text += file->dataset.names[k] + " " + file->dataset.sequences[k] + "\n";
@@ -23,7 +24,7 @@ std::string described(const Result<InputFile, ReadFailure>& file) {
         for (const ColumnSpan& span : set.ranges) text += " " + std::to_string(span.first) + "-" + std::to_string(span.last);
         text += "\n";
     }
-    return text + file->charsetRefusal;
+    return file->charsetRefusal ? text + problemText(*file->charsetRefusal) : text;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "input/read_problem.h"
 #include "platform/error.h"
 #include "platform/file_io.h"
 #include "platform/memory.h"
@@ -60,13 +61,13 @@ bool sequenceByte(DataType type, char c);
 // Why a dataset could not be read.
 struct ReadFailure {
     enum class Kind { CannotOpen, ReadError, Malformed };
-    ReadFailure(Kind k = Kind::CannotOpen, Error e = {}, std::string t = {})
-        : kind(k), error(e), text(std::move(t)) {}
+    ReadFailure(Kind k = Kind::CannotOpen, Error e = {}) : kind(k), error(std::move(e)) {}
+    ReadFailure(ReadProblem p) : kind(Kind::Malformed), problem(std::move(p)) {}  // NOLINT: implicit on purpose
 
     Kind kind;
     Error error;  // taken at the call that failed
-    // For Malformed content: the whole refusal, naming the file, the line and what was expected.
-    std::string text;
+    // For Malformed content: what is wrong, and where.
+    ReadProblem problem{};
 };
 
 // Incremental tokenizer: feed the file's bytes in any pieces, then finish().

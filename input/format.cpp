@@ -166,7 +166,7 @@ private:
     unsigned found_ = 0;
 };
 
-ReadFailure malformed(std::string text) { return ReadFailure{ReadFailure::Kind::Malformed, Error{}, std::move(text)}; }
+ReadFailure malformed(std::string text) { return ReadProblem{ReadProblem::Kind::Text, {}, 0, {}, {}, std::move(text)}; }
 
 Result<InputFile, ReadFailure> clustalFile(std::string_view text, const std::string& path, DataType dataType) {
     Result<Dataset, std::string> dataset = parseClustal(text, path, dataType);
@@ -333,7 +333,7 @@ Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, Input
     const auto block = std::make_unique_for_overwrite<char[]>(HeadSize);
     for (;;) {
         const Result<std::size_t> n = readSome(fd, block.get(), HeadSize);
-        if (!n) return ReadFailure{ReadFailure::Kind::ReadError, n.error().at(Step::Read, path), {}};
+        if (!n) return ReadFailure{ReadFailure::Kind::ReadError, n.error().at(Step::Read, path)};
         if (*n == 0) break;
         const std::string_view piece(block.get(), *n);
         const bool undecided = wanted && sniffer.result() == InputFormat::Detect;
@@ -489,7 +489,7 @@ Result<InputFile, ReadFailure> readInPlace(int fd, std::size_t size, const std::
     // Only a refused file is read again, to say on which line the byte is.
     ByteScan scan(format);
     if (const Status read = scanInPieces(fd, size, options.threads, scan, format); !read)
-        return ReadFailure{ReadFailure::Kind::ReadError, read.error().at(Step::Read, path), {}};
+        return ReadFailure{ReadFailure::Kind::ReadError, read.error().at(Step::Read, path)};
     return malformed(scan.refusal(path).value_or("ERROR: " + path + ": holds a byte that is no text character"));
 }
 
@@ -500,14 +500,14 @@ constexpr std::size_t KeptPeek = std::size_t{16} << 20;
 
 Result<InputFile, ReadFailure> readInputFile(const std::string& path, const InputOptions& options) {
     using Kind = ReadFailure::Kind;
-    if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT, Step::Open, path}, {}};
+    if (path.empty()) return ReadFailure{Kind::CannotOpen, Error{ENOENT, Step::Open, path}};
     InputFormat format = options.format;
     Result<FileDescriptor> file = openForReading(path);
-    if (!file) return ReadFailure{Kind::CannotOpen, file.error().at(Step::Open, path), {}};
+    if (!file) return ReadFailure{Kind::CannotOpen, file.error().at(Step::Open, path)};
     const int fd = file->get();
     const Result<FileInfo> info = fileInfo(fd);
-    if (!info) return ReadFailure{Kind::CannotOpen, info.error().at(Step::Open, path), {}};
-    if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR, Step::Open, path}, {}};
+    if (!info) return ReadFailure{Kind::CannotOpen, info.error().at(Step::Open, path)};
+    if (info->folder) return ReadFailure{Kind::CannotOpen, Error{EISDIR, Step::Open, path}};
     if (!info->regular) return readStream(fd, path, format, options.naming, options.dataType);
     const auto size = static_cast<std::size_t>(info->size);
     LargeBuffer text;
@@ -515,7 +515,7 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
         FormatSniffer sniffer;
         bool whole = false;
         if (const Status read = peek(fd, size, &sniffer, text, whole); !read)
-            return ReadFailure{Kind::ReadError, read.error().at(Step::Read, path), {}};
+            return ReadFailure{Kind::ReadError, read.error().at(Step::Read, path)};
         if (format == InputFormat::Detect) format = sniffer.result();
     }
     if (format == InputFormat::Fasta || format == InputFormat::Detect) {
@@ -540,7 +540,7 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
     }
     // Clustal is parsed whole: it is read on into the buffer that holds its start.
     if (const Status read = readRest(fd, size, text); !read)
-        return ReadFailure{Kind::ReadError, read.error().at(Step::Read, path), {}};
+        return ReadFailure{Kind::ReadError, read.error().at(Step::Read, path)};
     return clustalFile(text.view(), path, options.dataType);
 }
 

@@ -72,7 +72,7 @@ struct InputOptions {
 struct InputFile {
     Dataset dataset;
     std::vector<Charset> charsets;
-    std::string charsetRefusal;  // why `charsets` cannot split the dataset; empty when they can
+    std::optional<ReadProblem> charsetRefusal;  // why `charsets` cannot split the dataset, if they cannot
     bool ownMatrix = false;      // a NEXUS matrix read by our own reader rather than by NCL
 };
 

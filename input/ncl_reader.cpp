@@ -35,6 +35,13 @@ struct CharsetDefinition {
 };
 using Definitions = std::vector<CharsetDefinition>;
 
+// A charset that NCL could not read: the line it starts on and NCL's message.
+struct UnreadCharset {
+    bool found = false;
+    long line = 0;
+    std::string message;
+};
+
 // The ASSUMPTIONS and SETS blocks as NCL reads them, noting each charset definition in
 // the order the file gives them: NCL keeps the sets by name, and expands a stride
 // ("1-500\3") into the columns it selects.
@@ -69,13 +76,13 @@ public:
             try {
                 HandleCharSet(token);
             } catch (const NxsException& e) {
-                if (unread_->empty()) *unread_ = "line " + std::to_string(line) + ": " + e.msg;
+                if (!unread_->found) *unread_ = UnreadCharset{true, line, e.msg};
                 while (!token.Equals(";") && !token.AtEOF()) token.GetNextToken();
             }
         }
     }
 
-    const std::string& unread() const { return *unread_; }
+    const UnreadCharset& unread() const { return *unread_; }
 
 protected:
     void ReadCharsetDef(NxsString name, NxsToken& token, bool asterisked) override {
@@ -86,7 +93,7 @@ protected:
 
 private:
     std::shared_ptr<Definitions> definitions_;
-    std::shared_ptr<std::string> unread_ = std::make_shared<std::string>();
+    std::shared_ptr<UnreadCharset> unread_ = std::make_shared<UnreadCharset>();
 };
 
 // Where the MRBAYES blocks stand in the file: MrBayes files define their charsets and
@@ -298,8 +305,8 @@ public:
 
     // The charset definitions in file order.
     const Definitions& definitions() const { return *definitions_; }
-    // Where and why the first charset that NCL could not read was passed over; empty for none.
-    const std::string& unreadCharset() const { return assumptions_.unread(); }
+    // Where and why the first charset that NCL could not read was passed over, if one was.
+    const UnreadCharset& unreadCharset() const { return assumptions_.unread(); }
     // Where the file's MRBAYES blocks stand.
     const Spans& mrbayesBlocks() const { return *mrbayesSpans_; }
 
@@ -505,18 +512,16 @@ std::int64_t strideOf(std::istream& in, const Definitions& definitions, const Ch
 
 // The block's charsets in file order; `refusal` says why they cannot split the matrix.
 std::vector<Charset> charsetsOf(QuietReader& reader, NxsCharactersBlock& block, std::istream& in,
-                                const std::string& path, std::string& refusal) {
+                                const std::string& path, std::optional<ReadProblem>& refusal) {
     std::vector<Charset> sets;
     const Definitions& definitions = reader.definitions();
-    if (!reader.unreadCharset().empty())
-        refusal = "ERROR: a charset of " + path + " cannot be read (" + oneLine(reader.unreadCharset()) +
-                  "); a name that holds '-' or other NEXUS punctuation must be quoted, as in CHARSET 'uce-1' = 1-500;";
+    if (const UnreadCharset& unread = reader.unreadCharset(); unread.found)
+        refusal = ReadProblem{ReadProblem::Kind::CharsetUnread, path, unread.line, {}, {}, unread.message};
     // NCL keeps the last of two definitions of a name; which one the user meant is not
     // for the reader to guess.
     for (auto d = definitions.begin(); d != definitions.end(); ++d)
         if (std::any_of(definitions.begin(), d, [&](const CharsetDefinition& e) { return e.name == d->name; })) {
-            refusal = "ERROR: the charset " + d->name + " of " + path +
-                      " is defined twice; give each charset one definition";
+            refusal = ReadProblem{ReadProblem::Kind::CharsetDefinedTwice, path, 0, {d->name}};
             break;
         }
     for (unsigned a = 0; a < reader.GetNumAssumptionsBlocks(&block); ++a) {
@@ -528,12 +533,8 @@ std::vector<Charset> charsetsOf(QuietReader& reader, NxsCharactersBlock& block, 
             if (!columns) continue;
             Charset set{std::string(name), rangesOf(*columns)};
             const std::int64_t step = strideOf(in, definitions, set);
-            if (step != 0 && refusal.empty())
-                refusal = "ERROR: the charset " + set.name + " of " + path + " selects columns at a stride of " +
-                          std::to_string(step) +
-                          " (codon positions); a gap runs over neighbouring columns, so code genes, "
-                          "not codon positions: give each gene a charset of its own columns, or list the genes in a "
-                          "partition file for --partitions";
+            if (step != 0 && !refusal)
+                refusal = ReadProblem{ReadProblem::Kind::CharsetStride, path, 0, {set.name}, {step}};
             sets.push_back(std::move(set));
         }
     }
@@ -562,14 +563,14 @@ std::string bytesOf(std::istream& in, std::streamoff from, std::streamoff to) {
 // The charsets of the MRBAYES blocks, or the subsets of the partition they set, for a
 // file whose SETS and ASSUMPTIONS blocks define none.
 std::vector<Charset> mrbayesCharsets(const QuietReader& reader, std::istream& in, const std::string& path,
-                                     std::string& refusal) {
+                                     std::optional<ReadProblem>& refusal) {
     std::string text;
     for (const auto& [from, to] : reader.mrbayesBlocks()) text += bytesOf(in, from, to) + "\n";
     if (text.empty()) return {};
-    std::string error;
-    auto sets = parseNexusSets(text, path, error);
+    auto sets = parseNexusSets(text, path);
     if (!sets) {
-        refusal = "ERROR: the MRBAYES block of " + error;
+        refusal = sets.error();
+        refusal->inMrBayesBlock = true;
         return {};
     }
     return std::move(*sets);
@@ -636,9 +637,9 @@ std::optional<NclAlignment> readOnce(const NclSource& source, const std::string&
         reader.ReadStream(in, type, path.c_str());
         NxsCharactersBlock* block = onlyBlock(reader, path, failure.text, symbols.dataType);
         if (!block) return std::nullopt;
-        std::string refusal;
+        std::optional<ReadProblem> refusal;
         auto charsets = charsetsOf(reader, *block, in, path, refusal);
-        if (charsets.empty() && refusal.empty()) charsets = mrbayesCharsets(reader, in, path, refusal);
+        if (charsets.empty() && !refusal) charsets = mrbayesCharsets(reader, in, path, refusal);
         const bool ownRead = own.rows.has_value();
         auto dataset = ownRead ? ownRows(*block, path, std::move(*own.rows), failure.text)
                                 : takeMatrix(*block, path, symbols, failure.text);

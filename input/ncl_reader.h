@@ -28,9 +28,9 @@ struct CellSymbols {
 struct NclAlignment {
     Dataset dataset;
     std::vector<Charset> charsets;  // NEXUS SETS or ASSUMPTIONS charsets, in file order
-    // Why the charsets cannot split the matrix (a stride, a name defined twice); empty
-    // when they can. It matters only to a split: a file is coded whole whatever its sets.
-    std::string charsetRefusal;
+    // Why the charsets cannot split the matrix (a stride, a name defined twice), if they
+    // cannot. It matters only to a split: a file is coded whole whatever its sets.
+    std::optional<ReadProblem> charsetRefusal;
     bool ownMatrix = false;  // the matrix was read by our own reader, not by NCL
 };
 

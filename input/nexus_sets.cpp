@@ -79,7 +79,7 @@ std::pair<std::string, std::string_view> firstWord(std::string_view command) {
 
 class SetParser {
 public:
-    SetParser(const std::string& path, std::string& error) : path_(path), error_(error) {}
+    explicit SetParser(const std::string& path) : path_(path) {}
 
     bool command(std::string_view text) {
         auto [word, rest] = firstWord(text);
@@ -90,6 +90,9 @@ public:
         return true;
     }
 
+    // Why the last command was refused.
+    const ReadProblem& problem() const { return problem_; }
+
     std::vector<Charset> result() const {
         for (const auto& [name, subsets] : partitions_)
             if (!chosen_.empty() && lower(name) == lower(chosen_)) return subsets;
@@ -99,13 +102,13 @@ public:
 
 private:
     const std::string& path_;
-    std::string& error_;
+    ReadProblem problem_;
     std::vector<Charset> charsets_;
     std::vector<std::pair<std::string, std::vector<Charset>>> partitions_;
     std::string chosen_;
 
-    bool fail(const std::string& why) {
-        error_ = path_ + ": " + why;
+    bool fail(ReadProblem::Kind kind, std::vector<std::string> words) {
+        problem_ = ReadProblem{kind, path_, 0, std::move(words)};
         return false;
     }
 
@@ -129,14 +132,14 @@ private:
         if (!rest.empty() && rest.front() == '*') rest = trim(rest.substr(1));
         const std::size_t equals = equalsOutside(rest);
         if (equals == std::string_view::npos) {
-            fail(std::string("expected '=' in the ") + what + " " + std::string(rest.substr(0, 40)));
+            fail(ReadProblem::Kind::SetNoEquals, {what, std::string(rest.substr(0, 40))});
             return std::nullopt;
         }
         std::string_view name = trim(rest.substr(0, equals));
         if (const std::size_t paren = name.find('('); paren != std::string_view::npos && name.front() != '\'')
             name = trim(name.substr(0, paren));  // a qualifier such as (CHARACTERS = dna)
         if (name.empty()) {
-            fail(std::string("expected a name before '=' in a ") + what);
+            fail(ReadProblem::Kind::SetNoName, {what});
             return std::nullopt;
         }
         return std::pair{unquoted(name), rest.substr(equals + 1)};
@@ -147,7 +150,7 @@ private:
         if (!named) return false;
         const auto& [name, value] = *named;
         for (const Charset& set : charsets_)
-            if (lower(set.name) == lower(name)) return fail("the charset " + name + " is defined twice; give each charset one definition");
+            if (lower(set.name) == lower(name)) return fail(ReadProblem::Kind::SetDefinedTwice, {name});
         Charset set{name, {}};
         if (!columnList(value, set)) return false;
         charsets_.push_back(std::move(set));
@@ -162,7 +165,7 @@ private:
         std::string_view list = value;
         if (mrbayes) {
             const std::size_t colon = list.find(':');
-            if (colon == std::string_view::npos) return fail("expected 'N:' in the partition " + name);
+            if (colon == std::string_view::npos) return fail(ReadProblem::Kind::SetNoSubsetCount, {name});
             list = list.substr(colon + 1);
         }
         std::vector<Charset> subsets;
@@ -173,7 +176,7 @@ private:
             Charset subset{name + "_" + std::to_string(k), {}};
             if (!mrbayes) {
                 const std::size_t colon = item.find(':');
-                if (colon == std::string_view::npos) return fail("expected 'NAME: columns' in the charpartition " + name);
+                if (colon == std::string_view::npos) return fail(ReadProblem::Kind::SetNoSubsetName, {name});
                 subset.name = unquoted(item.substr(0, colon));
                 item = item.substr(colon + 1);
             } else if (const Charset* known = find(unquoted(item))) {
@@ -216,7 +219,7 @@ private:
         }
         for (const std::string_view item : formattext::words(joined))
             if (!columnItem(item, set)) return false;
-        if (set.ranges.empty()) return fail("the set " + set.name + " holds no column");
+        if (set.ranges.empty()) return fail(ReadProblem::Kind::SetEmpty, {set.name});
         return true;
     }
 
@@ -228,18 +231,15 @@ private:
         std::string_view range = item;
         if (const std::size_t slash = item.find('\\'); slash != std::string_view::npos) {
             if (item.substr(slash + 1) != "1")
-                return fail("the set " + set.name + " selects columns at a stride (" + std::string(item) +
-                            ", codon positions); a gap runs over neighbouring columns, so code genes, not codon "
-                            "positions: give each gene a set of its own columns");
+                return fail(ReadProblem::Kind::SetStride, {set.name, std::string(item)});
             range = item.substr(0, slash);
         }
         const std::size_t dash = range.find('-');
         const auto first = number(range.substr(0, dash));
         const auto last = dash == std::string_view::npos ? first : number(range.substr(dash + 1));
         if (!first || !last)
-            return fail("expected a column range such as 1-500 or the name of a charset in the set " + set.name +
-                        ", found '" + std::string(item) + "'");
-        if (*last < *first) return fail("the range " + std::string(item) + " of the set " + set.name + " ends before it starts");
+            return fail(ReadProblem::Kind::SetNotARange, {set.name, std::string(item)});
+        if (*last < *first) return fail(ReadProblem::Kind::SetRangeBackwards, {std::string(item), set.name});
         set.ranges.push_back({*first, *last});
         return true;
     }
@@ -254,11 +254,11 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<Charset>> parseNexusSets(std::string_view text, const std::string& path, std::string& error) {
+Result<std::vector<Charset>, ReadProblem> parseNexusSets(std::string_view text, const std::string& path) {
     const std::string clean = withoutComments(text);
-    SetParser parser(path, error);
+    SetParser parser(path);
     for (const std::string_view command : commandsOf(clean))
-        if (!parser.command(command)) return std::nullopt;
+        if (!parser.command(command)) return parser.problem();
     return parser.result();
 }
 

@@ -16,10 +16,10 @@ namespace trevask {
 // partition = NAME" chooses, else the charsets, else the first partition's subsets. A
 // subset given by one charset's name takes that name; other subsets take their own, or
 // NAME_K for the K-th subset of a MrBayes partition. Comments and quoted names are
-// read as NEXUS reads them; commands other than these are passed over. Refused, with
-// `error` naming `path` (with no "ERROR: " before it): a strided range ("1-500\3"), a column that is not a whole
-// number, a name that no charset defines, a charset defined twice.
-std::optional<std::vector<Charset>> parseNexusSets(std::string_view text, const std::string& path, std::string& error);
+// read as NEXUS reads them; commands other than these are passed over. Refused: a
+// strided range ("1-500\3"), a column that is not a whole number, a name that no charset
+// defines, a charset defined twice.
+Result<std::vector<Charset>, ReadProblem> parseNexusSets(std::string_view text, const std::string& path);
 
 // Whether the text starts as a NEXUS file does: "#NEXUS" after white space, comments and
 // a UTF-8 byte-order mark.

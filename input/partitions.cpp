@@ -25,43 +25,38 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
     return value;
 }
 
-// One line's parse; `error` is the reason without the file and line.
+// One line's parse; `problem` says why it failed, without the file and line.
 struct LineParser {
-    std::string error;
+    ReadProblem problem;
+
+    template <typename T>
+    std::optional<T> fail(ReadProblem::Kind kind, std::string_view word = {}) {
+        problem.kind = kind;
+        if (!word.empty()) problem.words.emplace_back(word);
+        return std::nullopt;
+    }
 
     std::optional<ColumnSpan> range(std::string_view item) {
-        if (item.find('\\') != std::string_view::npos) {
-            error = "the strided range " + std::string(item) +
-                    " selects codon positions; a gap runs over neighbouring columns, so code genes, not "
-                    "codon positions: give each gene one range (or a list of ranges) without \\";
-            return std::nullopt;
-        }
+        using Kind = ReadProblem::Kind;
+        if (item.find('\\') != std::string_view::npos) return fail<ColumnSpan>(Kind::PartitionStride, item);
         const std::size_t dash = item.find('-');
         const auto first = wholeNumber(trim(item.substr(0, dash)));
         const auto last = dash == std::string_view::npos ? first : wholeNumber(trim(item.substr(dash + 1)));
-        if (!first || !last) {
-            error = "expected a column range such as 1-500 or a column such as 7, found '" + std::string(item) + "'";
-            return std::nullopt;
-        }
-        if (*last < *first) {
-            error = "the range " + std::string(item) + " ends before it starts";
-            return std::nullopt;
-        }
+        if (!first || !last) return fail<ColumnSpan>(Kind::PartitionNotARange, item);
+        if (*last < *first) return fail<ColumnSpan>(Kind::PartitionRangeBackwards, item);
         return ColumnSpan{*first, *last};
     }
 
     std::optional<Charset> charset(std::string_view line) {
+        using Kind = ReadProblem::Kind;
         const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            error = "expected a line such as 'DNA, gene1 = 1-500'";
-            return std::nullopt;
-        }
+        if (equals == std::string_view::npos) return fail<Charset>(Kind::PartitionNoEquals);
         std::string_view head = line.substr(0, equals);
         if (const std::size_t comma = head.rfind(','); comma != std::string_view::npos) head = head.substr(comma + 1);
         Charset set{std::string(trim(head)), {}};
         if (set.name.empty() || set.name.find_first_of(" \t") != std::string::npos) {
-            error = "expected one name before '=', found '" + std::string(trim(head)) + "'";
-            return std::nullopt;
+            problem.words.emplace_back(trim(head));  // what was found, even when it is nothing
+            return fail<Charset>(Kind::PartitionNotOneName);
         }
         std::string_view rest = line.substr(equals + 1);
         while (!rest.empty()) {
@@ -73,28 +68,14 @@ struct LineParser {
             if (!r) return std::nullopt;
             set.ranges.push_back(*r);
         }
-        if (set.ranges.empty()) {
-            error = "expected column ranges after '=' for " + set.name;
-            return std::nullopt;
-        }
+        if (set.ranges.empty()) return fail<Charset>(Kind::PartitionNoRanges, set.name);
         return set;
     }
 };
 
-std::string columnsText(const std::vector<ColumnSpan>& ranges) {
-    std::string text;
-    for (const ColumnSpan& r : ranges) {
-        if (!text.empty()) text += ", ";
-        text += std::to_string(r.first);
-        if (r.last != r.first) text += "-" + std::to_string(r.last);
-    }
-    return text;
-}
-
 }  // namespace
 
-std::optional<std::vector<Charset>> parsePartitions(std::string_view text, const std::string& path,
-                                                    std::string& error) {
+Result<std::vector<Charset>, ReadProblem> parsePartitions(std::string_view text, const std::string& path) {
     std::vector<Charset> sets;
     std::map<std::string, std::size_t> lineOf;
     std::size_t lineNumber = 0;
@@ -107,68 +88,46 @@ std::optional<std::vector<Charset>> parsePartitions(std::string_view text, const
         LineParser parser;
         auto set = parser.charset(line);
         if (!set) {
-            error = path + ": line " + std::to_string(lineNumber) + ": " + parser.error;
-            return std::nullopt;
+            parser.problem.path = path;
+            parser.problem.line = static_cast<std::int64_t>(lineNumber);
+            return std::move(parser.problem);
         }
-        if (const auto seen = lineOf.find(set->name); seen != lineOf.end()) {
-            error = path + ": line " + std::to_string(lineNumber) + ": the partition " + set->name +
-                    " is already defined on line " + std::to_string(seen->second);
-            return std::nullopt;
-        }
+        if (const auto seen = lineOf.find(set->name); seen != lineOf.end())
+            return ReadProblem{ReadProblem::Kind::PartitionTwice, path, static_cast<std::int64_t>(lineNumber),
+                               {set->name}, {static_cast<std::int64_t>(seen->second)}};
         lineOf.emplace(set->name, lineNumber);
         sets.push_back(std::move(*set));
     }
-    if (sets.empty()) {
-        error = path + ": holds no partition; expected lines such as 'DNA, gene1 = 1-500'";
-        return std::nullopt;
-    }
+    if (sets.empty()) return ReadProblem{ReadProblem::Kind::PartitionNone, path};
     return sets;
 }
 
 Result<std::vector<Charset>, ReadFailure> readPartitionFile(const std::string& path) {
     LargeBuffer text;
     if (const Status read = readWholeFile(path, text); !read)
-        return ReadFailure{ReadFailure::Kind::ReadError, read.error().at(Step::Read, path), {}};
-    std::string error;
-    auto sets = startsAsNexus(text.view()) ? parseNexusSets(text.view(), path, error)
-                                           : parsePartitions(text.view(), path, error);
-    if (sets && sets->empty() && startsAsNexus(text.view())) {
-        error = "the partition file " + path + " defines no charsets: expected CHARSET NAME = 1-500; lines in a "
-                "SETS block, or RAxML-style lines such as 'DNA, gene1 = 1-500'";
-        sets.reset();
-    }
-    if (!sets) return ReadFailure{ReadFailure::Kind::Malformed, {}, std::move(error)};
+        return ReadFailure{ReadFailure::Kind::ReadError, read.error().at(Step::Read, path)};
+    const bool nexus = startsAsNexus(text.view());
+    auto sets = nexus ? parseNexusSets(text.view(), path) : parsePartitions(text.view(), path);
+    if (!sets) return ReadFailure(sets.error());
+    if (sets->empty() && nexus) return ReadFailure(ReadProblem{ReadProblem::Kind::PartitionFileNoCharsets, path});
     return std::move(*sets);
 }
 
-std::optional<std::vector<std::string>> checkCharsets(const std::vector<Charset>& charsets, std::int64_t length,
-                                                      const std::string& path, std::string& error) {
+Result<std::vector<ColumnSpan>, ReadProblem> checkCharsets(const std::vector<Charset>& charsets, std::int64_t length,
+                                                           const std::string& path) {
+    using Kind = ReadProblem::Kind;
     constexpr std::size_t None = static_cast<std::size_t>(-1);
     std::vector<std::size_t> owner(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)), None);
     for (std::size_t k = 0; k < charsets.size(); ++k) {
         const Charset& set = charsets[k];
-        if (set.ranges.empty()) {
-            error = "ERROR: the charset " + set.name + " of " + path + " holds no column";
-            return std::nullopt;
-        }
+        if (set.ranges.empty()) return ReadProblem{Kind::CharsetEmpty, path, 0, {set.name}};
         for (const ColumnSpan& r : set.ranges) {
-            if (r.last > length) {
-                error = "ERROR: the charset " + set.name + " reaches column " + std::to_string(r.last) + ", but " +
-                        path + " has " + std::to_string(length) + " columns";
-                return std::nullopt;
-            }
+            if (r.last > length) return ReadProblem{Kind::CharsetPastEnd, path, 0, {set.name}, {r.last, length}};
             for (auto c = static_cast<std::size_t>(r.first - 1); c < static_cast<std::size_t>(r.last); ++c) {
-                if (owner[c] == k) {
-                    error = "ERROR: the charset " + set.name + " of " + path + " holds column " + std::to_string(c + 1) +
-                            " twice";
-                    return std::nullopt;
-                }
-                if (owner[c] != None) {
-                    error = "ERROR: the charsets " + charsets[owner[c]].name + " and " + set.name + " of " + path +
-                            " overlap at column " + std::to_string(c + 1) +
-                            "; a column can belong to one dataset only";
-                    return std::nullopt;
-                }
+                const auto column = static_cast<std::int64_t>(c + 1);
+                if (owner[c] == k) return ReadProblem{Kind::CharsetColumnTwice, path, 0, {set.name}, {column}};
+                if (owner[c] != None)
+                    return ReadProblem{Kind::CharsetsOverlap, path, 0, {charsets[owner[c]].name, set.name}, {column}};
                 owner[c] = k;
             }
         }
@@ -182,13 +141,7 @@ std::optional<std::vector<std::string>> checkCharsets(const std::vector<Charset>
         else
             left.push_back({column, column});
     }
-    std::vector<std::string> warnings;
-    if (!left.empty()) {
-        const bool one = left.size() == 1 && left[0].first == left[0].last;
-        warnings.push_back(std::string(one ? "warning: column " : "warning: columns ") + columnsText(left) + " of " +
-                           path + (one ? " is" : " are") + " in no charset and " + (one ? "is" : "are") + " left out");
-    }
-    return warnings;
+    return left;
 }
 
 Dataset cutCharset(const Dataset& whole, const Charset& charset) {

@@ -29,20 +29,19 @@ inline bool operator==(const Charset& a, const Charset& b) { return a.name == b.
 // before the name's comma, which may be left out, and may hold commas itself, as fixed
 // rates "GTR{0.7,1.2,...}" do; blank lines and lines starting with '#'
 // are skipped). A strided range such as "1-500\3" is refused: gaps run over neighbouring
-// columns, so genes can be coded, codon positions cannot. On failure returns nullopt and
-// sets `error` to a text naming `path`, the line and what was expected.
-std::optional<std::vector<Charset>> parsePartitions(std::string_view text, const std::string& path,
-                                                    std::string& error);
+// columns, so genes can be coded, codon positions cannot. Refused with the line and what
+// was found instead of what was expected.
+Result<std::vector<Charset>, ReadProblem> parsePartitions(std::string_view text, const std::string& path);
 
 // Reads and parses the partition file at `path`. Failures: ReadError with the system's
-// error (placed on `path`) for a file that cannot be read, Malformed with the parser's text.
+// error (placed on `path`) for a file that cannot be read, Malformed with the parser's problem.
 Result<std::vector<Charset>, ReadFailure> readPartitionFile(const std::string& path);
 
-// The columns in no set, as warnings to show, when the sets fit a matrix of `length`
-// columns; nullopt and `error` set when a set reaches past the end, is empty, or two
-// sets share a column (the text names both).
-std::optional<std::vector<std::string>> checkCharsets(const std::vector<Charset>& charsets, std::int64_t length,
-                                                      const std::string& path, std::string& error);
+// The columns in no set, in runs, when the sets fit a matrix of `length` columns (the
+// matrix of `path`); refused when a set reaches past the end, is empty, or two sets
+// share a column (the problem names both).
+Result<std::vector<ColumnSpan>, ReadProblem> checkCharsets(const std::vector<Charset>& charsets, std::int64_t length,
+                                                           const std::string& path);
 
 // The dataset made of the set's columns of `whole`, in the alignment's order whatever
 // the order of its ranges; its path is "PATH:NAME", which names it in the output.

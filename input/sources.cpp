@@ -22,21 +22,15 @@ Result<DatasetSource, ReadFailure> DatasetSource::open(const std::string& path, 
     source.trimmed_ = std::move(source.whole_.trimmedNames);
     if (!rule.any()) return source;
     const bool own = rule.partitions.empty();
-    if (own && !file->charsetRefusal.empty())
-        return ReadFailure(ReadFailure::Kind::Malformed, {}, std::move(file->charsetRefusal));
+    if (own && file->charsetRefusal) return ReadFailure(std::move(*file->charsetRefusal));
     std::vector<Charset> sets = own ? std::move(file->charsets) : rule.partitions;
-    if (sets.empty())
-        return ReadFailure(ReadFailure::Kind::Malformed, {},
-                           "ERROR: " + path +
-                               " defines no charsets to split by: --split takes the charsets of a NEXUS SETS, "
-                               "ASSUMPTIONS or MRBAYES block; for other files give them with --partitions FILE");
+    if (sets.empty()) return ReadFailure(ReadProblem{ReadProblem::Kind::NoCharsetsToSplit, path});
     // Rows of unequal length are refused whole by the coder, before any cut hides them.
     if (!sameLengths(source.whole_)) return source;
-    std::string error;
-    auto warnings = checkCharsets(sets, source.whole_.length, path, error);
-    if (!warnings) return ReadFailure(ReadFailure::Kind::Malformed, {}, error);
+    auto leftOut = checkCharsets(sets, source.whole_.length, path);
+    if (!leftOut) return ReadFailure(leftOut.error());
     source.sets_ = std::move(sets);
-    source.warnings_ = std::move(*warnings);
+    source.leftOut_ = std::move(*leftOut);
     return source;
 }
 

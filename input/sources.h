@@ -22,7 +22,7 @@ struct SplitRule {
 
 class DatasetSource {
 public:
-    // Reads the file and settles its sets. Refused as Malformed, with the reason: a split
+    // Reads the file and settles its sets. Refused as Malformed, with the problem: a split
     // by charsets of a file that defines none or whose charsets cannot split it (a
     // stride, a name defined twice), sets that overlap or pass the end.
     static Result<DatasetSource, ReadFailure> open(const std::string& path, const InputOptions& options,
@@ -32,15 +32,15 @@ public:
     // Dataset k, taken once each and in order; the last take hands the memory of the
     // whole file on to it.
     Dataset take(std::size_t k);
-    // The columns left out of every set, to be shown to the user.
-    const std::vector<std::string>& warnings() const { return warnings_; }
+    // The columns left out of every set, in runs, to be shown to the user.
+    const std::vector<ColumnSpan>& leftOut() const { return leftOut_; }
     // The names that the trailing "x" trim changed, with the names as written.
     const std::vector<std::pair<std::size_t, std::string>>& trimmedNames() const { return trimmed_; }
 
 private:
     Dataset whole_;
     std::vector<Charset> sets_;
-    std::vector<std::string> warnings_;
+    std::vector<ColumnSpan> leftOut_;
     std::vector<std::pair<std::size_t, std::string>> trimmed_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "input/format.h"
 #include "support/files.h"
+#include "support/read_texts.h"
 
 namespace trevask {
 namespace {
@@ -67,7 +68,7 @@ TEST(FormatDetection, NamesOfTheForcedFormats) {
 
 Dataset parsed(const std::string& bytes, InputFormat format = InputFormat::Detect) {
     auto file = parseInput(bytes, "in.aln", format);
-    EXPECT_TRUE(file.ok()) << (file ? "" : file.error().text);
+    EXPECT_TRUE(file.ok()) << (file ? "" : testing::failureText(file.error()));
     return file ? file->dataset : Dataset{};
 }
 
@@ -172,7 +173,7 @@ TEST(AlignmentReaders, ForcedFormatOverridesTheContent) {
     const auto file = parseInput(">a\nACGT\n", "in.aln", InputFormat::Nexus);
     ASSERT_FALSE(file);
     EXPECT_EQ(file.error().kind, ReadFailure::Kind::Malformed);
-    EXPECT_NE(file.error().text.find("in.aln holds no DATA or CHARACTERS block"), std::string::npos) << file.error().text;
+    EXPECT_NE(testing::failureText(file.error()).find("in.aln holds no DATA or CHARACTERS block"), std::string::npos) << testing::failureText(file.error());
 }
 
 TEST(AlignmentReaders, RefusesWithTheFileTheLineAndWhatWasFound) {
@@ -224,7 +225,7 @@ TEST(AlignmentReaders, RefusesWithTheFileTheLineAndWhatWasFound) {
         ASSERT_FALSE(file);
         EXPECT_EQ(file.error().kind, ReadFailure::Kind::Malformed);
         for (const std::string& part : row.says)
-            EXPECT_NE(file.error().text.find(part), std::string::npos) << file.error().text;
+            EXPECT_NE(testing::failureText(file.error()).find(part), std::string::npos) << testing::failureText(file.error());
     }
 }
 
@@ -284,11 +285,11 @@ TEST(AlignmentReaders, HeadersThatPromiseMoreThanTheFileAreRefused) {
         SCOPED_TRACE(row.what);
         const auto file = parseInput(row.bytes, "in.aln", row.format);
         if (row.says.empty()) {
-            EXPECT_TRUE(file) << file.error().text;
+            EXPECT_TRUE(file) << testing::failureText(file.error());
             continue;
         }
         ASSERT_FALSE(file);
-        EXPECT_NE(file.error().text.find(row.says), std::string::npos) << file.error().text;
+        EXPECT_NE(testing::failureText(file.error()).find(row.says), std::string::npos) << testing::failureText(file.error());
     }
 }
 
@@ -298,7 +299,7 @@ TEST(AlignmentReaders, NexusCharsetsComeWithTheMatrixInFileOrder) {
         "matrix a ACGTACGTAC b ACGTACGT-C;\nend;\n"
         "begin sets;\n charset second = 5-8;\n charset first = 1-4;\n charset third = 9 10;\nend;\n";
     const auto file = parseInput(nexus, "in.nex", InputFormat::Detect);
-    ASSERT_TRUE(file) << file.error().text;
+    ASSERT_TRUE(file) << testing::failureText(file.error());
     EXPECT_EQ(file->charsets, (std::vector<Charset>{{"second", {{5, 8}}}, {"first", {{1, 4}}}, {"third", {{9, 10}}}}));
 }
 
@@ -327,9 +328,9 @@ TEST(AlignmentReaders, NexusCodonPositionCharsetCannotSplit) {
         for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
             // The matrix is read whatever its sets: only a split by them is refused.
             const auto file = parseInput(mark + matrix + row.sets, "in.nex", InputFormat::Detect);
-            ASSERT_TRUE(file) << file.error().text;
+            ASSERT_TRUE(file) << testing::failureText(file.error());
             EXPECT_EQ(file->dataset.length, 12);
-            const std::string& text = file->charsetRefusal;
+            const std::string& text = testing::refusalText(file->charsetRefusal);
             if (row.says.empty()) {
                 EXPECT_EQ(text, "");
                 continue;
@@ -351,8 +352,8 @@ TEST(AlignmentReaders, NexusCharsetDefinedTwiceCannotSplit) {
          }) {
         SCOPED_TRACE(sets);
         const auto file = parseInput(matrix + sets, "in.nex", InputFormat::Detect);
-        ASSERT_TRUE(file) << file.error().text;
-        EXPECT_EQ(file->charsetRefusal, "ERROR: the charset one of in.nex is defined twice; give each charset one definition");
+        ASSERT_TRUE(file) << testing::failureText(file.error());
+        EXPECT_EQ(testing::refusalText(file->charsetRefusal), "ERROR: the charset one of in.nex is defined twice; give each charset one definition");
     }
 }
 
@@ -365,7 +366,7 @@ TEST(AlignmentReaders, FilesAreReadByTheirContent) {
     for (const std::string& path : {nexus, fasta}) {
         SCOPED_TRACE(path);
         const auto file = readInputFile(path, {});
-        ASSERT_TRUE(file) << file.error().text;
+        ASSERT_TRUE(file) << testing::failureText(file.error());
         EXPECT_EQ(file->dataset.path, path);
         EXPECT_EQ(file->dataset.sequences, (std::vector<std::string>{"AC-", "GTT"}));
     }
@@ -429,7 +430,7 @@ TEST(AlignmentReaders, EachFileIsReadOnce) {
         options.threads = 1;
         const auto file = readInputFile(path, options);
         const std::uint64_t read = bytesReadSoFar() - before;
-        ASSERT_TRUE(file) << file.error().text;
+        ASSERT_TRUE(file) << testing::failureText(file.error());
         EXPECT_EQ(file->dataset.sequences.back(), dna);
         EXPECT_LE(static_cast<double>(read), 1.1 * static_cast<double>(bytes.size()) + 4096)
             << read << " bytes read of " << bytes.size();
@@ -456,7 +457,7 @@ TEST(AlignmentReaders, APipeIsReadByItsContent) {
         });
         const auto file = readInputFile(pipe, {});
         writer.join();
-        ASSERT_TRUE(file) << file.error().text;
+        ASSERT_TRUE(file) << testing::failureText(file.error());
         EXPECT_EQ(file->dataset.names, (std::vector<std::string>{"a", "b"}));
         EXPECT_EQ(file->dataset.sequences, (std::vector<std::string>{"AC-", "GTT"}));
     }
@@ -505,11 +506,11 @@ TEST(NexusBounds, FilesWithMoreBlocksOrCharsetsThanAnyDatasetAreRefusedFirst) {
         SCOPED_TRACE(c.name);
         const Result<InputFile, ReadFailure> read = parseInput(c.text, "m.nex", InputFormat::Detect);
         if (c.refusal.empty()) {
-            ASSERT_TRUE(read.ok()) << read.error().text;
+            ASSERT_TRUE(read.ok()) << testing::failureText(read.error());
             EXPECT_EQ(read->dataset.taxonCount, 2);
         } else {
             ASSERT_FALSE(read.ok());
-            EXPECT_EQ(read.error().text, c.refusal);
+            EXPECT_EQ(testing::failureText(read.error()), c.refusal);
         }
     }
 }

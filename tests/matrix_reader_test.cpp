@@ -12,12 +12,13 @@
 
 #include "input/format.h"
 #include "input/matrix_reader.h"
+#include "support/read_texts.h"
 
 namespace trevask {
 namespace {
 
 std::string describe(const Result<InputFile, ReadFailure>& file) {
-    if (!file) return "refused: " + file.error().text;
+    if (!file) return "refused: " + testing::failureText(file.error());
     std::string text;
     const Dataset& d = file->dataset;
     text += "taxa " + std::to_string(d.taxonCount) + " length " + std::to_string(d.length) + "\n";
@@ -27,7 +28,7 @@ std::string describe(const Result<InputFile, ReadFailure>& file) {
         for (const ColumnSpan& span : set.ranges) text += " " + std::to_string(span.first) + "-" + std::to_string(span.last);
         text += "\n";
     }
-    return text + "refusal: " + file->charsetRefusal + "\n";
+    return text + "refusal: " + testing::refusalText(file->charsetRefusal) + "\n";
 }
 
 // Reads `bytes` both ways; returns whether our reader took the matrix.
@@ -202,7 +203,7 @@ TEST(NexusMatrix, RefusalsAfterTheMatrixNameTheirLine) {
         "END;\nBEGIN TAXA;\n DIMENSIONS NTAX=x;\nEND;\n";
     const auto ours = parseInput(file, "in.nex", InputFormat::Nexus, {}, true);
     ASSERT_FALSE(ours);
-    EXPECT_NE(ours.error().text.find("line 12"), std::string::npos) << ours.error().text;
+    EXPECT_NE(testing::failureText(ours.error()).find("line 12"), std::string::npos) << testing::failureText(ours.error());
     EXPECT_TRUE(expectSameReading(file.substr(0, file.find("BEGIN TAXA"))));
     expectSameReading(file);
 }

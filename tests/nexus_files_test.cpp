@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/format.h"
+#include "support/read_texts.h"
 
 namespace trevask {
 namespace {
@@ -57,16 +58,16 @@ TEST(NexusFiles, WhatFollowsTheMatrixNeverStopsItsReading) {
     for (const NexusFileCase& c : cases) {
         SCOPED_TRACE(c.what);
         const auto read = parseInput(Matrix + c.after, "in.nex", InputFormat::Nexus);
-        ASSERT_TRUE(read) << read.error().text;
+        ASSERT_TRUE(read) << testing::failureText(read.error());
         EXPECT_EQ(read->dataset.taxonCount, 4);
         EXPECT_EQ(read->dataset.sequences[2], "ACCGTAC--T");
         std::vector<std::string> names;
         for (const Charset& set : read->charsets) names.push_back(set.name);
         EXPECT_EQ(names, c.sets);
         if (c.refusal.empty()) {
-            EXPECT_EQ(read->charsetRefusal, "");
+            EXPECT_EQ(testing::refusalText(read->charsetRefusal), "");
         } else {
-            EXPECT_NE(read->charsetRefusal.find(c.refusal), std::string::npos) << read->charsetRefusal;
+            EXPECT_NE(testing::refusalText(read->charsetRefusal).find(c.refusal), std::string::npos) << testing::refusalText(read->charsetRefusal);
         }
     }
 }

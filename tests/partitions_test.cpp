@@ -7,6 +7,7 @@
 #include "input/nexus_sets.h"
 #include "input/partitions.h"
 #include "support/files.h"
+#include "support/read_texts.h"
 
 namespace trevask {
 namespace {
@@ -19,9 +20,8 @@ TEST(PartitionFile, ReadsNamesAndListsOfRanges) {
         "GTR+G, ITS=501-600,  801-900 , 1000\r\n"
         "  matK = 601-800\n"
         "GTR{0.7,1.2,0.9,1.1,1.4,1.0}+FU{0.2,0.3,0.3,0.2}+G4, cox1 = 1001-1100\n";
-    std::string error;
-    const auto sets = parsePartitions(text, "genes.txt", error);
-    ASSERT_TRUE(sets) << error;
+    const auto sets = parsePartitions(text, "genes.txt");
+    ASSERT_TRUE(sets) << problemText(sets.error());
     EXPECT_EQ(*sets, (std::vector<Charset>{{"rbcL", {{1, 500}}},
                                            {"ITS", {{501, 600}, {801, 900}, {1000, 1000}}},
                                            {"matK", {{601, 800}}},
@@ -45,8 +45,9 @@ TEST(PartitionFile, RefusesWithTheLineAndTheReason) {
     };
     for (const auto& [text, message] : rows) {
         SCOPED_TRACE(text);
-        std::string error;
-        EXPECT_FALSE(parsePartitions(text, "genes.txt", error));
+        const auto sets = parsePartitions(text, "genes.txt");
+        ASSERT_FALSE(sets);
+        const std::string error = problemText(sets.error());
         EXPECT_NE(error.find(message), std::string::npos) << error;
     }
 }
@@ -85,14 +86,14 @@ TEST(NexusSets, ReadsCharsetsPartitionsAndTheChosenOne) {
     for (const NexusSetsCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(startsAsNexus(c.text));
-        std::string error;
-        const auto sets = parseNexusSets(c.text, "p.nex", error);
+        const auto sets = parseNexusSets(c.text, "p.nex");
         if (c.sets.empty()) {
-            EXPECT_FALSE(sets);
+            ASSERT_FALSE(sets);
+            const std::string error = problemText(sets.error());
             EXPECT_NE(error.find("p.nex: "), std::string::npos) << error;
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
         } else {
-            ASSERT_TRUE(sets) << error;
+            ASSERT_TRUE(sets) << problemText(sets.error());
             EXPECT_EQ(*sets, c.sets);
         }
     }
@@ -102,7 +103,7 @@ TEST(NexusSets, ReadsCharsetsPartitionsAndTheChosenOne) {
 // A NEXUS partition file serves --partitions as a RAxML-style one does.
 TEST(NexusSets, PartitionFilesInEitherForm) {
     testing::TempDir dir;
-    const auto textOf = [](const auto& read) { return read ? std::string() : read.error().text; };
+    const auto textOf = [](const auto& read) { return read ? std::string() : testing::failureText(read.error()); };
     const auto raxml = readPartitionFile(dir.write("p.txt", "DNA, g1 = 1-5\nDNA, g2 = 6-10\n"));
     const auto nexus =
         readPartitionFile(dir.write("p.nex", "\xEF\xBB\xBF#NEXUS\nbegin sets;\ncharset g1 = 1-5;\ncharset g2 = 6-10;\nend;\n"));
@@ -115,27 +116,27 @@ TEST(NexusSets, PartitionFilesInEitherForm) {
     const auto trees = readPartitionFile(dir.write("t.nex", "#NEXUS\nbegin trees;\nend;\n"));
     ASSERT_FALSE(trees);
     EXPECT_EQ(trees.error().kind, ReadFailure::Kind::Malformed);
-    EXPECT_NE(trees.error().text.find("defines no charsets"), std::string::npos) << trees.error().text;
+    EXPECT_NE(testing::failureText(trees.error()).find("defines no charsets"), std::string::npos) << testing::failureText(trees.error());
 }
 
 TEST(CharsetCheck, WarnsAboutLeftOutColumnsAndRefusesOverlapsAndOverruns) {
-    std::string error;
-    const auto warnings = checkCharsets({{"a", {{1, 3}}}, {"b", {{6, 7}, {9, 9}}}}, 10, "m.nex", error);
-    ASSERT_TRUE(warnings) << error;
-    EXPECT_EQ(*warnings,
-              (std::vector<std::string>{"warning: columns 4-5, 8, 10 of m.nex are in no charset and are left out"}));
-    EXPECT_EQ(checkCharsets({{"a", {{1, 10}}}}, 10, "m.nex", error)->size(), 0U);
-    EXPECT_EQ(*checkCharsets({{"a", {{1, 4}, {6, 10}}}}, 10, "m.nex", error),
-              (std::vector<std::string>{"warning: column 5 of m.nex is in no charset and is left out"}));
+    const auto left = checkCharsets({{"a", {{1, 3}}}, {"b", {{6, 7}, {9, 9}}}}, 10, "m.nex");
+    ASSERT_TRUE(left) << problemText(left.error());
+    EXPECT_EQ(*left, (std::vector<ColumnSpan>{{4, 5}, {8, 8}, {10, 10}}));
+    EXPECT_EQ(columnsLeftOut("m.nex", *left), "warning: columns 4-5, 8, 10 of m.nex are in no charset and are left out");
+    EXPECT_EQ(checkCharsets({{"a", {{1, 10}}}}, 10, "m.nex")->size(), 0U);
+    EXPECT_EQ(columnsLeftOut("m.nex", *checkCharsets({{"a", {{1, 4}, {6, 10}}}}, 10, "m.nex")),
+              "warning: column 5 of m.nex is in no charset and is left out");
 
-    EXPECT_FALSE(checkCharsets({{"a", {{1, 5}}}, {"b", {{6, 7}}}, {"c", {{7, 10}}}}, 10, "m.nex", error));
-    EXPECT_EQ(error, "ERROR: the charsets b and c of m.nex overlap at column 7; a column can belong to one dataset only");
-    EXPECT_FALSE(checkCharsets({{"a", {{1, 5}, {5, 6}}}}, 10, "m.nex", error));
-    EXPECT_EQ(error, "ERROR: the charset a of m.nex holds column 5 twice");
-    EXPECT_FALSE(checkCharsets({{"a", {{1, 11}}}}, 10, "m.nex", error));
-    EXPECT_EQ(error, "ERROR: the charset a reaches column 11, but m.nex has 10 columns");
-    EXPECT_FALSE(checkCharsets({{"a", {}}}, 10, "m.nex", error));
-    EXPECT_EQ(error, "ERROR: the charset a of m.nex holds no column");
+    const auto refusal = [](const std::vector<Charset>& sets) {
+        const auto checked = checkCharsets(sets, 10, "m.nex");
+        return checked ? std::string("accepted") : problemText(checked.error());
+    };
+    EXPECT_EQ(refusal({{"a", {{1, 5}}}, {"b", {{6, 7}}}, {"c", {{7, 10}}}}),
+              "ERROR: the charsets b and c of m.nex overlap at column 7; a column can belong to one dataset only");
+    EXPECT_EQ(refusal({{"a", {{1, 5}, {5, 6}}}}), "ERROR: the charset a of m.nex holds column 5 twice");
+    EXPECT_EQ(refusal({{"a", {{1, 11}}}}), "ERROR: the charset a reaches column 11, but m.nex has 10 columns");
+    EXPECT_EQ(refusal({{"a", {}}}), "ERROR: the charset a of m.nex holds no column");
 }
 
 // A set written out of column order ("8-9, 2-3") keeps the alignment's order: written

@@ -10,12 +10,13 @@
 #include "input/format.h"
 #include "input/phylip_reader.h"
 #include "support/files.h"
+#include "support/read_texts.h"
 
 namespace trevask {
 namespace {
 
 std::string describe(const Result<InputFile, ReadFailure>& file) {
-    if (!file) return "refused: " + file.error().text;
+    if (!file) return "refused: " + testing::failureText(file.error());
     std::string text = "taxa " + std::to_string(file->dataset.taxonCount) + " length " + std::to_string(file->dataset.length) + "\n";
     for (std::size_t k = 0; k < file->dataset.names.size(); ++k)
         text += "[" + file->dataset.names[k] + "] " + file->dataset.sequences[k] + "\n";
@@ -177,7 +178,7 @@ TEST(PhylipRows, LargeFilesReadOnSeveralThreadsAsOnOne) {
         InputOptions one, many;
         many.threads = 6;
         const auto a = readInputFile(path, one), b = readInputFile(path, many);
-        ASSERT_TRUE(a && b) << (a ? "" : a.error().text) << (b ? "" : b.error().text);
+        ASSERT_TRUE(a && b) << (a ? "" : testing::failureText(a.error())) << (b ? "" : testing::failureText(b.error()));
         EXPECT_TRUE(a->ownMatrix && b->ownMatrix);
         EXPECT_EQ(describe(a), describe(b));
         InputOptions ncl;
@@ -190,7 +191,7 @@ TEST(PhylipRows, LargeFilesReadOnSeveralThreadsAsOnOne) {
         spoiled[at + 20] = '\xFF';
         const auto refused = readInputFile(dir.write(std::string("spoiled.") + name, spoiled), many);
         ASSERT_FALSE(refused);
-        EXPECT_NE(refused.error().text.find(": line 36: the byte 0xFF"), std::string::npos) << refused.error().text;
+        EXPECT_NE(testing::failureText(refused.error()).find(": line 36: the byte 0xFF"), std::string::npos) << testing::failureText(refused.error());
     }
 }
 

@@ -198,10 +198,10 @@ TEST(WriteRefusals, AFailureIsToldByItsStepAndItsFile) {
 }
 
 TEST(ReadRefusals, APartitionFileThatCannotBeReadKeepsTheSystemsReason) {
-    expectRefusal(cannotReadPartitions(ReadFailure{ReadFailure::Kind::ReadError, Error{ENOENT, Step::Read, "g.part"}, {}}),
+    expectRefusal(cannotReadPartitions(ReadFailure{ReadFailure::Kind::ReadError, Error{ENOENT, Step::Read, "g.part"}}),
                   Refusal::Kind::Failure, "ERROR: cannot read the partition file g.part: No such file or directory");
-    expectRefusal(cannotReadPartitions(ReadFailure{ReadFailure::Kind::Malformed, {}, "g.part: line 2: expected '='"}),
-                  Refusal::Kind::Failure, "ERROR: g.part: line 2: expected '='");
+    expectRefusal(cannotReadPartitions(ReadProblem{ReadProblem::Kind::PartitionNoEquals, "g.part", 2}),
+                  Refusal::Kind::Failure, "ERROR: g.part: line 2: expected a line such as 'DNA, gene1 = 1-500'");
 }
 
 TEST(WriterNotes, ReadAsBefore) {
