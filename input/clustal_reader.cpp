@@ -48,14 +48,6 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
     return words;
 }
 
-// 'c' when it prints, else its value, such as "the byte 0xB2".
-std::string shown(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte > 0x20 && byte < 0x7F) return std::string("'") + c + "'";
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    return std::string("the byte 0x") + Hex[byte >> 4] + Hex[byte & 15];
-}
-
 bool allDigits(std::string_view word) {
     for (const char c : word)
         if (c < '0' || c > '9') return false;
@@ -69,7 +61,8 @@ public:
         dataset_.path = path;
     }
 
-    Result<Dataset, std::string> parse(std::string_view text) {
+    Result<Dataset, ReadProblem> parse(std::string_view text) {
+        using Kind = ReadProblem::Kind;
         if (text.starts_with(formattext::ByteOrderMark)) text.remove_prefix(formattext::ByteOrderMark.size());
         bool titled = false;
         while (!text.empty()) {
@@ -79,14 +72,14 @@ public:
             ++lineNumber_;
             if (!titled) {
                 if (wordsOf(line).empty()) continue;
-                if (!formattext::isClustalTitle(line)) return fail("expected a Clustal title line (CLUSTAL, MUSCLE, PROBCONS or Kalign ...) first");
+                if (!formattext::isClustalTitle(line)) return fail(Kind::ClustalNoTitle);
                 titled = true;
                 continue;
             }
-            if (!takeLine(line)) return error_;
+            if (!takeLine(line)) return problem_;
         }
-        if (!endBlock()) return error_;
-        if (dataset_.sequences.empty()) return fail("holds no sequences after its CLUSTAL line");
+        if (!endBlock()) return problem_;
+        if (dataset_.sequences.empty()) return fail(Kind::ClustalNoSequences);
         return finish();
     }
 
@@ -95,22 +88,22 @@ private:
     bool protein_;
 
     bool takeLine(std::string_view line) {
+        using Kind = ReadProblem::Kind;
         if (wordsOf(line).empty()) return endBlock();
         if (isBlank(line.front())) return true;  // conservation marks
         const auto words = wordsOf(line);
         if (words.size() < 2 || words.size() > 3 || (words.size() == 3 && !allDigits(words[2])))
-            return failed("expected a name, its sequence and at most a residue count");
+            return failed(Kind::ClustalRowWords);
         const std::size_t taxon = row_++;
         if (firstBlock_) {
             if (!names_.insert(std::string(words[0])).second)
-                return failed("the name " + std::string(words[0]) + " is listed twice in the first block");
+                return failed(Kind::ClustalNameTwice, {std::string(words[0])});
             dataset_.names.emplace_back(words[0]);
             dataset_.sequences.emplace_back();
         } else if (taxon >= dataset_.names.size() || dataset_.names[taxon] != words[0]) {
-            return failed(taxon >= dataset_.names.size()
-                              ? "the block holds more rows than the " + std::to_string(dataset_.names.size()) + " taxa"
-                              : "expected taxon " + dataset_.names[taxon] + ", as in the first block, found " +
-                                    std::string(words[0]));
+            if (taxon >= dataset_.names.size())
+                return failed(Kind::ClustalMoreRows, {}, {static_cast<std::int64_t>(dataset_.names.size())});
+            return failed(Kind::ClustalOtherTaxon, {dataset_.names[taxon], std::string(words[0])});
         }
         return append(dataset_.sequences[taxon], words[1]);
     }
@@ -121,8 +114,8 @@ private:
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const char cell = cells_[static_cast<unsigned char>(cells[i])];
             if (cell == 0)
-                return failed(std::string(protein_ ? "expected a residue letter" : "expected a nucleotide, an IUPAC code") +
-                              ", '-' or '?', found " + shown(cells[i]));
+                return failed(protein_ ? ReadProblem::Kind::ClustalNotResidue : ReadProblem::Kind::ClustalNotNucleotide, {},
+                              {static_cast<unsigned char>(cells[i])});
             sequence[from + i] = cell;
         }
         return true;
@@ -131,31 +124,30 @@ private:
     bool endBlock() {
         if (row_ == 0) return true;
         if (row_ < dataset_.names.size())
-            return failed("the block before holds " + std::to_string(row_) + " of the " +
-                          std::to_string(dataset_.names.size()) + " taxa");
+            return failed(ReadProblem::Kind::ClustalShortBlock, {},
+                          {static_cast<std::int64_t>(row_), static_cast<std::int64_t>(dataset_.names.size())});
         firstBlock_ = false;
         row_ = 0;
         return true;
     }
 
-    Result<Dataset, std::string> finish() {
+    Result<Dataset, ReadProblem> finish() {
         auto& d = dataset_;
         d.taxonCount = static_cast<std::int32_t>(d.sequences.size());
         d.length = static_cast<std::int64_t>(d.sequences.front().size());
         for (std::size_t i = 1; i < d.sequences.size(); ++i)
             if (d.sequences[i].size() != d.sequences.front().size())
-                return "ERROR: " + d.path + ": taxon " + d.names[i] + " has " + std::to_string(d.sequences[i].size()) +
-                       " characters, " + d.names.front() + " " + std::to_string(d.length) +
-                       "; expected rows of one length";
+                return ReadProblem{ReadProblem::Kind::ClustalUnequalRows, d.path, 0, {d.names[i], d.names.front()},
+                                   {static_cast<std::int64_t>(d.sequences[i].size()), d.length}};
         return std::move(d);
     }
 
-    Result<Dataset, std::string> fail(const std::string& what) {
-        failed(what);
-        return error_;
+    Result<Dataset, ReadProblem> fail(ReadProblem::Kind kind) {
+        failed(kind);
+        return problem_;
     }
-    bool failed(const std::string& what) {
-        error_ = "ERROR: " + dataset_.path + ": line " + std::to_string(lineNumber_) + ": " + what;
+    bool failed(ReadProblem::Kind kind, std::vector<std::string> words = {}, std::vector<std::int64_t> counts = {}) {
+        problem_ = ReadProblem{kind, dataset_.path, static_cast<std::int64_t>(lineNumber_), std::move(words), std::move(counts)};
         return false;
     }
 
@@ -164,12 +156,12 @@ private:
     std::size_t lineNumber_ = 0;
     std::size_t row_ = 0;  // rows of the block being read
     bool firstBlock_ = true;
-    std::string error_;
+    ReadProblem problem_;
 };
 
 }  // namespace
 
-Result<Dataset, std::string> parseClustal(std::string_view text, const std::string& path, DataType dataType) {
+Result<Dataset, ReadProblem> parseClustal(std::string_view text, const std::string& path, DataType dataType) {
     return ClustalParser(path, dataType).parse(text);
 }
 

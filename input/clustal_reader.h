@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "input/dataset.h"
+#include "input/read_problem.h"
 #include "platform/error.h"
 
 namespace trevask {
@@ -16,9 +17,9 @@ namespace trevask {
 // lines: one line a taxon, "NAME SEQUENCE" with an optional residue count, in the same
 // order in every block; lines that start with a blank (the conservation marks) are skipped.
 // Cells are nucleotides or IUPAC codes in either case, '-' and '?'; they are written in
-// upper case, X kept as X, as every format reads it. Protein cells are letters, '-' and '?', in upper case. On failure
-// the text names `path`, the line and what was expected.
-Result<Dataset, std::string> parseClustal(std::string_view text, const std::string& path,
+// upper case, X kept as X, as every format reads it. Protein cells are letters, '-' and '?', in upper case. Refused
+// with the line and what was found instead of what was expected.
+Result<Dataset, ReadProblem> parseClustal(std::string_view text, const std::string& path,
                                           DataType dataType = DataType::Dna);
 
 }  // namespace trevask

@@ -169,8 +169,8 @@ private:
 ReadFailure malformed(std::string text) { return ReadProblem{ReadProblem::Kind::Text, {}, 0, {}, {}, std::move(text)}; }
 
 Result<InputFile, ReadFailure> clustalFile(std::string_view text, const std::string& path, DataType dataType) {
-    Result<Dataset, std::string> dataset = parseClustal(text, path, dataType);
-    if (!dataset) return malformed(dataset.error());
+    Result<Dataset, ReadProblem> dataset = parseClustal(text, path, dataType);
+    if (!dataset) return ReadFailure(dataset.error());
     return InputFile{std::move(*dataset), {}, {}};
 }
 
