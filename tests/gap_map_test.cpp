@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -227,6 +228,136 @@ TEST(GapMap, OverlappingGapsTakeLanesAndJoinWhenLanesRunOut) {
     const GapMap both = mapOf({{"nested.fas", fasta(rows)}, {"wide.fas", fasta(wide)}});
     EXPECT_EQ(both.unitColumns, 8);
     expectLanesApart(both, 12 + 6);
+}
+
+// Random sequences of residues, gap runs and missing symbols, from a fixed seed.
+std::vector<std::string> randomRows(std::size_t taxa, std::size_t length, std::uint64_t seed) {
+    const std::string symbols = "ACGTACGT-----?nN";
+    std::vector<std::string> rows(taxa, std::string(length, 'A'));
+    for (std::string& row : rows) {
+        for (std::size_t i = 1; i + 1 < length;) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            const char c = symbols[(seed >> 33) % symbols.size()];
+            const std::size_t run = 1 + (seed >> 45) % (c == '-' ? 90 : 7);
+            for (std::size_t k = 0; k < run && i + 1 < length; ++k) row[i++] = c;
+        }
+    }
+    return rows;
+}
+
+// Every unit's shares are those of its characters counted one by one, whatever the
+// unit's width and wherever a dataset starts within a unit (the second dataset of a
+// pair starts inside one; the units are as wide after the first as at the end).
+TEST(GapMap, SharesAreTheCountsOfEachUnitsCharacters) {
+    const std::vector<std::vector<std::size_t>> runs{{100}, {4000}, {4001}, {8001, 5003}, {3001, 999},
+                                                     {130'000}, {300'000, 100}, {70'000, 50'003}, {128'001, 100}};
+    for (const std::vector<std::size_t>& lengths : runs) {
+        std::vector<File> files;
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t d = 0; d < lengths.size(); ++d) {
+            rows.push_back(randomRows(3, lengths[d], 7 + d + lengths[d]));
+            files.push_back({std::to_string(d) + ".fas", fasta(rows.back())});
+        }
+        const GapMap map = mapOf(files);
+        SCOPED_TRACE("first length " + std::to_string(lengths[0]) + ", unit " + std::to_string(map.unitColumns));
+        const double scale = ShareFull / static_cast<double>(map.unitColumns);
+        for (std::int32_t r = 0; r < 3; ++r) {
+            std::vector<int> gap(static_cast<std::size_t>(map.units)), missing(gap.size());
+            std::int64_t first = 0;
+            for (const std::vector<std::string>& dataset : rows) {
+                const std::string& s = dataset[static_cast<std::size_t>(r)];
+                std::map<std::int64_t, std::pair<int, int>> counts;
+                for (std::size_t i = 0; i < s.size(); ++i) {
+                    auto& [g, m] = counts[map.unitOf(first + static_cast<std::int64_t>(i))];
+                    g += s[i] == '-';
+                    m += s[i] == '?' || s[i] == 'n' || s[i] == 'N';
+                }
+                const auto share = [&](int count) { return count == 0 ? 0 : std::clamp(static_cast<int>(count * scale + 0.5), 1, ShareFull); };
+                for (const auto& [unit, count] : counts) {
+                    int& g = gap[static_cast<std::size_t>(unit)];
+                    int& m = missing[static_cast<std::size_t>(unit)];
+                    g = std::min(ShareFull, g + share(count.first));
+                    m = std::min(ShareFull, m + share(count.second));
+                }
+                first += static_cast<std::int64_t>(s.size());
+            }
+            for (std::int64_t u = 0; u < map.units; ++u) {
+                ASSERT_EQ(map.gapAt(r, u), gap[static_cast<std::size_t>(u)]) << "row " << r << " unit " << u;
+                ASSERT_EQ(map.missingAt(r, u), missing[static_cast<std::size_t>(u)]) << "row " << r << " unit " << u;
+            }
+        }
+    }
+}
+
+// The shade of each drawn unit of every row, read back from the rows' paths ("M x y"
+// then runs "h w" and moves "m dx 0").
+std::map<std::pair<int, char>, std::vector<int>> drawnLevels(const std::string& svg, const GapMapLayout& layout,
+                                                             std::int64_t units) {
+    std::map<std::pair<int, char>, std::vector<int>> levels;  // by (y in tenths, 'g' or 'm')
+    for (std::size_t at = 0; (at = svg.find("<path class=\"", at)) != std::string::npos;) {
+        at += 13;
+        const char kind = svg[at];
+        const int level = svg[at + 1] - '0';
+        const char* p = svg.c_str() + svg.find(" d=\"M", at) + 5;
+        char* end = nullptr;
+        long x = std::strtol(p, &end, 10);
+        const double y = std::strtod(end, &end);
+        std::vector<int>& row = levels[{static_cast<int>(std::lround(y * 10)), kind}];
+        row.resize(static_cast<std::size_t>(units));
+        for (;;) {
+            if (*end == 'm') {
+                x += std::strtol(end + 1, &end, 10);
+                std::strtol(end, &end, 10);
+            } else if (*end == 'h') {
+                const long w = std::strtol(end + 1, &end, 10);
+                for (long px = x; px < x + w; px += layout.unitPx) row[static_cast<std::size_t>((px - layout.left) / layout.unitPx)] = level;
+                x += w;
+            } else {
+                break;
+            }
+        }
+    }
+    return levels;
+}
+
+TEST(GapMap, RowPathsDrawEveryUnitAtItsShade) {
+    for (const std::int64_t units : {std::int64_t{7}, std::int64_t{300}, GapMap::MaxUnits}) {
+        GapMap map;
+        map.columns = map.units = units;
+        map.taxonCount = map.rows = 3;
+        map.spans.push_back({"shades.fas", 0, map.columns, 0, 0});
+        for (std::int32_t r = 0; r < map.rows; ++r) map.labels.push_back("t" + std::to_string(r));
+        map.names = map.labels;
+        map.gap.assign(static_cast<std::size_t>(map.rows) * GapMap::MaxUnits, 0);
+        map.missing = map.gap;
+        std::uint64_t seed = 99;
+        for (std::vector<std::uint8_t>* cells : {&map.gap, &map.missing}) {
+            for (std::int32_t r = 0; r < map.rows; ++r) {
+                for (std::int64_t u = 0; u < units;) {
+                    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+                    const auto share = static_cast<std::uint8_t>((seed >> 40) % 5 == 0 ? 0 : (seed >> 33) % 256);
+                    for (std::int64_t n = 1 + static_cast<std::int64_t>((seed >> 50) % 20); n > 0 && u < units; --n, ++u)
+                        (*cells)[map.cell(r, u)] = share;
+                }
+            }
+        }
+        StringSink svg;
+        writeGapMapSvg(svg, map, 2);
+        const GapMapLayout layout = gapMapLayout(map);
+        const auto levels = drawnLevels(svg.text(), layout, units);
+        for (std::int32_t r = 0; r < map.rows; ++r) {
+            const int y = layout.rowY(r) * 10 + layout.rowPx * 5;
+            for (const char kind : {'g', 'm'}) {
+                const auto found = levels.find({y, kind});
+                const std::vector<int> none(static_cast<std::size_t>(units));
+                const std::vector<int>& drawn = found == levels.end() ? none : found->second;
+                for (std::int64_t u = 0; u < units; ++u) {
+                    const std::uint8_t share = kind == 'g' ? map.gapAt(r, u) : map.missingAt(r, u);
+                    ASSERT_EQ(drawn[static_cast<std::size_t>(u)], shadeLevel(share)) << kind << " row " << r << " unit " << u << " of " << units;
+                }
+            }
+        }
+    }
 }
 
 // Rows whose shade changes at every unit would take tens of megabytes as runs; the

@@ -25,15 +25,51 @@ struct ClassCounts {
     std::int64_t missing = 0;
 };
 
-// The bytes of a sequence as two bit maps: bit j of word i is set when byte 64 i + j is
-// the gap character (gaps) or a missing one (missing). The maps have room for n bytes
-// rounded up to whole words; the spare bits of the last word are clear.
-using ClassBits = void (*)(const char* s, std::size_t n, const GapClasses& c, std::uint64_t* gaps,
-                           std::uint64_t* missing);
+// The counts of one row's units while its taxa are shaded, indexed from the dataset's
+// first unit. Only the units that a gap or missing character falls in are touched, and
+// only those are read and cleared again, so a row costs its characters, not its units.
+struct RowCounts {
+    std::vector<ClassCounts> counts;
+    std::vector<std::size_t> touched;  // the units whose counts are above none
 
-void tailBits(const char* s, std::size_t from, std::size_t n, const GapClasses& c, std::uint64_t* gaps,
-              std::uint64_t* missing) {
-    if (from >= n) return;
+    explicit RowCounts(std::size_t units) : counts(units) {}
+    void add(std::size_t unit, std::int64_t gaps, std::int64_t missing) {
+        ClassCounts& c = counts[unit];
+        if (c.gaps == 0 && c.missing == 0) touched.push_back(unit);
+        c.gaps += gaps;
+        c.missing += missing;
+    }
+};
+
+// Where the bytes of a sequence fall among the units: byte 0 is column `first` of all,
+// a unit is 1 << shift columns, and counts start at unit u0.
+struct UnitGrid {
+    std::int64_t first;
+    int shift;
+    std::int64_t u0;
+};
+
+// Adds 64 bytes' bit maps (bit j: the byte at column `column` + j is a gap, or a missing
+// character) to the units they fall in.
+inline __attribute__((always_inline)) void addBits(std::uint64_t gaps, std::uint64_t missing, std::int64_t column,
+                                                   const UnitGrid& grid, RowCounts& counts) {
+    while ((gaps | missing) != 0) {
+        const std::int64_t unit = column >> grid.shift;
+        const std::int64_t take = ((unit + 1) << grid.shift) - column;  // the unit's columns from `column` on
+        const auto at = static_cast<std::size_t>(unit - grid.u0);
+        if (take >= 64) return counts.add(at, __builtin_popcountll(gaps), __builtin_popcountll(missing));
+        const std::uint64_t mask = (std::uint64_t{1} << take) - 1;
+        if (((gaps | missing) & mask) != 0)
+            counts.add(at, __builtin_popcountll(gaps & mask), __builtin_popcountll(missing & mask));
+        gaps >>= take;
+        missing >>= take;
+        column += take;
+    }
+}
+
+// The last n - from (< 64) bytes of a sequence, byte by byte.
+inline __attribute__((always_inline)) void addTail(const char* s, std::size_t from, std::size_t n, const GapClasses& c,
+                                                   const UnitGrid& grid, RowCounts& counts) {
     std::uint64_t g = 0, m = 0;
     for (std::size_t i = from; i < n; ++i) {
         const char x = s[i];
@@ -41,14 +77,17 @@ void tailBits(const char* s, std::size_t from, std::size_t n, const GapClasses& 
         if (x == c.gap) g |= bit;
         if (x == c.nucleotideOrGap[0] || x == c.nucleotideOrGap[1] || x == c.nucleotideOrGap[2]) m |= bit;
     }
-    gaps[from / 64] = g;
-    missing[from / 64] = m;
+    addBits(g, m, grid.first + static_cast<std::int64_t>(from), grid, counts);
 }
 
+// Adds the gap and missing characters of a sequence of n bytes to the units they fall in.
+using SequenceCounter = void (*)(const char* s, std::size_t n, const GapClasses& c, const UnitGrid& grid,
+                                 RowCounts& counts);
+
 #if defined(TREVASK_MAP_AVX2)
-// 64 bytes at a time in two halves, for processors that have AVX2.
-__attribute__((target("avx2"))) void classBitsAvx2(const char* s, std::size_t n, const GapClasses& c,
-                                                   std::uint64_t* gaps, std::uint64_t* missing) {
+// 64 bytes at a time in two halves, for processors that have AVX2 (and so popcnt).
+__attribute__((target("avx2,popcnt"))) void countAvx2(const char* s, std::size_t n, const GapClasses& c,
+                                                      const UnitGrid& grid, RowCounts& counts) {
     const __m256i gap = _mm256_set1_epi8(c.gap);
     const __m256i m0 = _mm256_set1_epi8(c.nucleotideOrGap[0]);
     const __m256i m1 = _mm256_set1_epi8(c.nucleotideOrGap[1]);
@@ -65,15 +104,14 @@ __attribute__((target("avx2"))) void classBitsAvx2(const char* s, std::size_t n,
             g |= std::uint64_t{gapBits} << (32 * half);
             m |= std::uint64_t{missingBits} << (32 * half);
         }
-        gaps[i / 64] = g;
-        missing[i / 64] = m;
+        if ((g | m) != 0) addBits(g, m, grid.first + static_cast<std::int64_t>(i), grid, counts);
     }
-    tailBits(s, i, n, c, gaps, missing);
+    addTail(s, i, n, c, grid, counts);
 }
 #endif
 
 // 64 bytes at a time in four quarters.
-void classBitsSse2(const char* s, std::size_t n, const GapClasses& c, std::uint64_t* gaps, std::uint64_t* missing) {
+void countSse2(const char* s, std::size_t n, const GapClasses& c, const UnitGrid& grid, RowCounts& counts) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i gap = _mm_set1_epi8(c.gap);
@@ -91,76 +129,18 @@ void classBitsSse2(const char* s, std::size_t n, const GapClasses& c, std::uint6
             g |= std::uint64_t{gapBits} << (16 * quarter);
             m |= std::uint64_t{missingBits} << (16 * quarter);
         }
-        gaps[i / 64] = g;
-        missing[i / 64] = m;
+        if ((g | m) != 0) addBits(g, m, grid.first + static_cast<std::int64_t>(i), grid, counts);
     }
-#else
-    for (; i + 64 <= n; i += 64) tailBits(s, i, i + 64, c, gaps, missing);
 #endif
-    tailBits(s, i, n, c, gaps, missing);
+    for (; i + 64 <= n; i += 64) addTail(s, i, i + 64, c, grid, counts);
+    addTail(s, i, n, c, grid, counts);
 }
 
-// The set bits of `words` in [lo, hi).
-inline __attribute__((always_inline)) std::int64_t bitsIn(const std::uint64_t* words, std::int64_t lo,
-                                                          std::int64_t hi) {
-    const auto a = static_cast<std::size_t>(lo / 64), b = static_cast<std::size_t>((hi - 1) / 64);
-    const std::uint64_t low = ~std::uint64_t{0} << (lo % 64);
-    const std::uint64_t high = hi % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (hi % 64)) - 1;
-    if (a == b) return __builtin_popcountll(words[a] & low & high);
-    std::int64_t count = __builtin_popcountll(words[a] & low) + __builtin_popcountll(words[b] & high);
-    for (std::size_t i = a + 1; i < b; ++i) count += __builtin_popcountll(words[i]);
-    return count;
-}
-
-// Where a dataset's columns fall among the units.
-struct UnitSpan {
-    std::int64_t first;   // the dataset's first column among all
-    std::int64_t length;
-    std::int64_t width;   // columns per unit
-    std::int64_t u0, u1;  // its first and last unit
-};
-
-using UnitCounter = void (*)(const std::uint64_t* gaps, const std::uint64_t* missing, std::int64_t size,
-                             const UnitSpan& span, ClassCounts* counts);
-
-// Adds the counts of one sequence of `size` bytes to each unit of the span.
-inline __attribute__((always_inline)) void addUnitCounts(const std::uint64_t* gaps, const std::uint64_t* missing,
-                                                         std::int64_t size, const UnitSpan& span, ClassCounts* counts) {
-    for (std::int64_t u = span.u0; u <= span.u1; ++u) {
-        const std::int64_t lo = std::max(u * span.width, span.first) - span.first;
-        const std::int64_t hi = std::min({(u + 1) * span.width, span.first + span.length, span.first + size}) - span.first;
-        if (hi <= lo) break;
-        ClassCounts& c = counts[u - span.u0];
-        c.gaps += bitsIn(gaps, lo, hi);
-        c.missing += bitsIn(missing, lo, hi);
-    }
-}
-
-void unitCountsPlain(const std::uint64_t* gaps, const std::uint64_t* missing, std::int64_t size, const UnitSpan& span,
-                     ClassCounts* counts) {
-    addUnitCounts(gaps, missing, size, span, counts);
-}
-
+SequenceCounter sequenceCounter() {
 #if defined(TREVASK_MAP_AVX2)
-// The same with the processor's own bit count.
-__attribute__((target("popcnt"))) void unitCountsPopcnt(const std::uint64_t* gaps, const std::uint64_t* missing,
-                                                        std::int64_t size, const UnitSpan& span, ClassCounts* counts) {
-    addUnitCounts(gaps, missing, size, span, counts);
-}
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return &countAvx2;
 #endif
-
-struct Kernels {
-    ClassBits bits = &classBitsSse2;
-    UnitCounter units = &unitCountsPlain;
-};
-
-Kernels kernels() {
-    Kernels chosen;
-#if defined(TREVASK_MAP_AVX2)
-    if (__builtin_cpu_supports("popcnt")) chosen.units = &unitCountsPopcnt;
-    if (__builtin_cpu_supports("avx2")) chosen.bits = &classBitsAvx2;
-#endif
-    return chosen;
+    return &countSse2;
 }
 
 // `count` cells as a share, `scale` being ShareFull over all cells; any cell at all shows.
@@ -283,39 +263,41 @@ void GapMapBuilder::widenUnits(std::int64_t columns) {
 }
 
 // Adds each row's shares of the dataset's units; a unit that the dataset shares with
-// the one before adds to what that one left.
+// the one before adds to what that one left. Rows go in blocks, each with counts of its own.
 void GapMapBuilder::shade(const Dataset& dataset, std::int64_t first) {
+    constexpr std::int32_t BlockRows = 16;
     const std::int64_t length = dataset.length;
     if (length <= 0 || map_.rows == 0) return;
     const std::int64_t w = map_.unitColumns;
     const std::int64_t u0 = first / w, u1 = (first + length - 1) / w;
-    static const Kernels kernel = kernels();
-    const UnitSpan span{first, length, w, u0, u1};
-    const auto shadeRow = [&](std::size_t r) {
-        const auto row = static_cast<std::int32_t>(r);
-        std::vector<ClassCounts> counts(static_cast<std::size_t>(u1 - u0 + 1));
-        const std::size_t words = static_cast<std::size_t>(length / 64 + 1);
-        std::vector<std::uint64_t> gaps(words), missing(words);
+    static const SequenceCounter count = sequenceCounter();
+    const UnitGrid grid{first, __builtin_ctzll(static_cast<std::uint64_t>(w)), u0};
+    const auto shadeRow = [&](std::int32_t row, RowCounts& counts) {
         const std::int32_t from = map_.firstTaxonOf(row), taxa = map_.taxaIn(row);
         for (std::int32_t t = from; t < from + taxa; ++t) {
             const std::string& s = dataset.sequences[static_cast<std::size_t>(t)];
             const std::int64_t size = std::min<std::int64_t>(length, static_cast<std::int64_t>(s.size()));
-            if (size <= 0) continue;
-            kernel.bits(s.data(), static_cast<std::size_t>(size), options_.classes, gaps.data(), missing.data());
-            kernel.units(gaps.data(), missing.data(), size, span, counts.data());
+            if (size > 0) count(s.data(), static_cast<std::size_t>(size), options_.classes, grid, counts);
         }
         const double scale = ShareFull / (static_cast<double>(taxa) * static_cast<double>(w));
-        std::uint8_t* gapRow = map_.gap.data() + map_.cell(row, 0);
-        std::uint8_t* missingRow = map_.missing.data() + map_.cell(row, 0);
-        for (std::int64_t u = u0; u <= u1; ++u) {
-            const ClassCounts& c = counts[static_cast<std::size_t>(u - u0)];
+        std::uint8_t* gapRow = map_.gap.data() + map_.cell(row, u0);
+        std::uint8_t* missingRow = map_.missing.data() + map_.cell(row, u0);
+        for (const std::size_t u : counts.touched) {
+            ClassCounts& c = counts.counts[u];
             if (c.gaps > 0) gapRow[u] = addShares(gapRow[u], shareOf(c.gaps, scale));
             if (c.missing > 0) missingRow[u] = addShares(missingRow[u], shareOf(c.missing, scale));
+            c = {};
         }
+        counts.touched.clear();
     };
+    const std::int32_t blocks = (map_.rows + BlockRows - 1) / BlockRows;
     const std::int64_t cells = length * map_.taxonCount;
     const unsigned threads = cells < ParallelShadeCells ? 1 : options_.threads;
-    runParallel(static_cast<std::size_t>(map_.rows), threads, shadeRow, [] {});
+    runParallel(static_cast<std::size_t>(blocks), threads, [&](std::size_t b) {
+        RowCounts counts(static_cast<std::size_t>(u1 - u0 + 1));
+        const auto from = static_cast<std::int32_t>(b) * BlockRows;
+        for (std::int32_t row = from; row < std::min(map_.rows, from + BlockRows); ++row) shadeRow(row, counts);
+    }, [] {});
 }
 
 void GapMapBuilder::mark(const std::vector<GapRecord>& gaps, const std::vector<bool>& informative,

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/parallel.h"
@@ -77,6 +78,15 @@ void size(GapMapLayout& layout, const GapMap& map) {
     layout.lanePx = layout.numbers ? 11 : 5;
 }
 
+// What the rows of one block share while their shapes are made, so that a row
+// allocates nothing: the shade levels of its drawn units (and a stop after them that no
+// level equals) and the path of each level.
+struct RowScratch {
+    static constexpr std::uint8_t Stop = 0xFF;
+    std::vector<std::uint8_t> levels;
+    std::array<std::string, 5> paths;
+};
+
 class SvgWriter {
 public:
     SvgWriter(TextSink& out, const GapMap& map, unsigned threads)
@@ -92,7 +102,7 @@ private:
     void makeRows();
     void rows();
     void names();
-    void rowRuns(std::int32_t row, std::string& text) const;
+    void rowRuns(std::int32_t row, std::string& text, RowScratch& scratch) const;
     void rowLevels(std::int32_t row, bool gaps, std::vector<std::uint8_t>& levels) const;
     void flush(bool force = false) {
         if (force || buffer_.size() >= (std::size_t{1} << 16)) {
@@ -297,11 +307,6 @@ void SvgWriter::rows() {
     }
 }
 
-void appendNumber(std::string& text, std::int64_t n) {
-    std::array<char, 24> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
-    text.append(digits.data(), end);
-}
 
 // The rows' shapes, made before anything is written: rows whose shades change from unit
 // to unit all along (thousands of short runs in every row) are drawn with neighbouring
@@ -314,7 +319,8 @@ void SvgWriter::makeRows() {
         rows_.assign(blocks, std::string());
         runParallel(blocks, threads_, [&](std::size_t b) {
             const std::int32_t from = static_cast<std::int32_t>(b) * Block;
-            for (std::int32_t row = from; row < std::min(map_.rows, from + Block); ++row) rowRuns(row, rows_[b]);
+            RowScratch scratch;
+            for (std::int32_t row = from; row < std::min(map_.rows, from + Block); ++row) rowRuns(row, rows_[b], scratch);
         }, [] {});
         std::size_t bytes = 0;
         for (const std::string& text : rows_) bytes += text.size();
@@ -323,50 +329,85 @@ void SvgWriter::makeRows() {
     }
 }
 
-// The shade levels of a row's drawn units: the mean share of the units each takes in.
+// The shade level of each share.
+constexpr std::array<std::uint8_t, 256> LevelOfShare = [] {
+    std::array<std::uint8_t, 256> levels{};
+    for (int share = 1; share < 256; ++share) levels[static_cast<std::size_t>(share)] = static_cast<std::uint8_t>(1 + std::min(3, (share - 1) * 4 / ShareFull));
+    return levels;
+}();
+
+// The shade levels of a row's drawn units: the mean share of the units each takes in;
+// a stop follows the last.
 void SvgWriter::rowLevels(std::int32_t row, bool gaps, std::vector<std::uint8_t>& levels) const {
     const std::uint8_t* shares = (gaps ? map_.gap : map_.missing).data() + map_.cell(row, 0);
     const std::int64_t n = drawnUnits_;
-    levels.resize(static_cast<std::size_t>((map_.units + n - 1) / n));
-    for (std::size_t d = 0; d < levels.size(); ++d) {
+    const auto drawn = static_cast<std::size_t>((map_.units + n - 1) / n);
+    levels.resize(drawn + 8);
+    std::fill(levels.begin() + static_cast<std::ptrdiff_t>(drawn), levels.end(), RowScratch::Stop);
+    if (n == 1) {
+        for (std::size_t d = 0; d < drawn; ++d) levels[d] = LevelOfShare[shares[d]];
+        return;
+    }
+    for (std::size_t d = 0; d < drawn; ++d) {
         const std::int64_t from = static_cast<std::int64_t>(d) * n, to = std::min(map_.units, from + n);
         int sum = 0;
         for (std::int64_t u = from; u < to; ++u) sum += shares[u];
         const auto mean = static_cast<std::uint8_t>(sum == 0 ? 0 : std::max<std::int64_t>(1, sum / (to - from)));
-        levels[d] = static_cast<std::uint8_t>(shadeLevel(mean));
+        levels[d] = LevelOfShare[mean];
     }
 }
 
-void SvgWriter::rowRuns(std::int32_t row, std::string& text) const {
+// The end of the run of equal levels that starts at `at`, eight levels at a time: the
+// stop after the last level ends every run.
+std::size_t runEnd(const std::uint8_t* levels, std::size_t at) {
+    const std::uint64_t same = levels[at] * 0x0101010101010101ULL;
+    for (std::size_t end = at + 1;; end += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, levels + end, sizeof word);
+        if (const std::uint64_t differs = word ^ same; differs != 0)
+            return end + static_cast<std::size_t>(__builtin_ctzll(differs)) / 8;
+    }
+}
+
+char* put(char* at, std::int64_t n) { return std::to_chars(at, at + 20, n).ptr; }
+
+void SvgWriter::rowRuns(std::int32_t row, std::string& text, RowScratch& scratch) const {
     // The line through the row's middle, in tenths of a pixel.
     const int middle = layout_.rowY(row) * 10 + layout_.rowPx * 5;
     std::string y = number(middle / 10);
     if (middle % 10 != 0) y += "." + number(middle % 10);
-    std::vector<std::uint8_t> levels;
+    std::vector<std::uint8_t>& levels = scratch.levels;
     const std::int64_t n = drawnUnits_;
     const auto unitsTo = [&](std::size_t d) { return std::min(map_.units, static_cast<std::int64_t>(d) * n); };
     for (const bool gaps : {false, true}) {
         rowLevels(row, gaps, levels);
-        std::array<std::string, 5> paths;
+        const std::size_t drawn = levels.size() - 8;
+        std::array<std::string, 5>& paths = scratch.paths;
+        for (std::string& path : paths) path.clear();
         std::array<std::int64_t, 5> at{};  // where each path's pen stands, in units
-        for (std::size_t u = 0; u < levels.size();) {
+        for (std::size_t u = 0; u < drawn;) {
             const std::uint8_t level = levels[u];
-            std::size_t end = u + 1;
-            while (end < levels.size() && levels[end] == level) ++end;
+            const std::size_t end = runEnd(levels.data(), u);
             if (level > 0) {
                 std::string& d = paths[level];
+                char piece[64];
+                char* p = piece;
                 if (d.empty()) {
-                    d += 'M';
-                    appendNumber(d, layout_.unitX(unitsTo(u)));
-                    d += ' ';
+                    *p++ = 'M';
+                    p = put(p, layout_.unitX(unitsTo(u)));
+                    *p++ = ' ';
+                    d.append(piece, p);
                     d += y;
+                    p = piece;
                 } else {
-                    d += 'm';
-                    appendNumber(d, (unitsTo(u) - at[level]) * layout_.unitPx);
-                    d += " 0";
+                    *p++ = 'm';
+                    p = put(p, (unitsTo(u) - at[level]) * layout_.unitPx);
+                    *p++ = ' ';
+                    *p++ = '0';
                 }
-                d += 'h';
-                appendNumber(d, (unitsTo(end) - unitsTo(u)) * layout_.unitPx);
+                *p++ = 'h';
+                p = put(p, (unitsTo(end) - unitsTo(u)) * layout_.unitPx);
+                d.append(piece, p);
                 at[level] = unitsTo(end);
             }
             u = end;
