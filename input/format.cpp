@@ -12,7 +12,6 @@
 #include "input/clustal_reader.h"
 #include "input/format_text.h"
 #include "input/ncl_reader.h"
-#include "input/nexus_bounds.h"
 #include "platform/file_io.h"
 #include "platform/parallel.h"
 #include "platform/short_text.h"
@@ -178,8 +177,6 @@ Result<InputFile, ReadFailure> readThroughNcl(NclSource source, const std::strin
                                               std::string_view head, DataType dataType) {
     if (auto tooLarge = oversized(format, head, source.size, path)) return malformed(*tooLarge);
     if (head.substr(0, ByteOrderMark.size()) == ByteOrderMark) source.start = ByteOrderMark.size();
-    if (format == InputFormat::Nexus)
-        if (auto refused = nexusBoundsProblem(source.read, source.start, source.size, path)) return malformed(*refused);
     std::string error;
     CellSymbols symbols;
     symbols.dataType = dataType;

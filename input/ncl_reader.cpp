@@ -2,6 +2,7 @@
 
 #include "input/format_text.h"
 #include "input/matrix_reader.h"
+#include "input/nexus_bounds.h"
 #include "input/nexus_sets.h"
 #include "input/phylip_reader.h"
 #include "input/spliced_stream.h"
@@ -625,6 +626,37 @@ std::vector<MultiFormatReader::DataFormatType> attempts(NclFormat format, DataTy
     return {};
 }
 
+// Runs `step`, which NCL's reading may throw out of; false, with `failure` saying why, when it does.
+template <typename Step>
+bool nclStep(const std::string& path, Failure& failure, Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const NxsException& e) {
+        failure = nclFailure(path, e);
+    } catch (const std::bad_alloc&) {  // NCL sizes some tables after what it misread
+        failure = {"ERROR: " + path + ": NCL ran out of memory reading it; is it an alignment in the format detected?"};
+    } catch (const std::exception& e) {
+        failure = {"ERROR: " + path + ": " + oneLine(e.what())};
+    }
+    return false;
+}
+
+// The alignment of what NCL read.
+std::optional<NclAlignment> alignmentOf(QuietReader& reader, std::istream& in, OwnMatrix& own, const std::string& path,
+                                        CellSymbols symbols, Failure& failure) {
+    NxsCharactersBlock* block = onlyBlock(reader, path, failure.text, symbols.dataType);
+    if (!block) return std::nullopt;
+    std::optional<ReadProblem> refusal;
+    auto charsets = charsetsOf(reader, *block, in, path, refusal);
+    if (charsets.empty() && !refusal) charsets = mrbayesCharsets(reader, in, path, refusal);
+    const bool ownRead = own.rows.has_value();
+    auto dataset = ownRead ? ownRows(*block, path, std::move(*own.rows), failure.text)
+                            : takeMatrix(*block, path, symbols, failure.text);
+    if (!dataset) return std::nullopt;
+    return NclAlignment{std::move(*dataset), std::move(charsets), std::move(refusal), ownRead};
+}
+
 std::optional<NclAlignment> readOnce(const NclSource& source, const std::string& path,
                                      MultiFormatReader::DataFormatType type, CellSymbols symbols, bool ownMatrix,
                                      Failure& failure) {
@@ -633,26 +665,25 @@ std::optional<NclAlignment> readOnce(const NclSource& source, const std::string&
     in.seekg(static_cast<std::streamoff>(source.start));
     OwnMatrix own{ownMatrix ? &source.read : nullptr, &buffer, source.size, source.threads, symbols, false, {}};
     QuietReader reader(source.size - std::min(source.start, source.size), &own);
-    try {
-        reader.ReadStream(in, type, path.c_str());
-        NxsCharactersBlock* block = onlyBlock(reader, path, failure.text, symbols.dataType);
-        if (!block) return std::nullopt;
-        std::optional<ReadProblem> refusal;
-        auto charsets = charsetsOf(reader, *block, in, path, refusal);
-        if (charsets.empty() && !refusal) charsets = mrbayesCharsets(reader, in, path, refusal);
-        const bool ownRead = own.rows.has_value();
-        auto dataset = ownRead ? ownRows(*block, path, std::move(*own.rows), failure.text)
-                                : takeMatrix(*block, path, symbols, failure.text);
-        if (!dataset) return std::nullopt;
-        return NclAlignment{std::move(*dataset), std::move(charsets), std::move(refusal), ownRead};
-    } catch (const NxsException& e) {
-        failure = nclFailure(path, e);
-    } catch (const std::bad_alloc&) {  // NCL sizes some tables after what it misread
-        failure = {"ERROR: " + path + ": NCL ran out of memory reading it; is it an alignment in the format detected?"};
-    } catch (const std::exception& e) {
-        failure = {"ERROR: " + path + ": " + oneLine(e.what())};
+    // A NEXUS file's blocks and charsets are counted as NCL is handed its bytes, which
+    // stop before it is given more than any dataset holds.
+    std::optional<NexusBounds> bounds;
+    if (type == MultiFormatReader::NEXUS_FORMAT) buffer.watch(&bounds.emplace(path));
+    const bool read = nclStep(path, failure, [&] { reader.ReadStream(in, type, path.c_str()); });
+    if (bounds) {
+        // The bytes NCL was not given are counted too: the refusal of the whole file comes
+        // before what NCL made of its start.
+        buffer.drain();
+        buffer.watch(nullptr);
+        if (auto refused = bounds->refusal(!buffer.failed())) {
+            failure = {std::move(*refused)};
+            return std::nullopt;
+        }
     }
-    return std::nullopt;
+    if (!read) return std::nullopt;
+    std::optional<NclAlignment> alignment;
+    nclStep(path, failure, [&] { alignment = alignmentOf(reader, in, own, path, symbols, failure); });
+    return alignment;
 }
 
 // The cells of NCL's DNA PHYLIP reading, from the datatype it reads a tiny file with:

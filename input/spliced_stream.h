@@ -13,6 +13,8 @@
 
 namespace trevask {
 
+class NexusBounds;
+
 class SplicedBuffer final : public std::streambuf {
 public:
     SplicedBuffer(ByteSource source, std::uint64_t size);
@@ -22,6 +24,16 @@ public:
     // From the next byte to be read on, the stream gives `text`, then the file's bytes from
     // offset `resume` to its end. Positions (tellg, seekg) count the bytes the stream gives.
     void splice(std::string text, std::uint64_t resume);
+
+    // Every byte the stream gives is fed to `bounds` once, in order, as it is read and
+    // before it is handed on; the stream ends where `bounds` says no more may be handed
+    // on. nullptr: none.
+    void watch(NexusBounds* bounds) { bounds_ = bounds; }
+    // Reads the rest of the stream for the watcher alone, up to its end or until the
+    // watcher's bound is passed.
+    void drain();
+    // Whether a read of the file failed (the stream then ended there).
+    bool failed() const { return failed_; }
 
 protected:
     int_type underflow() override;
@@ -38,6 +50,8 @@ private:
     };
 
     std::uint64_t position() const;
+    // Reads the block that follows the one held; false at the end or on a failed read.
+    bool fetch();
     std::uint64_t total() const { return segments_.back().start + segments_.back().length; }
 
     ByteSource source_;
@@ -46,6 +60,10 @@ private:
     std::string text_;
     std::unique_ptr<char[]> block_;
     std::uint64_t blockStart_ = 0;  // stream position of the block's first byte
+    NexusBounds* bounds_ = nullptr;
+    std::uint64_t fedTo_ = 0;  // the stream position up to which the watcher was fed
+    bool held_ = false;        // the watcher said to hand on no more
+    bool failed_ = false;
 };
 
 }  // namespace trevask
