@@ -177,11 +177,10 @@ Result<InputFile, ReadFailure> readThroughNcl(NclSource source, const std::strin
                                               std::string_view head, DataType dataType) {
     if (auto tooLarge = oversized(format, head, source.size, path)) return malformed(*tooLarge);
     if (head.substr(0, ByteOrderMark.size()) == ByteOrderMark) source.start = ByteOrderMark.size();
-    std::string error;
     CellSymbols symbols;
     symbols.dataType = dataType;
-    auto alignment = readNclAlignment(source, path, nclFormat(format), error, symbols);
-    if (!alignment) return malformed(error);
+    auto alignment = readNclAlignment(source, path, nclFormat(format), symbols);
+    if (!alignment) return ReadFailure(alignment.error());
     return InputFile{std::move(alignment->dataset), std::move(alignment->charsets),
                      std::move(alignment->charsetRefusal), alignment->ownMatrix};
 }

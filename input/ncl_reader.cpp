@@ -129,6 +129,13 @@ private:
     std::shared_ptr<Spans> spans_;
 };
 
+// Thrown when a block promises a matrix larger than the file: the line of the MATRIX
+// command, the taxa and characters it promises, and the file's bytes.
+struct MatrixTooLarge {
+    long line;
+    std::uint64_t rows, chars, fileSize;
+};
+
 // Thrown when NCL takes the matrix our reader read otherwise than we took it (another
 // order of the taxa, a label it refuses): the file is read again, NCL reading all of it.
 struct ReadAgainByNcl {};
@@ -176,9 +183,7 @@ protected:
         const std::uint64_t rows =
             std::max<std::uint64_t>(this->GetNTaxWithData(), this->taxa ? this->GetNTaxTotal() : 0);
         if (chars > 0 && std::max<std::uint64_t>(rows, 1) > fileSize_ / chars)
-            throw NxsException("the matrix promises " + std::to_string(rows) + " taxa of " + std::to_string(chars) +
-                                   " characters, more than the file's " + std::to_string(fileSize_) + " bytes can hold",
-                               token);
+            throw MatrixTooLarge{token.GetFileLine(), rows, chars, fileSize_};
         if (own_ && own_->source && !own_->tried) {
             own_->tried = true;
             if (readOwn(token)) return;
@@ -320,32 +325,29 @@ private:
     SizedMatrix<NxsDataBlock> data_;
 };
 
-// NCL's message on one line.
-std::string oneLine(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    std::replace(text.begin(), text.end(), '\r', ' ');
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+ReadProblem problemOf(ReadProblem::Kind kind, const std::string& path, std::vector<std::string> words = {},
+                      std::vector<std::int64_t> counts = {}) {
+    return ReadProblem{kind, path, 0, std::move(words), std::move(counts)};
 }
 
-struct Failure {
-    std::string text;
-};
-
-Failure nclFailure(const std::string& path, const NxsException& e) {
-    std::string where = "ERROR: " + path;
-    if (e.line > 0) where += ": line " + std::to_string(e.line);
-    return {where + ": " + oneLine(e.msg)};
+// NCL's complaint, where it gives the line.
+ReadProblem nclFailure(const std::string& path, const NxsException& e) {
+    return ReadProblem{ReadProblem::Kind::Ncl, path, e.line > 0 ? e.line : 0, {}, {}, e.msg};
 }
 
-const char* datatypeName(NxsCharactersBlock::DataTypesEnum type) {
+// What a block holds that is not what was asked for (the nucleotide types are one).
+ReadProblem::Data dataOf(NxsCharactersBlock::DataTypesEnum type) {
+    using Data = ReadProblem::Data;
     switch (type) {
-        case NxsCharactersBlock::standard: return "standard (morphological) data";
-        case NxsCharactersBlock::protein: return "protein data";
-        case NxsCharactersBlock::continuous: return "continuous data";
-        case NxsCharactersBlock::codon: return "codon data";
-        case NxsCharactersBlock::mixed: return "mixed data types";
-        default: return "data of an unknown type";
+        case NxsCharactersBlock::dna:
+        case NxsCharactersBlock::rna:
+        case NxsCharactersBlock::nucleotide: return Data::Nucleotide;
+        case NxsCharactersBlock::standard: return Data::Standard;
+        case NxsCharactersBlock::protein: return Data::Protein;
+        case NxsCharactersBlock::continuous: return Data::Continuous;
+        case NxsCharactersBlock::codon: return Data::Codon;
+        case NxsCharactersBlock::mixed: return Data::Mixed;
+        default: return Data::Unknown;
     }
 }
 
@@ -411,8 +413,7 @@ std::string nameOf(const NxsString& label) {
 // Takes the cells row by row, releasing NCL's copy of each row (several bytes a cell)
 // as soon as it is converted, so that the two copies never both hold the matrix. A cell
 // that NCL left without a valid state is refused.
-std::optional<Dataset> takeMatrix(NxsCharactersBlock& block, const std::string& path, CellSymbols symbols,
-                                  std::string& error) {
+Result<Dataset, ReadProblem> takeMatrix(NxsCharactersBlock& block, const std::string& path, CellSymbols symbols) {
     Dataset dataset;
     dataset.path = path;
     const unsigned taxa = block.GetNTaxTotal();
@@ -427,11 +428,9 @@ std::optional<Dataset> takeMatrix(NxsCharactersBlock& block, const std::string& 
         std::string& sequence = dataset.sequences.emplace_back(row.size(), 'N');
         for (std::size_t j = 0; j < row.size(); ++j) {
             const auto at = static_cast<std::size_t>(row[j] - NXS_GAP_STATE_CODE);
-            if (at >= table.size()) {
-                error = "ERROR: " + path + ": taxon " + dataset.names.back() + " has no valid character at column " +
-                        std::to_string(j + 1) + " of " + std::to_string(row.size());
-                return std::nullopt;
-            }
+            if (at >= table.size())
+                return problemOf(ReadProblem::Kind::NoValidCell, path, {dataset.names.back()},
+                                 {static_cast<std::int64_t>(j + 1), static_cast<std::int64_t>(row.size())});
             sequence[j] = table[at];
         }
         NxsDiscreteStateRow().swap(const_cast<NxsDiscreteStateRow&>(row));  // the block is ours and goes next
@@ -442,15 +441,12 @@ std::optional<Dataset> takeMatrix(NxsCharactersBlock& block, const std::string& 
 }
 
 // The rows our reader read, with NCL's names for them.
-std::optional<Dataset> ownRows(NxsCharactersBlock& block, const std::string& path, std::vector<std::string> rows,
-                                 std::string& error) {
+Result<Dataset, ReadProblem> ownRows(NxsCharactersBlock& block, const std::string& path, std::vector<std::string> rows) {
     Dataset dataset;
     dataset.path = path;
     const unsigned taxa = block.GetNTaxTotal();
-    if (rows.size() != taxa || (taxa > 0 && rows.front().size() != block.GetNCharTotal())) {
-        error = "ERROR: " + path + ": the matrix read does not match its block";  // never seen: NCL read the labels
-        return std::nullopt;
-    }
+    if (rows.size() != taxa || (taxa > 0 && rows.front().size() != block.GetNCharTotal()))
+        return problemOf(ReadProblem::Kind::MatrixMismatch, path);  // never seen: NCL read the labels
     for (unsigned i = 0; i < taxa; ++i) dataset.names.push_back(nameOf(block.GetTaxonLabel(i)));
     dataset.sequences = std::move(rows);
     dataset.taxonCount = static_cast<std::int32_t>(taxa);
@@ -578,37 +574,24 @@ std::vector<Charset> mrbayesCharsets(const QuietReader& reader, std::istream& in
 }
 
 // The one DNA, RNA or nucleotide character block of what was read (protein, for protein data).
-NxsCharactersBlock* onlyBlock(QuietReader& reader, const std::string& path, std::string& error, DataType dataType) {
+Result<NxsCharactersBlock*, ReadProblem> onlyBlock(QuietReader& reader, const std::string& path, DataType dataType) {
+    using Kind = ReadProblem::Kind;
     std::vector<NxsCharactersBlock*> blocks;
     for (unsigned t = 0; t < reader.GetNumTaxaBlocks(); ++t) {
         NxsTaxaBlock* taxa = reader.GetTaxaBlock(t);
         for (unsigned c = 0; c < reader.GetNumCharactersBlocks(taxa); ++c)
             blocks.push_back(reader.GetCharactersBlock(taxa, c));
     }
-    if (blocks.empty()) {
-        error = "ERROR: " + path + " holds no DATA or CHARACTERS block, so no sequences to code";
-        return nullptr;
-    }
-    if (blocks.size() > 1) {
-        error = "ERROR: " + path + " holds " + std::to_string(blocks.size()) +
-                " character blocks; only one matrix per file can be coded: put each in a file of its own";
-        return nullptr;
-    }
+    if (blocks.empty()) return problemOf(Kind::NoMatrix, path);
+    if (blocks.size() > 1) return problemOf(Kind::SeveralMatrices, path, {}, {static_cast<std::int64_t>(blocks.size())});
     const auto type = blocks.front()->GetDataType();
-    if (dataType == DataType::Protein) {
-        if (type == NxsCharactersBlock::protein) return blocks.front();
-        error = "ERROR: " + path + " holds " +
-                (type == NxsCharactersBlock::dna || type == NxsCharactersBlock::rna || type == NxsCharactersBlock::nucleotide
-                     ? std::string("nucleotide data")
-                     : std::string(datatypeName(type))) +
-                "; with --datatype protein only protein data can be coded";
-        return nullptr;
-    }
-    if (type != NxsCharactersBlock::dna && type != NxsCharactersBlock::rna && type != NxsCharactersBlock::nucleotide) {
-        error = "ERROR: " + path + " holds " + datatypeName(type) + "; only DNA, RNA or nucleotide data can be coded";
-        return nullptr;
-    }
-    return blocks.front();
+    const bool protein = type == NxsCharactersBlock::protein;
+    const bool nucleotide =
+        type == NxsCharactersBlock::dna || type == NxsCharactersBlock::rna || type == NxsCharactersBlock::nucleotide;
+    if (dataType == DataType::Protein ? protein : nucleotide) return blocks.front();
+    ReadProblem refused = problemOf(dataType == DataType::Protein ? Kind::NotProtein : Kind::NotNucleotide, path);
+    refused.data = dataOf(type);
+    return refused;
 }
 
 std::vector<MultiFormatReader::DataFormatType> attempts(NclFormat format, DataType dataType) {
@@ -628,38 +611,41 @@ std::vector<MultiFormatReader::DataFormatType> attempts(NclFormat format, DataTy
 
 // Runs `step`, which NCL's reading may throw out of; false, with `failure` saying why, when it does.
 template <typename Step>
-bool nclStep(const std::string& path, Failure& failure, Step&& step) {
+bool nclStep(const std::string& path, std::optional<ReadProblem>& failure, Step&& step) {
     try {
         step();
         return true;
     } catch (const NxsException& e) {
         failure = nclFailure(path, e);
+    } catch (const MatrixTooLarge& e) {
+        failure = ReadProblem{ReadProblem::Kind::MatrixTooLarge, path, e.line > 0 ? e.line : 0, {},
+                              {static_cast<std::int64_t>(e.rows), static_cast<std::int64_t>(e.chars),
+                               static_cast<std::int64_t>(e.fileSize)}};
     } catch (const std::bad_alloc&) {  // NCL sizes some tables after what it misread
-        failure = {"ERROR: " + path + ": NCL ran out of memory reading it; is it an alignment in the format detected?"};
+        failure = problemOf(ReadProblem::Kind::NclOutOfMemory, path);
     } catch (const std::exception& e) {
-        failure = {"ERROR: " + path + ": " + oneLine(e.what())};
+        failure = ReadProblem{ReadProblem::Kind::Ncl, path, 0, {}, {}, e.what()};
     }
     return false;
 }
 
 // The alignment of what NCL read.
-std::optional<NclAlignment> alignmentOf(QuietReader& reader, std::istream& in, OwnMatrix& own, const std::string& path,
-                                        CellSymbols symbols, Failure& failure) {
-    NxsCharactersBlock* block = onlyBlock(reader, path, failure.text, symbols.dataType);
-    if (!block) return std::nullopt;
+Result<NclAlignment, ReadProblem> alignmentOf(QuietReader& reader, std::istream& in, OwnMatrix& own,
+                                              const std::string& path, CellSymbols symbols) {
+    const Result<NxsCharactersBlock*, ReadProblem> only = onlyBlock(reader, path, symbols.dataType);
+    if (!only) return only.error();
+    NxsCharactersBlock* block = *only;
     std::optional<ReadProblem> refusal;
     auto charsets = charsetsOf(reader, *block, in, path, refusal);
     if (charsets.empty() && !refusal) charsets = mrbayesCharsets(reader, in, path, refusal);
     const bool ownRead = own.rows.has_value();
-    auto dataset = ownRead ? ownRows(*block, path, std::move(*own.rows), failure.text)
-                            : takeMatrix(*block, path, symbols, failure.text);
-    if (!dataset) return std::nullopt;
+    auto dataset = ownRead ? ownRows(*block, path, std::move(*own.rows)) : takeMatrix(*block, path, symbols);
+    if (!dataset) return dataset.error();
     return NclAlignment{std::move(*dataset), std::move(charsets), std::move(refusal), ownRead};
 }
 
-std::optional<NclAlignment> readOnce(const NclSource& source, const std::string& path,
-                                     MultiFormatReader::DataFormatType type, CellSymbols symbols, bool ownMatrix,
-                                     Failure& failure) {
+Result<NclAlignment, ReadProblem> readOnce(const NclSource& source, const std::string& path,
+                                           MultiFormatReader::DataFormatType type, CellSymbols symbols, bool ownMatrix) {
     SplicedBuffer buffer(source.read, source.size);
     std::istream in(&buffer);
     in.seekg(static_cast<std::streamoff>(source.start));
@@ -669,21 +655,20 @@ std::optional<NclAlignment> readOnce(const NclSource& source, const std::string&
     // stop before it is given more than any dataset holds.
     std::optional<NexusBounds> bounds;
     if (type == MultiFormatReader::NEXUS_FORMAT) buffer.watch(&bounds.emplace(path));
+    std::optional<ReadProblem> failure;
     const bool read = nclStep(path, failure, [&] { reader.ReadStream(in, type, path.c_str()); });
     if (bounds) {
         // The bytes NCL was not given are counted too: the refusal of the whole file comes
         // before what NCL made of its start.
         buffer.drain();
         buffer.watch(nullptr);
-        if (auto refused = bounds->refusal(!buffer.failed())) {
-            failure = {std::move(*refused)};
-            return std::nullopt;
-        }
+        if (auto refused = bounds->refusal(!buffer.failed())) return std::move(*refused);
     }
-    if (!read) return std::nullopt;
-    std::optional<NclAlignment> alignment;
-    nclStep(path, failure, [&] { alignment = alignmentOf(reader, in, own, path, symbols, failure); });
-    return alignment;
+    if (!read) return std::move(*failure);
+    std::optional<Result<NclAlignment, ReadProblem>> alignment;
+    if (!nclStep(path, failure, [&] { alignment.emplace(alignmentOf(reader, in, own, path, symbols)); }))
+        return std::move(*failure);
+    return std::move(*alignment);
 }
 
 // The cells of NCL's DNA PHYLIP reading, from the datatype it reads a tiny file with:
@@ -693,8 +678,8 @@ std::optional<MatrixShape> phylipCells(CellSymbols symbols) {
         std::istringstream in("1 1\nx A\n");
         QuietReader reader(8, nullptr);
         reader.ReadStream(in, MultiFormatReader::RELAXED_PHYLIP_DNA_FORMAT, "cells");
-        std::string error;
-        NxsCharactersBlock* block = onlyBlock(reader, "cells", error, DataType::Dna);
+        const Result<NxsCharactersBlock*, ReadProblem> only = onlyBlock(reader, "cells", DataType::Dna);
+        NxsCharactersBlock* block = only ? *only : nullptr;
         const NxsDiscreteDatatypeMapper* mapper = block ? block->GetDatatypeMapperForChar(0) : nullptr;
         if (!mapper) return std::nullopt;
         const std::vector<char> codes = cellTable(*mapper, false, symbols);
@@ -736,25 +721,25 @@ std::optional<NclAlignment> ownPhylip(const NclSource& source, const std::string
 
 }  // namespace
 
-std::optional<NclAlignment> readNclAlignment(const NclSource& source, const std::string& path, NclFormat format,
-                                             std::string& error, CellSymbols symbols) {
+Result<NclAlignment, ReadProblem> readNclAlignment(const NclSource& source, const std::string& path, NclFormat format,
+                                                   CellSymbols symbols) {
     if (format == NclFormat::Phylip && source.ownMatrix && symbols.dataType == DataType::Dna)
-        if (auto own = ownPhylip(source, path, symbols)) return own;
-    std::optional<Failure> first;  // the most common layout's complaint says most
+        if (auto own = ownPhylip(source, path, symbols)) return std::move(*own);
+    std::optional<ReadProblem> first;  // the most common layout's complaint says most
     for (const auto type : attempts(format, symbols.dataType)) {
-        Failure failure;
         bool own = source.ownMatrix && format == NclFormat::Nexus;
+        std::optional<Result<NclAlignment, ReadProblem>> read;
         try {
-            if (auto read = readOnce(source, path, type, symbols, own, failure)) return read;
+            read.emplace(readOnce(source, path, type, symbols, own));
         } catch (const ReadAgainByNcl&) {
             own = false;
-            failure = {};
-            if (auto read = readOnce(source, path, type, symbols, own, failure)) return read;
+            read.emplace(readOnce(source, path, type, symbols, own));
         }
-        if (!first) first = failure;
+        if (*read) return std::move(read->value());
+        if (!first) first = read->error();
     }
-    error = first ? first->text : path + ": cannot be read";
-    return std::nullopt;
+    if (first) return std::move(*first);
+    return problemOf(ReadProblem::Kind::Unreadable, path);
 }
 
 }  // namespace trevask

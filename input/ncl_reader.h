@@ -45,13 +45,13 @@ struct NclSource {
     bool ownMatrix = true;
 };
 
-// Reads one alignment from `source`, the file `path` (named in the texts). NCL takes a
+// Reads one alignment from `source`, the file `path`. NCL takes a
 // byte 0xFF for the end of its input and misreads what follows: the caller refuses such
 // data first.
-// PHYLIP is tried relaxed and strict, sequential and interleaved, as DNA, then as RNA. On failure returns
-// nullopt and sets `error`: the file, the line and NCL's message, or what was found
-// instead of one DNA, RNA or nucleotide matrix.
-std::optional<NclAlignment> readNclAlignment(const NclSource& source, const std::string& path, NclFormat format,
-                                             std::string& error, CellSymbols symbols = {});
+// PHYLIP is tried relaxed and strict, sequential and interleaved, as DNA, then as RNA.
+// Refused with NCL's message and the line it names, or with what was found instead of
+// one DNA, RNA or nucleotide matrix.
+Result<NclAlignment, ReadProblem> readNclAlignment(const NclSource& source, const std::string& path, NclFormat format,
+                                                   CellSymbols symbols = {});
 
 }  // namespace trevask

@@ -1,7 +1,5 @@
 #include "input/nexus_bounds.h"
 
-#include "platform/short_text.h"
-
 namespace trevask {
 
 // The words that matter, lower case: a command's first word, and the block's name
@@ -46,12 +44,12 @@ void NexusBounds::takeBack(std::size_t count) {
     feed(kept);
 }
 
-std::optional<std::string> NexusBounds::refusal(bool whole) {
+std::optional<ReadProblem> NexusBounds::refusal(bool whole) {
     if (!state_.refusal && whole) {
         endWord();
         if (!state_.refusal && state_.characterBlocks > 1)
-            state_.refusal = "ERROR: " + shortText(path_) + " holds " + std::to_string(state_.characterBlocks) +
-                             " character blocks; only one matrix per file can be coded: put each in a file of its own";
+            state_.refusal = ReadProblem{ReadProblem::Kind::SeveralMatrices, path_, 0, {},
+                                         {static_cast<std::int64_t>(state_.characterBlocks)}};
     }
     return state_.refusal;
 }
@@ -63,18 +61,18 @@ void NexusBounds::endWord() {
     if (s.words == 1) {
         s.beginning = s.word == "begin";
         if (s.word == "charset" && ++s.charsets > MostNexusCharsets)
-            refuse("more than " + std::to_string(MostNexusCharsets) + " charsets");
+            refuse(ReadProblem::Kind::TooManyCharsets, MostNexusCharsets);
     } else if (s.words == 2 && s.beginning) {
-        if (++s.blocks > MostNexusBlocks) refuse("more than " + std::to_string(MostNexusBlocks) + " blocks");
+        if (++s.blocks > MostNexusBlocks) refuse(ReadProblem::Kind::TooManyBlocks, MostNexusBlocks);
         if (s.word == "data" || s.word == "characters") ++s.characterBlocks;
     }
     s.word.clear();
 }
 
-void NexusBounds::refuse(const std::string& what) {
+void NexusBounds::refuse(ReadProblem::Kind kind, std::size_t most) {
     if (!state_.refusal)
-        state_.refusal = "ERROR: " + shortText(path_) + " holds " + what + " (the next on line " +
-                         std::to_string(state_.line) + "), more than any dataset file holds";
+        state_.refusal = ReadProblem{kind, path_, static_cast<std::int64_t>(state_.line), {},
+                                     {static_cast<std::int64_t>(most)}};
 }
 
 }  // namespace trevask

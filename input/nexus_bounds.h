@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "input/read_problem.h"
+
 namespace trevask {
 
 // More than any NEXUS file of a dataset holds.
@@ -30,9 +32,9 @@ public:
     void takeBack(std::size_t count);
     // Whether a bound is passed: no later byte changes the refusal.
     bool passed() const { return state_.refusal.has_value(); }
-    // The refusal, naming `path` and saying what and on which line: a bound passed, or,
-    // once the whole text was fed (`whole`), more than one DATA or CHARACTERS block.
-    std::optional<std::string> refusal(bool whole);
+    // The refusal of the file `path`: a bound passed, and the line of the command past
+    // it, or, once the whole text was fed (`whole`), more than one DATA or CHARACTERS block.
+    std::optional<ReadProblem> refusal(bool whole);
 
 private:
     struct State {
@@ -43,10 +45,10 @@ private:
         bool quoted = false;
         std::size_t line = 1;
         std::size_t blocks = 0, characterBlocks = 0, charsets = 0;
-        std::optional<std::string> refusal;
+        std::optional<ReadProblem> refusal;
     };
     void endWord();
-    void refuse(const std::string& what);
+    void refuse(ReadProblem::Kind kind, std::size_t most);
 
     std::string path_;
     State state_;
