@@ -271,7 +271,6 @@ std::string problemText(const ReadProblem& p) {
         case Kind::ClustalUnequalRows:
             return "ERROR: " + p.path + ": taxon " + p.word(0) + " has " + std::to_string(p.count(0)) + " characters, " +
                    p.word(1) + " " + std::to_string(p.count(1)) + "; expected rows of one length";
-        case Kind::Text: return p.message;
         default: break;
     }
     if (std::string why = partitionLineText(p); !why.empty())

@@ -14,7 +14,6 @@
 #include "input/ncl_reader.h"
 #include "platform/file_io.h"
 #include "platform/parallel.h"
-#include "platform/short_text.h"
 
 namespace trevask {
 namespace {
@@ -69,14 +68,14 @@ PhylipDimensions phylipDimensions(std::string_view head) {
 // promises more than the file holds is refused before NCL sizes its tables after it (its
 // PHYLIP reader fills them whole, a row and a name for each taxon, before it reads one).
 // A file cut short within these bounds gets NCL's own message, which says where.
-std::optional<std::string> oversized(InputFormat format, std::string_view head, std::uint64_t size,
+std::optional<ReadProblem> oversized(InputFormat format, std::string_view head, std::uint64_t size,
                                      const std::string& path) {
+    using Kind = ReadProblem::Kind;
     std::uint64_t taxa = 0, chars = 0;
     if (format == InputFormat::Phylip) {
         const PhylipDimensions d = phylipDimensions(head);
         if (d.beyondHead && size > head.size())
-            return "ERROR: " + path + ": expected the numbers of taxa and characters that start a PHYLIP file, "
-                   "found none in its first " + std::to_string(head.size() >> 10) + " KiB";
+            return ReadProblem{Kind::PhylipNoHeader, path, 0, {}, {static_cast<std::int64_t>(head.size() >> 10)}};
         if (!d.found || d.taxa <= 0 || d.chars <= 0) return std::nullopt;  // NCL's own message says what is wrong
         taxa = static_cast<std::uint64_t>(d.taxa);
         chars = static_cast<std::uint64_t>(d.chars);
@@ -85,12 +84,11 @@ std::optional<std::string> oversized(InputFormat format, std::string_view head, 
         taxa = largestSetting(commands, "NTAX");
         chars = largestSetting(commands, "NCHAR");
     }
-    const std::string more = ", more than its " + std::to_string(size) + " bytes can hold";
-    const std::string taxaText = std::to_string(std::max<std::uint64_t>(taxa, 1)) + " taxa";
+    const auto promised = static_cast<std::int64_t>(std::max<std::uint64_t>(taxa, 1));
+    const auto bytes = static_cast<std::int64_t>(size);
     if (chars > 0 && (std::max<std::uint64_t>(taxa, 1) > size / chars || taxa > size / 2))
-        return "ERROR: " + path + " promises " + taxaText + " of " + std::to_string(chars) +
-               (chars == 1 ? " character" : " characters") + more;
-    if (taxa > size / 2) return "ERROR: " + path + " promises " + taxaText + more;
+        return ReadProblem{Kind::PromisesTaxaOfChars, path, 0, {}, {promised, static_cast<std::int64_t>(chars), bytes}};
+    if (taxa > size / 2) return ReadProblem{Kind::PromisesTaxa, path, 0, {}, {promised, bytes}};
     return std::nullopt;
 }
 
@@ -122,13 +120,9 @@ public:
         lines_ += next.lines_;
         found_ = next.found_;
     }
-    std::optional<std::string> refusal(const std::string& path) const {
+    std::optional<ReadProblem> refusal(const std::string& path) const {
         if (found_ == 0) return std::nullopt;
-        static constexpr char Hex[] = "0123456789ABCDEF";
-        const std::string byte = std::string("0x") + Hex[found_ >> 4] + Hex[found_ & 15];
-        return "ERROR: " + path + ": line " + std::to_string(lines_ + 1) + ": the byte " + byte +
-               (found_ == 0xFF ? " is no text character; expected a text file"
-                               : " is not ASCII; PHYLIP files are read as ASCII text");
+        return ReadProblem{ReadProblem::Kind::RefusedByte, path, static_cast<std::int64_t>(lines_ + 1), {}, {found_}};
     }
 
 private:
@@ -165,8 +159,6 @@ private:
     unsigned found_ = 0;
 };
 
-ReadFailure malformed(std::string text) { return ReadProblem{ReadProblem::Kind::Text, {}, 0, {}, {}, std::move(text)}; }
-
 Result<InputFile, ReadFailure> clustalFile(std::string_view text, const std::string& path, DataType dataType) {
     Result<Dataset, ReadProblem> dataset = parseClustal(text, path, dataType);
     if (!dataset) return ReadFailure(dataset.error());
@@ -175,7 +167,7 @@ Result<InputFile, ReadFailure> clustalFile(std::string_view text, const std::str
 
 Result<InputFile, ReadFailure> readThroughNcl(NclSource source, const std::string& path, InputFormat format,
                                               std::string_view head, DataType dataType) {
-    if (auto tooLarge = oversized(format, head, source.size, path)) return malformed(*tooLarge);
+    if (auto tooLarge = oversized(format, head, source.size, path)) return ReadFailure(std::move(*tooLarge));
     if (head.substr(0, ByteOrderMark.size()) == ByteOrderMark) source.start = ByteOrderMark.size();
     CellSymbols symbols;
     symbols.dataType = dataType;
@@ -205,10 +197,11 @@ Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::str
     if (format == InputFormat::Clustal) return clustalFile(bytes, path, dataType);
     // The same order of refusals as a file's read: the header's promise first, since a
     // file is refused for it before any byte past the head is read.
-    if (auto tooLarge = oversized(format, bytes.substr(0, HeadSize), bytes.size(), path)) return malformed(*tooLarge);
+    if (auto tooLarge = oversized(format, bytes.substr(0, HeadSize), bytes.size(), path))
+        return ReadFailure(std::move(*tooLarge));
     ByteScan scan(format);
     scan.feed(bytes);
-    if (auto refused = scan.refusal(path)) return malformed(*refused);
+    if (auto refused = scan.refusal(path)) return ReadFailure(std::move(*refused));
     NclSource source{memorySource(bytes), 0, bytes.size(), 1, ownMatrix};
     return readThroughNcl(std::move(source), path, format, bytes.substr(0, HeadSize), dataType);
 }
@@ -296,16 +289,14 @@ class StreamBound {
 public:
     // The refusal of the stream so far, if any; `undecided`: no format is known yet,
     // so that the first line is buffered whole.
-    std::optional<std::string> feed(std::string_view piece, bool undecided, const std::string& path) {
+    std::optional<ReadProblem> feed(std::string_view piece, bool undecided, const std::string& path) {
         if (const std::size_t nul = piece.find('\0'); nul != std::string_view::npos)
-            return "ERROR: " + shortText(path) + " holds a NUL byte (byte " + std::to_string(offset_ + nul + 1) +
-                   "), which no text dataset read from a device or pipe holds";
+            return ReadProblem{ReadProblem::Kind::StreamNul, path, 0, {}, {static_cast<std::int64_t>(offset_ + nul + 1)}};
         if (!lineEnded_) lineEnded_ = piece.find('\n') != std::string_view::npos;
         offset_ += piece.size();
         if (undecided && !lineEnded_ && offset_ > StreamFirstLineLimit)
-            return "ERROR: " + shortText(path) + ": the first line runs past " +
-                   std::to_string(StreamFirstLineLimit >> 20) +
-                   " MiB with no line end and no taxon name ('>'): no dataset starts so";
+            return ReadProblem{ReadProblem::Kind::StreamLongFirstLine, path, 0, {},
+                               {static_cast<std::int64_t>(StreamFirstLineLimit >> 20)}};
         return std::nullopt;
     }
 
@@ -333,7 +324,7 @@ Result<InputFile, ReadFailure> readStream(int fd, const std::string& path, Input
         if (*n == 0) break;
         const std::string_view piece(block.get(), *n);
         const bool undecided = wanted && sniffer.result() == InputFormat::Detect;
-        if (auto refused = bound.feed(piece, undecided, path)) return malformed(std::move(*refused));
+        if (auto refused = bound.feed(piece, undecided, path)) return ReadFailure(std::move(*refused));
         if (fasta) {
             if (!fasta->feed(piece.data(), piece.size())) break;
             continue;
@@ -486,7 +477,7 @@ Result<InputFile, ReadFailure> readInPlace(int fd, std::size_t size, const std::
     ByteScan scan(format);
     if (const Status read = scanInPieces(fd, size, options.threads, scan, format); !read)
         return ReadFailure{ReadFailure::Kind::ReadError, read.error().at(Step::Read, path)};
-    return malformed(scan.refusal(path).value_or("ERROR: " + path + ": holds a byte that is no text character"));
+    return ReadFailure(scan.refusal(path).value_or(ReadProblem{ReadProblem::Kind::UnseenRefusedByte, path}));
 }
 
 // A regular file, opened once and read once: its format is told from the bytes peeked

@@ -81,9 +81,6 @@ struct ReadProblem {
         ClustalNotResidue,       // counts: the byte
         ClustalShortBlock,       // counts: the rows, the taxa
         ClustalUnequalRows,      // no line; words: the taxon, the first; counts: its length, the first's
-
-        // A reader's own whole text (`message`), shown as it is.
-        Text,
     };
     // What a NEXUS or PHYLIP matrix holds, where it holds other than was asked for.
     enum class Data { Nucleotide, Standard, Protein, Continuous, Codon, Mixed, Unknown };
