@@ -13,7 +13,7 @@
 
 #include "input/format.h"
 #include "support/files.h"
-#include "support/read_texts.h"
+#include "support/refusals.h"
 
 namespace trevask {
 namespace {
@@ -512,6 +512,56 @@ TEST(NexusBounds, FilesWithMoreBlocksOrCharsetsThanAnyDatasetAreRefusedFirst) {
             ASSERT_FALSE(read.ok());
             EXPECT_EQ(testing::failureText(read.error()), c.refusal);
         }
+    }
+}
+
+}  // namespace
+}  // namespace trevask
+
+namespace trevask {
+namespace {
+
+// The refusals of bad content that the other tests reach only in part, each read from a
+// tiny file and shown as the run shows it: the problem a reader gives carries every fact
+// that the text names.
+TEST(ReadProblems, EachRefusedContentReadsAsTheRunShowsIt) {
+    struct Row {
+        const char* what;
+        InputFormat format;
+        std::string bytes;
+        std::string text;
+        DataType dataType = DataType::Dna;
+    };
+    const std::string clustal = "CLUSTAL W (1.83) multiple sequence alignment\n\n";
+    const std::vector<Row> rows = {
+        {"a Clustal file without its title", InputFormat::Clustal, "\n a ACGT\n",
+         "ERROR: in.aln: line 2: expected a Clustal title line (CLUSTAL, MUSCLE, PROBCONS or Kalign ...) first"},
+        {"a Clustal title alone", InputFormat::Clustal, clustal + "\n",
+         "ERROR: in.aln: line 3: holds no sequences after its CLUSTAL line"},
+        {"a Clustal row of four words", InputFormat::Clustal, clustal + "a ACGT 4 more\n",
+         "ERROR: in.aln: line 3: expected a name, its sequence and at most a residue count"},
+        {"a name twice in the first block", InputFormat::Clustal, clustal + "a ACGT\nb ACGT\na ACGT\n",
+         "ERROR: in.aln: line 5: the name a is listed twice in the first block"},
+        {"a later block with a row too many", InputFormat::Clustal, clustal + "a AC\nb AC\n\na GT\nb GT\nc GT\n",
+         "ERROR: in.aln: line 8: the block holds more rows than the 2 taxa"},
+        {"a byte that does not print", InputFormat::Clustal, clustal + "a AC\x01T\n",
+         "ERROR: in.aln: line 3: expected a nucleotide, an IUPAC code, '-' or '?', found the byte 0x01"},
+        {"a digit in protein", InputFormat::Clustal, clustal + "a MK1V\n",
+         "ERROR: in.aln: line 3: expected a residue letter, '-' or '?', found '1'", DataType::Protein},
+        {"rows of two lengths", InputFormat::Clustal, clustal + "a ACGT\nb AC\n",
+         "ERROR: in.aln: taxon b has 2 characters, a 4; expected rows of one length"},
+        {"a PHYLIP head of blanks", InputFormat::Phylip, std::string(70 << 10, ' ') + "1 4\na ACGT\n",
+         "ERROR: in.aln: expected the numbers of taxa and characters that start a PHYLIP file, found none in its "
+         "first 64 KiB"},
+        {"a byte 0xFF in NEXUS", InputFormat::Nexus, "#NEXUS\nbegin data;\n\xFF\nend;\n",
+         "ERROR: in.aln: line 3: the byte 0xFF is no text character; expected a text file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto file = parseInput(row.bytes, "in.aln", row.format, {}, true, row.dataType);
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error().problem.path, "in.aln");
+        expectRefusal(cannotReadDataset("in.aln", 0, file.error()), Refusal::Kind::Failure, row.text);
     }
 }
 

@@ -12,7 +12,7 @@
 
 #include "input/format.h"
 #include "input/matrix_reader.h"
-#include "support/read_texts.h"
+#include "support/refusals.h"
 
 namespace trevask {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "input/format.h"
-#include "support/read_texts.h"
+#include "support/refusals.h"
 
 namespace trevask {
 namespace {

@@ -6,8 +6,9 @@
 
 #include "input/nexus_sets.h"
 #include "input/partitions.h"
+#include "core/refusal.h"
 #include "support/files.h"
-#include "support/read_texts.h"
+#include "support/refusals.h"
 
 namespace trevask {
 namespace {
@@ -117,6 +118,37 @@ TEST(NexusSets, PartitionFilesInEitherForm) {
     ASSERT_FALSE(trees);
     EXPECT_EQ(trees.error().kind, ReadFailure::Kind::Malformed);
     EXPECT_NE(testing::failureText(trees.error()).find("defines no charsets"), std::string::npos) << testing::failureText(trees.error());
+}
+
+// Each refusal of a partition file as the run shows it, whole: the problems carry every
+// word the texts name.
+TEST(PartitionFile, EachRefusalReadsWhole) {
+    testing::TempDir dir;
+    const std::string sets = "#NEXUS\nbegin sets;\n";
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"DNA, two names = 1-500\n", "p.nex: line 1: expected one name before '=', found 'two names'"},
+        {"#NEXUS\nbegin trees;\nend;\n",
+         "the partition file p.nex defines no charsets: expected CHARSET NAME = 1-500; lines in a SETS block, or "
+         "RAxML-style lines such as 'DNA, gene1 = 1-500'"},
+        {sets + "charset a 1-5;\nend;\n", "p.nex: expected '=' in the charset a 1-5"},
+        {sets + "charset = 1-5;\nend;\n", "p.nex: expected a name before '=' in a charset"},
+        {sets + "charset a = ;\nend;\n", "p.nex: the set a holds no column"},
+        {sets + "charset a = 9-5;\nend;\n", "p.nex: the range 9-5 of the set a ends before it starts"},
+        {sets + "charset a = 1-5 gene9;\nend;\n",
+         "p.nex: expected a column range such as 1-500 or the name of a charset in the set a, found 'gene9'"},
+        {sets + "charpartition all = 1-5, g2: 6-10;\nend;\n",
+         "p.nex: expected 'NAME: columns' in the charpartition all"},
+        {"#NEXUS\nbegin mrbayes;\npartition genes = g1, g2;\nend;\n", "p.nex: expected 'N:' in the partition genes"},
+    };
+    for (const auto& [text, message] : rows) {
+        SCOPED_TRACE(text);
+        const std::string path = dir.write("p.nex", text);
+        const auto read = readPartitionFile(path);
+        ASSERT_FALSE(read);
+        std::string expected = "ERROR: " + message;
+        expected.replace(expected.find("p.nex"), 5, path);
+        expectRefusal(cannotReadPartitions(read.error()), Refusal::Kind::Failure, expected);
+    }
 }
 
 TEST(CharsetCheck, WarnsAboutLeftOutColumnsAndRefusesOverlapsAndOverruns) {

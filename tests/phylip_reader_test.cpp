@@ -10,7 +10,7 @@
 #include "input/format.h"
 #include "input/phylip_reader.h"
 #include "support/files.h"
-#include "support/read_texts.h"
+#include "support/refusals.h"
 
 namespace trevask {
 namespace {

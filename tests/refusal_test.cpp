@@ -8,6 +8,8 @@
 #include "core/refusal.h"
 #include "input/dataset.h"
 #include "input/format.h"
+#include "platform/short_text.h"
+#include "support/refusals.h"
 
 namespace trevask {
 namespace {
@@ -105,15 +107,6 @@ TEST(FileFirstText, LeadsWithTheFilesNameAndPutsItsFolderBelow) {
 namespace trevask {
 namespace {
 
-// A refusal's kind and its whole text together: what decides the command line's exit
-// code and what both front ends show.
-void expectRefusal(const Refusal& refusal, Refusal::Kind kind, const std::string& text) {
-    EXPECT_EQ(refusal.kind, kind) << text;
-    std::string whole = refusal.subject.empty() ? refusal.message : refusal.message + ": " + refusal.subject;
-    if (!refusal.reason.empty()) whole += ": " + refusal.reason;
-    EXPECT_EQ(whole, text);
-}
-
 WriteProblem problem(WriteProblem::Kind kind, std::string path, bool output = false) {
     WriteProblem p{kind, std::move(path), 0, 0, 0, 0, {}};
     p.output = output;
@@ -202,6 +195,37 @@ TEST(ReadRefusals, APartitionFileThatCannotBeReadKeepsTheSystemsReason) {
                   Refusal::Kind::Failure, "ERROR: cannot read the partition file g.part: No such file or directory");
     expectRefusal(cannotReadPartitions(ReadProblem{ReadProblem::Kind::PartitionNoEquals, "g.part", 2}),
                   Refusal::Kind::Failure, "ERROR: g.part: line 2: expected a line such as 'DNA, gene1 = 1-500'");
+}
+
+// The problems that no tiny file shows (NCL out of memory, a cell NCL left without a
+// state, a file that changed between two reads), worded from their facts, and a word
+// of the file too long to quote whole.
+TEST(ReadRefusals, ProblemsThatNoSmallFileShowsAreWordedFromTheirFacts) {
+    using K = ReadProblem::Kind;
+    struct Case {
+        ReadProblem problem;
+        std::string text;
+    };
+    const std::string longName(130, 'n');
+    const std::vector<Case> cases = {
+        {{K::NclOutOfMemory, "d/a.nex"},
+         "ERROR: d/a.nex: NCL ran out of memory reading it; is it an alignment in the format detected?"},
+        {{K::NoValidCell, "d/a.nex", 0, {"t1"}, {7, 9}}, "ERROR: d/a.nex: taxon t1 has no valid character at column 7 of 9"},
+        {{K::MatrixMismatch, "d/a.nex"}, "ERROR: d/a.nex: the matrix read does not match its block"},
+        {{K::Unreadable, "d/a.phy"}, "d/a.phy: cannot be read"},
+        {{K::UnseenRefusedByte, "d/a.phy"}, "ERROR: d/a.phy: holds a byte that is no text character"},
+        {{K::Ncl, "d/a.nex", 4, {}, {}, "Unexpected ;\nin the FORMAT \r"},
+         "ERROR: d/a.nex: line 4: Unexpected ; in the FORMAT"},
+        {{K::SetStride, "d/a.nex", 0, {"c1", "1-9\\3"}, {}, {}, ReadProblem::Data::Unknown, true},
+         "ERROR: the MRBAYES block of d/a.nex: the set c1 selects columns at a stride (1-9\\3, codon positions); a gap "
+         "runs over neighbouring columns, so code genes, not codon positions: give each gene a set of its own columns"},
+        {{K::ClustalOtherTaxon, "d/a.aln", 5, {"a", longName}},
+         "ERROR: d/a.aln: line 5: expected taxon a, as in the first block, found " + shortText(longName)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        expectRefusal(cannotReadDataset(c.problem.path, 0, ReadFailure(c.problem)), Refusal::Kind::Failure, c.text);
+    }
 }
 
 TEST(WriterNotes, ReadAsBefore) {

@@ -1,11 +1,26 @@
-// The texts that the user is shown for what a reader refused, as the tests compare them.
+// The refusals and texts that the user is shown, as the tests compare them.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "core/refusal.h"
 #include "input/dataset.h"
+
+namespace trevask {
+
+// A refusal's kind and its whole text together: what decides the command line's exit
+// code and what both front ends show.
+inline void expectRefusal(const Refusal& refusal, Refusal::Kind kind, const std::string& text) {
+    EXPECT_EQ(refusal.kind, kind) << text;
+    std::string whole = refusal.subject.empty() ? refusal.message : refusal.message + ": " + refusal.subject;
+    if (!refusal.reason.empty()) whole += ": " + refusal.reason;
+    EXPECT_EQ(whole, text);
+}
+
+}  // namespace trevask
 
 namespace trevask::testing {
 
