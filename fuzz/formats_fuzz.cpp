@@ -19,7 +19,7 @@ namespace {
 using namespace trevask;
 
 constexpr std::string_view Path = "fuzz.aln";
-constexpr std::string_view Cells = "ACGTUMRWSYKVHDBN-?";
+constexpr std::string_view Cells = "ACGTUMRWSYKVHDBNX-?";
 
 void checkRead(std::string_view bytes, InputFormat format) {
     const auto file = parseInput(bytes, std::string(Path), format);

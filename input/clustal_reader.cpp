@@ -1,6 +1,7 @@
 #include "input/clustal_reader.h"
 
 #include "input/format_text.h"
+#include "input/sequence_letters.h"
 
 #include <array>
 #include <unordered_set>
@@ -9,31 +10,10 @@
 namespace trevask {
 namespace {
 
-// The byte each input byte stands for in a row, 0 for a byte that is no cell.
-constexpr std::array<char, 256> makeCells() {
-    std::array<char, 256> cells{};
-    for (const char c : std::string_view("ACGTURYSWKMBDHVN")) {
-        cells[static_cast<unsigned char>(c)] = c;
-        cells[static_cast<unsigned char>(c - 'A' + 'a')] = c;
-    }
-    cells[static_cast<unsigned char>('X')] = cells[static_cast<unsigned char>('x')] = 'X';  // as FASTA reads it
-    cells[static_cast<unsigned char>('-')] = '-';
-    cells[static_cast<unsigned char>('?')] = '?';
-    return cells;
-}
-constexpr std::array<char, 256> Cells = makeCells();
-
-constexpr std::array<char, 256> makeResidues() {
-    std::array<char, 256> cells{};
-    for (char c = 'A'; c <= 'Z'; ++c) {
-        cells[static_cast<unsigned char>(c)] = c;
-        cells[static_cast<unsigned char>(c - 'A' + 'a')] = c;
-    }
-    cells[static_cast<unsigned char>('-')] = '-';
-    cells[static_cast<unsigned char>('?')] = '?';
-    return cells;
-}
-constexpr std::array<char, 256> Residues = makeResidues();
+// The byte each input byte stands for in a row, 0 for a byte that is no cell: the
+// letters every reader reads alike.
+constexpr const std::array<char, 256>& Cells = DnaLetters;
+constexpr const std::array<char, 256>& Residues = ResidueLetters;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 

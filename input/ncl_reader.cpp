@@ -5,6 +5,7 @@
 #include "input/nexus_bounds.h"
 #include "input/nexus_sets.h"
 #include "input/phylip_reader.h"
+#include "input/sequence_letters.h"
 #include "input/spliced_stream.h"
 
 #include <ncl/ncl.h>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -153,6 +156,9 @@ struct OwnMatrix {
 };
 
 std::vector<char> cellTable(const NxsDiscreteDatatypeMapper& mapper, bool rna, CellSymbols symbols);
+std::array<char, 256> symbolCells(const NxsDiscreteDatatypeMapper& mapper, bool rna, CellSymbols symbols);
+void giveLettersOwnStates(NxsDiscreteDatatypeMapper& mapper, NxsCharactersBlock::DataTypesEnum type, char missing,
+                          char gap, char matchchar, bool respectCase, const std::map<char, NxsString>& userEquates);
 
 // A CHARACTERS or DATA block that refuses a matrix larger than the file before NCL makes
 // room for it: NCL sizes each row by NCHAR, which it reads as the largest number it can
@@ -188,10 +194,22 @@ protected:
             own_->tried = true;
             if (readOwn(token)) return;
         }
+        keepLetters();
         Block::HandleMatrix(token);
     }
 
 private:
+    // NCL reads X as N (one state code for both); before NCL reads the matrix itself, X
+    // is given a state of its own, so that the rows keep it as every other reader does.
+    void keepLetters() {
+        const auto type = this->GetDataType();
+        if (this->datatypeMapperVec.size() != 1 || (own_ && own_->symbols.dataType != DataType::Dna) ||
+            (type != NxsCharactersBlock::dna && type != NxsCharactersBlock::rna && type != NxsCharactersBlock::nucleotide))
+            return;
+        giveLettersOwnStates(this->datatypeMapperVec.front().first, type, this->missing, this->gap, this->matchchar,
+                             this->respectingCase, this->userEquates);
+    }
+
     // The layout and cell table of the matrix when our reader can take it.
     std::optional<MatrixShape> shape() const {
         const auto type = this->GetDataType();
@@ -203,17 +221,12 @@ private:
             !this->eliminated.empty())
             return std::nullopt;
         const NxsDiscreteDatatypeMapper& mapper = this->datatypeMapperVec.front().first;
-        const std::vector<char> codes = cellTable(mapper, type == NxsCharactersBlock::rna, own_->symbols);
         MatrixShape shape;
         shape.taxa = this->GetNTaxWithData();
         shape.chars = this->GetNCharTotal();
         shape.interleaved = this->interleaving;
-        for (unsigned c = 0x21; c < 0x7F; ++c) {
-            if (std::string_view("[]';(){}\"").find(static_cast<char>(c)) != std::string_view::npos) continue;
-            const NxsDiscreteStateCell code = mapper.GetStateCodeStored(static_cast<char>(c));
-            const auto at = static_cast<std::size_t>(code - NXS_GAP_STATE_CODE);
-            if (code != NXS_INVALID_STATE_CODE && code >= NXS_GAP_STATE_CODE && at < codes.size()) shape.cells[c] = codes[at];
-        }
+        shape.cells = symbolCells(mapper, type == NxsCharactersBlock::rna, own_->symbols);
+        for (const char c : std::string_view("[]';(){}\"")) shape.cells[static_cast<unsigned char>(c)] = '\0';
         const auto cell = [&](char c) -> char& { return shape.cells[static_cast<unsigned char>(c)]; };
         if (this->gap != '\0') cell(this->gap) = own_->symbols.gap;
         if (this->missing != '\0') cell(this->missing) = own_->symbols.missing;
@@ -359,6 +372,25 @@ char iupac(unsigned bits, bool rna) {
     return rna && letter == 'T' ? 'U' : letter;
 }
 
+// The bases of a state code as bits of A, C, G, T (or U).
+unsigned basesOf(const NxsDiscreteDatatypeMapper& mapper, NxsDiscreteStateCell code) {
+    unsigned bits = 0;
+    for (const NxsDiscreteStateCell state : mapper.GetStateSetForCode(code))
+        if (state >= 0 && state < 4) bits |= 1U << static_cast<unsigned>(state);
+    return bits;
+}
+
+// The letter that the byte `c` stands for in every format (sequence_letters.h), when NCL
+// reads it as a state of those bases; '\0' for a byte that is no letter, the gap or the
+// missing symbol, or a letter that the file gives other states (by an EQUATE).
+char sameLetter(const NxsDiscreteDatatypeMapper& mapper, char c) {
+    const char letter = dnaLetter(c);
+    if (letter == '\0' || letter == '-' || letter == '?') return '\0';
+    const NxsDiscreteStateCell code = mapper.GetStateCodeStored(c);
+    if (code < 0 || code > mapper.GetHighestStateCode()) return '\0';
+    return iupac(basesOf(mapper, code), false) == iupacBasesOf(letter) ? letter : '\0';
+}
+
 // One byte for every state code of the matrix, indexed by code - NXS_GAP_STATE_CODE.
 // The letter for a set of protein states: the residue of a single state, B, Z or J for
 // the pairs they stand for, X for any other set.
@@ -399,7 +431,58 @@ std::vector<char> cellTable(const NxsDiscreteDatatypeMapper& mapper, bool rna, C
         const bool gapOnly = bits == 0 && mapper.GetStateSetForCode(code).count(NXS_GAP_STATE_CODE) > 0;
         table[static_cast<std::size_t>(code - NXS_GAP_STATE_CODE)] = gapOnly ? symbols.gap : iupac(bits, rna);
     }
+    // A code that only bytes of one letter stand for is that letter (X, U), as in every format.
+    constexpr char Mixed = '\x7F';
+    std::vector<char> letters(table.size(), '\0');
+    for (unsigned c = 0x21; c < 0x7F; ++c)
+        if (const char letter = sameLetter(mapper, static_cast<char>(c))) {
+            char& seen = letters[static_cast<std::size_t>(mapper.GetStateCodeStored(static_cast<char>(c)) - NXS_GAP_STATE_CODE)];
+            seen = seen == '\0' || seen == letter ? letter : Mixed;
+        }
+    for (std::size_t at = 0; at < table.size(); ++at)
+        if (letters[at] != '\0' && letters[at] != Mixed) table[at] = letters[at];
     return table;
+}
+
+std::array<char, 256> symbolCells(const NxsDiscreteDatatypeMapper& mapper, bool rna, CellSymbols symbols) {
+    const std::vector<char> codes = cellTable(mapper, rna, symbols);
+    std::array<char, 256> cells{};
+    for (unsigned c = 0x21; c < 0x7F; ++c) {
+        const NxsDiscreteStateCell code = mapper.GetStateCodeStored(static_cast<char>(c));
+        const auto at = static_cast<std::size_t>(code - NXS_GAP_STATE_CODE);
+        if (code == NXS_INVALID_STATE_CODE || code < NXS_GAP_STATE_CODE || at >= codes.size()) continue;
+        const char letter = symbols.dataType == DataType::Dna ? sameLetter(mapper, static_cast<char>(c)) : '\0';
+        cells[c] = letter != '\0' ? letter : codes[at];
+    }
+    return cells;
+}
+
+void giveLettersOwnStates(NxsDiscreteDatatypeMapper& mapper, NxsCharactersBlock::DataTypesEnum type, char missing,
+                          char gap, char matchchar, bool respectCase, const std::map<char, NxsString>& userEquates) {
+    const std::string states = mapper.GetSymbols();
+    std::map<char, NxsString> equates = userEquates;
+    for (unsigned c = 0x21; c < 0x7F; ++c) {
+        const char letter = sameLetter(mapper, static_cast<char>(c));
+        if (letter == '\0' || letter == iupacBasesOf(letter) || userEquates.count(static_cast<char>(c)) > 0) continue;
+        const NxsDiscreteStateCell code = mapper.GetStateCodeStored(static_cast<char>(c));
+        bool shared = false;
+        for (unsigned d = 0x21; d < 0x7F; ++d)
+            shared |= d != c && mapper.GetStateCodeStored(static_cast<char>(d)) == code &&
+                      sameLetter(mapper, static_cast<char>(d)) != letter;
+        if (!shared) continue;
+        // A polymorphic set of the letter's bases and the gap: a state set that no
+        // sequence letter stands for.
+        std::string set = "(";
+        for (const NxsDiscreteStateCell state : mapper.GetStateSetForCode(code))
+            if (state >= 0 && static_cast<std::size_t>(state) < states.size()) set += states[static_cast<std::size_t>(state)];
+        if (gap != '\0') set += gap;
+        equates[static_cast<char>(c)] = NxsString((set + ")").c_str());
+    }
+    if (equates.size() == userEquates.size()) return;
+    try {
+        mapper = NxsDiscreteDatatypeMapper(type, states, missing, gap, matchchar, respectCase, equates);
+    } catch (const NxsException&) {  // the letter keeps the state NCL gave it
+    }
 }
 
 // NEXUS names: NCL turns underscores into blanks; blanks go back to underscores, the
@@ -671,6 +754,47 @@ Result<NclAlignment, ReadProblem> readOnce(const NclSource& source, const std::s
     return std::move(*alignment);
 }
 
+// Whether the bytes of the source hold an X of either case.
+bool holdsX(const NclSource& source) {
+    std::vector<char> block(std::size_t{64} << 10);
+    for (std::uint64_t at = source.start; at < source.size;) {
+        const Result<std::size_t> n = source.read(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), source.size - at)), at);
+        if (!n || *n == 0) return false;
+        if (std::memchr(block.data(), 'X', *n) || std::memchr(block.data(), 'x', *n)) return true;
+        at += *n;
+    }
+    return false;
+}
+
+// NCL's PHYLIP reading gives X the state of N, and takes no other symbols from the file.
+// When its rows hold N and the file an X, the file is read again with every X as the
+// missing symbol: the cells that are N in the first reading and missing in the second
+// are the file's X.
+void keepPhylipX(const NclSource& source, const std::string& path, MultiFormatReader::DataFormatType type,
+                 CellSymbols symbols, Dataset& dataset) {
+    if (symbols.dataType != DataType::Dna ||
+        std::none_of(dataset.sequences.begin(), dataset.sequences.end(),
+                     [](const std::string& row) { return row.find('N') != std::string::npos; }) ||
+        !holdsX(source))
+        return;
+    NclSource masked = source;
+    masked.read = [&source](char* into, std::size_t size, std::uint64_t offset) -> Result<std::size_t> {
+        Result<std::size_t> n = source.read(into, size, offset);
+        if (n) std::replace_if(into, into + *n, [](char c) { return c == 'X' || c == 'x'; }, '?');
+        return n;
+    };
+    const Result<NclAlignment, ReadProblem> again = readOnce(masked, path, type, symbols, false);
+    if (!again || again->dataset.sequences.size() != dataset.sequences.size()) return;
+    for (std::size_t k = 0; k < dataset.sequences.size(); ++k)
+        if (again->dataset.sequences[k].size() != dataset.sequences[k].size()) return;
+    for (std::size_t k = 0; k < dataset.sequences.size(); ++k) {
+        std::string& row = dataset.sequences[k];
+        const std::string& other = again->dataset.sequences[k];
+        for (std::size_t j = row.find('N'); j != std::string::npos; j = row.find('N', j + 1))
+            if (other[j] == symbols.missing) row[j] = 'X';
+    }
+}
+
 // The cells of NCL's DNA PHYLIP reading, from the datatype it reads a tiny file with:
 // each byte's state, its gap, missing and match symbols.
 std::optional<MatrixShape> phylipCells(CellSymbols symbols) {
@@ -682,13 +806,8 @@ std::optional<MatrixShape> phylipCells(CellSymbols symbols) {
         NxsCharactersBlock* block = only ? *only : nullptr;
         const NxsDiscreteDatatypeMapper* mapper = block ? block->GetDatatypeMapperForChar(0) : nullptr;
         if (!mapper) return std::nullopt;
-        const std::vector<char> codes = cellTable(*mapper, false, symbols);
         MatrixShape shape;
-        for (unsigned c = 0x21; c < 0x7F; ++c) {
-            const NxsDiscreteStateCell code = mapper->GetStateCodeStored(static_cast<char>(c));
-            const auto at = static_cast<std::size_t>(code - NXS_GAP_STATE_CODE);
-            if (code != NXS_INVALID_STATE_CODE && code >= NXS_GAP_STATE_CODE && at < codes.size()) shape.cells[c] = codes[at];
-        }
+        shape.cells = symbolCells(*mapper, false, symbols);
         const auto cell = [&](char c) -> char& { return shape.cells[static_cast<unsigned char>(c)]; };
         if (block->GetGapSymbol() != '\0') cell(block->GetGapSymbol()) = symbols.gap;
         if (block->GetMissingSymbol() != '\0') cell(block->GetMissingSymbol()) = symbols.missing;
@@ -735,7 +854,10 @@ Result<NclAlignment, ReadProblem> readNclAlignment(const NclSource& source, cons
             own = false;
             read.emplace(readOnce(source, path, type, symbols, own));
         }
-        if (*read) return std::move(read->value());
+        if (*read) {
+            if (format == NclFormat::Phylip) keepPhylipX(source, path, type, symbols, read->value().dataset);
+            return std::move(read->value());
+        }
         if (!first) first = read->error();
     }
     if (first) return std::move(*first);
