@@ -46,9 +46,14 @@ struct UnreadCharset {
     std::string message;
 };
 
+// Where blocks stand in the file, for our own parser to read their commands from these
+// bytes (parseNexusSets).
+using Spans = std::vector<std::pair<std::streamoff, std::streamoff>>;
+
 // The ASSUMPTIONS and SETS blocks as NCL reads them, noting each charset definition in
 // the order the file gives them: NCL keeps the sets by name, and expands a stride
-// ("1-500\3") into the columns it selects.
+// ("1-500\3") into the columns it selects. Where the blocks stand is noted too: a
+// CHARPARTITION of column lists, which NCL passes over, is read from their bytes.
 class OrderedAssumptions final : public NxsAssumptionsBlock {
 public:
     explicit OrderedAssumptions(std::shared_ptr<Definitions> definitions)
@@ -64,6 +69,23 @@ public:
     // that none can stop the reading of the matrix. A charset NCL cannot read is passed
     // over too, and named in `unread`: a split by the charsets would miss it.
     void Read(NxsToken& token) override {
+        const std::streamoff from = token.GetFilePosition();
+        readCommands(token);
+        spans_->emplace_back(from, token.GetFilePosition());
+    }
+
+    const UnreadCharset& unread() const { return *unread_; }
+    const Spans& spans() const { return *spans_; }
+
+protected:
+    void ReadCharsetDef(NxsString name, NxsToken& token, bool asterisked) override {
+        const std::streamoff from = token.GetFilePosition();
+        NxsAssumptionsBlock::ReadCharsetDef(name, token, asterisked);
+        definitions_->push_back({name, from, token.GetFilePosition()});
+    }
+
+private:
+    void readCommands(NxsToken& token) {
         isEmpty = false;
         DemandEndSemicolon(token, "BEGIN SETS");
         for (;;) {
@@ -86,24 +108,13 @@ public:
         }
     }
 
-    const UnreadCharset& unread() const { return *unread_; }
-
-protected:
-    void ReadCharsetDef(NxsString name, NxsToken& token, bool asterisked) override {
-        const std::streamoff from = token.GetFilePosition();
-        NxsAssumptionsBlock::ReadCharsetDef(name, token, asterisked);
-        definitions_->push_back({name, from, token.GetFilePosition()});
-    }
-
-private:
     std::shared_ptr<Definitions> definitions_;
     std::shared_ptr<UnreadCharset> unread_ = std::make_shared<UnreadCharset>();
+    std::shared_ptr<Spans> spans_ = std::make_shared<Spans>();
 };
 
 // Where the MRBAYES blocks stand in the file: MrBayes files define their charsets and
 // partitions there, which our own parser reads from these bytes (parseNexusSets).
-using Spans = std::vector<std::pair<std::streamoff, std::streamoff>>;
-
 class MrBayesBlock final : public NxsBlock {
 public:
     explicit MrBayesBlock(std::shared_ptr<Spans> spans) : spans_(std::move(spans)) { NCL_BLOCKTYPE_ATTR_NAME = "MRBAYES"; }
@@ -328,6 +339,8 @@ public:
     const UnreadCharset& unreadCharset() const { return assumptions_.unread(); }
     // Where the file's MRBAYES blocks stand.
     const Spans& mrbayesBlocks() const { return *mrbayesSpans_; }
+    // Where the file's SETS and ASSUMPTIONS blocks stand.
+    const Spans& setsBlocks() const { return assumptions_.spans(); }
 
 private:
     std::shared_ptr<Definitions> definitions_ = std::make_shared<Definitions>();
@@ -640,20 +653,34 @@ std::string bytesOf(std::istream& in, std::streamoff from, std::streamoff to) {
     return text;
 }
 
-// The charsets of the MRBAYES blocks, or the subsets of the partition they set, for a
-// file whose SETS and ASSUMPTIONS blocks define none.
-std::vector<Charset> mrbayesCharsets(const QuietReader& reader, std::istream& in, const std::string& path,
-                                     std::optional<ReadProblem>& refusal) {
+// The sets that the commands of the blocks at `spans` define, read by our own parser.
+std::vector<Charset> setsIn(const Spans& spans, std::istream& in, const std::string& path,
+                            std::optional<ReadProblem>& refusal, bool mrbayes) {
     std::string text;
-    for (const auto& [from, to] : reader.mrbayesBlocks()) text += bytesOf(in, from, to) + "\n";
+    for (const auto& [from, to] : spans) text += bytesOf(in, from, to) + "\n";
     if (text.empty()) return {};
     auto sets = parseNexusSets(text, path);
     if (!sets) {
         refusal = sets.error();
-        refusal->inMrBayesBlock = true;
+        refusal->inMrBayesBlock = mrbayes;
         return {};
     }
     return std::move(*sets);
+}
+
+// For a file whose SETS and ASSUMPTIONS blocks define no charset: the subsets of their
+// CHARPARTITION when it lists columns, else the charsets of the MRBAYES blocks or the
+// subsets of the partition they set.
+std::vector<Charset> partitionCharsets(const QuietReader& reader, std::istream& in, const std::string& path,
+                                       std::optional<ReadProblem>& refusal) {
+    std::vector<Charset> sets = setsIn(reader.setsBlocks(), in, path, refusal, false);
+    if (!sets.empty()) return sets;
+    // What the SETS blocks hold that our parser refuses (NCL passed it over) does not
+    // stand in the way of the MRBAYES blocks' sets.
+    std::optional<ReadProblem> mrbayesRefusal;
+    sets = setsIn(reader.mrbayesBlocks(), in, path, mrbayesRefusal, true);
+    if (!sets.empty() || mrbayesRefusal) refusal = std::move(mrbayesRefusal);
+    return sets;
 }
 
 // The one DNA, RNA or nucleotide character block of what was read (protein, for protein data).
@@ -720,7 +747,7 @@ Result<NclAlignment, ReadProblem> alignmentOf(QuietReader& reader, std::istream&
     NxsCharactersBlock* block = *only;
     std::optional<ReadProblem> refusal;
     auto charsets = charsetsOf(reader, *block, in, path, refusal);
-    if (charsets.empty() && !refusal) charsets = mrbayesCharsets(reader, in, path, refusal);
+    if (charsets.empty() && !refusal) charsets = partitionCharsets(reader, in, path, refusal);
     const bool ownRead = own.rows.has_value();
     auto dataset = ownRead ? ownRows(*block, path, std::move(*own.rows)) : takeMatrix(*block, path, symbols);
     if (!dataset) return dataset.error();

@@ -94,6 +94,31 @@ TEST_F(CliFormats, SplitOfAThreeGeneNexusEqualsTheGenesAsFastaFiles) {
         EXPECT_NE(split.find(std::string("[Datafile: genes.nex:") + gene + "]"), std::string::npos) << gene;
 }
 
+// The genes given as a partition of column lists, without a charset: in the file's SETS
+// block, in its MRBAYES block, or in a NEXUS partition file.
+TEST_F(CliFormats, SplitByAPartitionOfColumnsEqualsTheGenesAsFastaFiles) {
+    dir.write("rbcL.fas", ">Homo_sapiens\nACGT--\n>Pan_troglodytes\nACGT--\n>Gorilla\nACGTAA\n>Pongo\n?CGTAA\n");
+    dir.write("matK.fas", ">Homo_sapiens\nACGT-A\n>Pan_troglodytes\nACGT-A\n>Gorilla\nANGT-A\n>Pongo\nRCGT-A\n");
+    dir.write("ITS.fas", ">Homo_sapiens\nCC-A\n>Pan_troglodytes\nCC-A\n>Gorilla\nCCTA\n>Pongo\n--TA\n");
+    const std::string separate = withoutDatafileLines(code({"rbcL.fas", "matK.fas", "ITS.fas"}, "separate.nex"));
+    const std::string charpartition = "BEGIN SETS;\n  CHARPARTITION genes = rbcL: 1-6, matK: 7-12, ITS: 13-16;\nEND;\n";
+    dir.write("sets.nex", Nexus + charpartition);
+    dir.write("mrbayes.nex", Nexus + "BEGIN MRBAYES;\n  partition genes = 3: 1-6, 7-12, 13-16;\n  set partition = genes;\nEND;\n");
+    dir.write("matrix.nex", Nexus);
+    dir.write("genes.nex", "#NEXUS\n" + charpartition);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+        {{"--split", "sets.nex"}, "[Datafile: sets.nex:rbcL]"},
+        {{"--split", "mrbayes.nex"}, "[Datafile: mrbayes.nex:genes_1]"},
+        {{"--partitions", "genes.nex", "matrix.nex"}, "[Datafile: matrix.nex:rbcL]"},
+    };
+    for (const auto& [args, first] : rows) {
+        SCOPED_TRACE(args.back());
+        const std::string split = code(args, "split-" + args.back());
+        EXPECT_EQ(withoutDatafileLines(split), separate);
+        EXPECT_NE(split.find(first), std::string::npos);
+    }
+}
+
 // Sets that cannot split the matrix (codon positions, a name defined twice) keep
 // nobody from coding it whole, nor from splitting it by a partition file.
 TEST_F(CliFormats, SetsThatCannotSplitTheMatrixAreNoHindranceWithoutTheSplit) {

@@ -303,6 +303,52 @@ TEST(AlignmentReaders, NexusCharsetsComeWithTheMatrixInFileOrder) {
     EXPECT_EQ(file->charsets, (std::vector<Charset>{{"second", {{5, 8}}}, {"first", {{1, 4}}}, {"third", {{9, 10}}}}));
 }
 
+// A file without charsets is split by the partition it gives, its subsets written as
+// column lists, in a SETS or ASSUMPTIONS block or in a MRBAYES block.
+TEST(AlignmentReaders, NexusPartitionOfColumnsSplitsAFileWithoutCharsets) {
+    const std::string matrix = "#NEXUS\nbegin data; dimensions ntax=2 nchar=10; format datatype=dna gap=-;\n"
+                               "matrix a ACGTACGTAC b ACGTACGT-C;\nend;\n";
+    struct Row {
+        const char* what;
+        std::string blocks;
+        std::vector<Charset> sets;
+        std::string refusal;  // in charsetRefusal
+    };
+    const std::vector<Row> rows = {
+        {"a CHARPARTITION in a SETS block", "begin sets;\n charpartition loci = a: 1-4, b: 5-10;\nend;\n",
+         {{"a", {{1, 4}}}, {"b", {{5, 10}}}}, ""},
+        {"bare names with '-' in an ASSUMPTIONS block, beside a taxset",
+         "begin assumptions;\n taxset two = a b;\n charpartition combined = uce-1: 1-3 4, uce-2: 5-10;\nend;\n",
+         {{"uce-1", {{1, 3}, {4, 4}}}, {"uce-2", {{5, 10}}}}, ""},
+        {"the MRBAYES partition that is set",
+         "begin mrbayes;\n partition none = 1: 1-10;\n partition genes = 2: 1-4, 5-10;\n set partition = genes;\nend;\n",
+         {{"genes_1", {{1, 4}}}, {"genes_2", {{5, 10}}}}, ""},
+        {"a MRBAYES partition, none set", "begin mrbayes;\n partition genes = 2: 1-4, 5-10;\nend;\n",
+         {{"genes_1", {{1, 4}}}, {"genes_2", {{5, 10}}}}, ""},
+        {"a SETS block of other sets, the charsets in MRBAYES",
+         "begin sets;\n taxset two = a b;\nend;\nbegin mrbayes;\n charset g1 = 1-5;\n charset g2 = 6-10;\nend;\n",
+         {{"g1", {{1, 5}}}, {"g2", {{6, 10}}}}, ""},
+        {"charsets go before a CHARPARTITION of columns",
+         "begin sets;\n charset one = 1-6;\n charset two = 7-10;\n charpartition loci = a: 1-4, b: 5-10;\nend;\n",
+         {{"one", {{1, 6}}}, {"two", {{7, 10}}}}, ""},
+        {"a CHARPARTITION at a stride", "begin sets;\n charpartition codons = p1: 1-10\\3, p2: 2-10\\3;\nend;\n", {},
+         "stride"},
+    };
+    for (const Row& row : rows)
+        for (const bool own : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) + (own ? "" : ", NCL alone"));
+            const auto file = parseInput(matrix + row.blocks, "in.nex", InputFormat::Nexus, {}, own);
+            ASSERT_TRUE(file) << testing::failureText(file.error());
+            EXPECT_EQ(file->dataset.length, 10);
+            EXPECT_EQ(file->charsets, row.sets);
+            const std::string& text = testing::refusalText(file->charsetRefusal);
+            if (row.refusal.empty())
+                EXPECT_EQ(text, "");
+            else
+                EXPECT_NE(text.find(row.refusal), std::string::npos) << text;
+        }
+}
+
 TEST(AlignmentReaders, NexusCodonPositionCharsetCannotSplit) {
     const std::string matrix =
         "#NEXUS\nbegin data; dimensions ntax=2 nchar=12; format datatype=dna;\nmatrix a ACGACGACGACG b GTTACGACGACG;\nend;\n";
