@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "gaps/letters.h"
 #include "platform/parallel.h"
 
 namespace trevask::fuzz {
@@ -57,6 +58,7 @@ void expectSame(const Dataset& a, const Dataset& b) {
     FUZZ_CHECK(a.names == b.names);
     FUZZ_CHECK(a.sequences == b.sequences);
     FUZZ_CHECK(a.path == b.path);
+    FUZZ_CHECK(a.dnaLettersOnly == b.dnaLettersOnly);
 }
 
 // Every column of the span holds the gap character and nucleotides border it.
@@ -120,6 +122,11 @@ Dataset referenceParse(std::string_view bytes) {
         for (; i + 1 < all.size() && !all[i + 1].lineStart && all[i + 1].text.front() != '>'; ++i) words += all[i + 1].text;
         if (std::all_of(words.begin(), words.end(), isDna)) dataset.sequences.back() = words;
     }
+    // Where the reader looks at the sequences' letters, it says whether any is one no DNA holds.
+    dataset.dnaLettersOnly = fastaReadsSeeLetters() && std::none_of(dataset.sequences.begin(), dataset.sequences.end(),
+                                                                     [](const std::string& s) {
+                                                                         return std::any_of(s.begin(), s.end(), isNonDnaLetter);
+                                                                     });
     dataset.taxonCount = static_cast<std::int32_t>(dataset.names.size());
     dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
     return dataset;

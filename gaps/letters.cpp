@@ -49,6 +49,7 @@ bool isNonDnaLetter(char c) {
 }
 
 std::optional<ForeignLetter> firstNonDnaLetter(const Dataset& dataset, unsigned threads) {
+    if (dataset.dnaLettersOnly) return std::nullopt;  // the reader saw every byte
     const std::size_t taxa = dataset.sequences.size();
     const std::int64_t bytes = static_cast<std::int64_t>(taxa) * dataset.length;
     const std::size_t pieces = bytes < ParallelBytes ? 1 : std::min<std::size_t>(taxa, 4 * threadCount(threads));

@@ -18,6 +18,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TREVASK_PARSE_AVX2 1
+#endif
 
 namespace trevask {
 namespace {
@@ -81,6 +85,68 @@ const char* spanEnd(const char* p, const char* end) {
     return p;
 }
 
+// The letters that no DNA holds, either case: E F I J L O P Q Z.
+constexpr std::array<bool, 256> makeNonDnaLetters() {
+    std::array<bool, 256> letters{};
+    for (const char c : std::string_view("EFIJLOPQZ")) {
+        letters[static_cast<unsigned char>(c)] = true;
+        letters[static_cast<unsigned char>(c - 'A' + 'a')] = true;
+    }
+    return letters;
+}
+constexpr std::array<bool, 256> NonDnaLetters = makeNonDnaLetters();
+
+// spanEnd for a sequence's text, when its letters are not looked at.
+const char* sequenceSpanEnd(const char* p, const char* end, std::uint64_t& /*nonDna*/) { return spanEnd(p, end); }
+
+#if defined(TREVASK_PARSE_AVX2)
+// The same 64 bytes at a time with AVX2, looking at the letters on the way: `nonDna` is
+// set non-zero when the span holds a letter that no DNA holds. Such a byte is found by
+// two table looks of 16 entries, one by its high half, one by its low half: E F I J L O
+// are 0x45 0x46 0x49 0x4A 0x4C 0x4F (0x65... in lower case), P Q Z are 0x50 0x51 0x5A
+// (0x70...), and a byte is one of them when both looks give the same bit.
+__attribute__((target("avx2"))) inline std::uint32_t lowBytes32(__m256i bytes) {
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x20)), bytes);
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+}
+
+__attribute__((target("avx2"))) inline std::uint32_t nonDnaBytes32(__m256i bytes) {
+    const __m256i byHigh = _mm256_setr_epi8(0, 0, 0, 0, 1, 2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                            0, 0, 0, 0, 1, 2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i byLow = _mm256_setr_epi8(2, 2, 0, 0, 0, 1, 1, 0, 0, 1, 3, 0, 1, 0, 0, 1,  //
+                                           2, 2, 0, 0, 0, 1, 1, 0, 0, 1, 3, 0, 1, 0, 0, 1);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
+    // A byte from 0x80 up has a high half of 8 or more (no bit) and looks up 0 by its low half.
+    const __m256i both = _mm256_and_si256(_mm256_shuffle_epi8(byHigh, high), _mm256_shuffle_epi8(byLow, bytes));
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(both, _mm256_setzero_si256())));
+}
+
+__attribute__((target("avx2"))) inline const char* sequenceSpanEndAvx2(const char* p, const char* end,
+                                                                        std::uint64_t& nonDna) {
+    for (;;) {
+        std::uint64_t mask = 0;
+        for (; end - p >= 64; p += 64) {
+            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+            mask = lowBytes32(first) | std::uint64_t{lowBytes32(second)} << 32;
+            const std::uint64_t letters = nonDnaBytes32(first) | std::uint64_t{nonDnaBytes32(second)} << 32;
+            if (mask != 0) {
+                nonDna |= letters & ((mask & -mask) - 1);  // only the bytes before the span's end
+                break;
+            }
+            nonDna |= letters;
+        }
+        if (mask == 0) break;
+        p += std::countr_zero(mask);
+        if (classOf(*p) != Plain) return p;
+        ++p;
+    }
+    for (; p < end && classOf(*p) == Plain; ++p) nonDna |= NonDnaLetters[static_cast<unsigned char>(*p)];
+    return p;
+}
+
+#endif
+
 constexpr std::array<bool, 256> makeSequenceBytes(std::string_view letters, std::string_view others) {
     std::array<bool, 256> bytes{};
     for (const char c : letters) {
@@ -94,6 +160,15 @@ constexpr std::array<bool, 256> DnaBytes = makeSequenceBytes("ACGTURYKMSWBDHVNX"
 constexpr std::array<bool, 256> ProteinBytes = makeSequenceBytes("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "-?*");
 
 }  // namespace
+
+bool fastaReadsSeeLetters() {
+#if defined(TREVASK_PARSE_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
 
 bool sequenceByte(DataType type, char c) {
     return (type == DataType::Protein ? ProteinBytes : DnaBytes)[static_cast<unsigned char>(c)];
@@ -111,7 +186,7 @@ std::size_t longestNameLength(const std::vector<std::string>& names) {
 }
 
 DatasetParser::DatasetParser(std::string path, std::size_t bytes, FastaNaming naming)
-    : naming_(naming), bytes_(bytes) {
+    : naming_(naming), bytes_(bytes), seesLetters_(fastaReadsSeeLetters()) {
     dataset_.path = std::move(path);
 }
 
@@ -145,10 +220,28 @@ bool DatasetParser::scan(const char* data, std::size_t size) {
     return !ended_;
 }
 
+#if defined(TREVASK_PARSE_AVX2)
+// The sequences' text read with AVX2, its letters looked at on the way.
+struct SequenceTextAvx2 {
+    __attribute__((target("avx2"), flatten)) static const char* take(DatasetParser& parser, const char* p,
+                                                                      const char* end) {
+        return parser.takeTextWith<sequenceSpanEndAvx2>(p, end);
+    }
+};
+#endif
+
+const char* DatasetParser::takeText(const char* p, const char* const end) {
+#if defined(TREVASK_PARSE_AVX2)
+    if (seesLetters_) return SequenceTextAvx2::take(*this, p, end);
+#endif
+    return takeTextWith<sequenceSpanEnd>(p, end);
+}
+
 // Text outside names: the tokens of a sequence, or those before the first name. The
 // tokens of one sequence are joined, so the white space between them only matters for
 // telling where a name token starts ('>' first in a token).
-const char* DatasetParser::takeText(const char* p, const char* const end) {
+template <const char* (*SpanEnd)(const char*, const char*, std::uint64_t&)>
+const char* DatasetParser::takeTextWith(const char* p, const char* const end) {
     std::string* const sequence = skipping_ ? nullptr : &dataset_.sequences.back();
     while (p < end) {
         if (*p == '>' && !inToken_) {
@@ -156,7 +249,7 @@ const char* DatasetParser::takeText(const char* p, const char* const end) {
             name_.clear();
             return p + 1;  // only the first '>' belongs to the mark
         }
-        const char* const last = spanEnd(p, end);
+        const char* const last = SpanEnd(p, end, nonDna_);
         if (last != p) {
             inToken_ = true;
             if (sequence) sequence->append(p, last);
@@ -282,6 +375,7 @@ void DatasetParser::endNameLine() {
         } else if (!lineIsText_) {
             std::string& sequence = dataset_.sequences.back();
             std::copy_if(line_.begin(), line_.end(), std::back_inserter(sequence), [](char c) { return c != ' '; });
+            for (const char c : line_) nonDna_ |= NonDnaLetters[static_cast<unsigned char>(c)];
             dataset_.sequenceOnNameLine.push_back(dataset_.names.size() - 1);
         } else {
             dataset_.descriptions.emplace_back(dataset_.names.size() - 1, std::move(line_));
@@ -345,6 +439,7 @@ Dataset DatasetParser::finish() {
         dataset_.firstLine = std::move(head_);
         dataset_.crLineEnds = sawCr_ && !sawLf_;
     }
+    dataset_.dnaLettersOnly = seesLetters_ && nonDna_ == 0;
     dataset_.taxonCount = static_cast<std::int32_t>(dataset_.sequences.size());
     dataset_.length = dataset_.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset_.sequences.front().size());
     return std::move(dataset_);
@@ -440,8 +535,10 @@ Status parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, s
     std::vector<Piece> parsed(bounds.size() - 1);
     runParallel(parsed.size(), threadCount(threads),
                 [&](std::size_t i) { parsed[i] = parsePiece(readAt, bounds[i], bounds[i + 1], naming); }, [] {});
+    dataset.dnaLettersOnly = true;
     for (Piece& piece : parsed) {
         if (!piece.status) return piece.status;
+        dataset.dnaLettersOnly = dataset.dnaLettersOnly && piece.dataset.dnaLettersOnly;
         joinNotes(piece.dataset, dataset);
         auto& names = piece.dataset.names;
         auto& sequences = piece.dataset.sequences;

@@ -41,6 +41,10 @@ struct Dataset {
     // carriage return alone, which the reader drops, joining the lines.
     std::string firstLine;
     bool crLineEnds = false;
+    // Set by a reader that looked at every byte of the sequences as it read them: none is
+    // a letter that no DNA holds (E F I J L O P Q Z, either case). false when one is, or
+    // when the reader did not look.
+    bool dnaLettersOnly = false;
 };
 
 // How a FASTA-like file's name lines name the taxa.
@@ -57,6 +61,10 @@ struct FastaNaming {
 // nucleotide letter or X; for protein any letter or '*'; for both the gap '-' and the
 // missing '?'. A word on a name line that holds any other byte is a description.
 bool sequenceByte(DataType type, char c);
+
+// Whether the FASTA-like reader looks at the letters of the sequences as it reads them
+// (on processors with AVX2), so that its datasets can say they hold DNA letters only.
+bool fastaReadsSeeLetters();
 
 // Why a dataset could not be read.
 struct ReadFailure {
@@ -90,6 +98,9 @@ private:
     // Each reads on from `p` and returns where it stopped: at the end, a Ctrl-Z, or
     // past the start (takeText) or the end (takeName) of a name token.
     const char* takeText(const char* p, const char* end);
+    template <const char* (*SpanEnd)(const char*, const char*, std::uint64_t&)>
+    const char* takeTextWith(const char* p, const char* end);
+    friend struct SequenceTextAvx2;
     const char* takeName(const char* p, const char* end);
     const char* takeHead(const char* p, const char* end);
     // The words after a name on its line, up to the line end or a name token.
@@ -113,6 +124,8 @@ private:
     bool lineIsText_ = false;  // a word of the name line holds a byte that no sequence holds
     std::string line_;         // the words of the name line after the name, one blank between
     std::size_t bytes_ = 0;  // at most this much data is coming; 0 when unknown
+    bool seesLetters_ = false;  // the sequences' letters are looked at as they are read
+    std::uint64_t nonDna_ = 0;  // non-zero once a sequence took a letter that no DNA holds
     std::size_t reserved_ = 0;  // room given to the sequences after the first
     HugePageAdvice hugePages_;
     // Before the first name: what the first line holds, and the line ends seen.

@@ -165,6 +165,7 @@ Dataset cutCharset(const Dataset& whole, const Charset& charset) {
         }
     }
     part.length = part.sequences.empty() ? 0 : static_cast<std::int64_t>(part.sequences.front().size());
+    part.dnaLettersOnly = whole.dnaLettersOnly;  // columns of the whole hold no other letters
     return part;
 }
 
