@@ -80,7 +80,7 @@ struct InputFile {
 // content that shows no format goes to the FASTA-like reader, as it always has. The
 // file is opened once and read once: the bytes that tell its format feed the reader.
 // Failures: CannotOpen for a file that cannot be opened, ReadError for a failed read,
-// Malformed for content that no reader takes, with a text naming the file and line.
+// Malformed for content that no reader takes, with the problem: what, and on which line.
 Result<InputFile, ReadFailure> readInputFile(const std::string& path, const InputOptions& options);
 
 // What the regular file at `path` holds, as the readers see it, with its first 64 KiB:
