@@ -230,6 +230,25 @@ gtk_question() {
     done
     return 1
 }
+# Closes GTK's save dialog without saving: Escape, and where that does not close it
+# within ten seconds, a click on its Cancel button (at the bottom right, 154 and 28
+# pixels in from the corner). On a loaded machine the dialog was seen to take no
+# Escape for a whole minute while its Name field showed the cursor.
+cancel_gtk_save() {
+    local WINDOW X Y WIDTH HEIGHT SCREEN
+    xdotool mousemove --window "$dialog" 400 23 key Escape
+    local deadline=$((SECONDS + bound)) again=$((SECONDS + 10))
+    until dialog_closed >/dev/null 2>&1; do
+        display_alive || fail "the X server $DISPLAY ended, waiting for: the save dialog to close"
+        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for: the save dialog to close"
+        if [ "$SECONDS" -ge "$again" ]; then
+            eval "$(xdotool getwindowgeometry --shell "$dialog" 2>/dev/null)" &&
+                xdotool mousemove --window "$dialog" "$((WIDTH - 154))" "$((HEIGHT - 28))" click 1
+            again=$((SECONDS + 10))
+        fi
+        sleep 0.05
+    done
+}
 # save_over NAME keep|replace: saves under the name of an existing file and answers
 # the question whether to replace it.
 save_over() {
@@ -239,8 +258,7 @@ save_over() {
         xdotool mousemove --window "$(gtk_question)" 10 10
         if [ "$2" = keep ]; then
             press_until "the question to close" Escape eval '! gtk_question'
-            xdotool mousemove --window "$dialog" 400 23
-            press_until "Escape to close the save dialog" Escape dialog_closed
+            cancel_gtk_save
         else
             press_until "the question to close" alt+r eval '! gtk_question'
         fi
