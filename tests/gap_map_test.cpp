@@ -31,8 +31,7 @@ struct File {
 };
 
 // The picture of `files` coded one after another, as a run gives them to its writers.
-GapMap mapOf(const std::vector<File>& files) {
-    RunSettings settings;
+GapMap mapOf(const std::vector<File>& files, RunSettings settings = {}) {
     Coder coder(settings, 1);
     GapMapBuilder builder(GapMapOptions{gapClassesOf(settings), 1});
     for (const File& file : files) {
@@ -235,11 +234,11 @@ std::vector<std::string> randomRows(std::size_t taxa, std::size_t length, std::u
     const std::string symbols = "ACGTACGT-----?nN";
     std::vector<std::string> rows(taxa, std::string(length, 'A'));
     for (std::string& row : rows) {
-        for (std::size_t i = 1; i + 1 < length;) {
+        for (std::size_t i = 0; i < length;) {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             const char c = symbols[(seed >> 33) % symbols.size()];
             const std::size_t run = 1 + (seed >> 45) % (c == '-' ? 90 : 7);
-            for (std::size_t k = 0; k < run && i + 1 < length; ++k) row[i++] = c;
+            for (std::size_t k = 0; k < run && i < length; ++k) row[i++] = c;
         }
     }
     return rows;
@@ -247,7 +246,9 @@ std::vector<std::string> randomRows(std::size_t taxa, std::size_t length, std::u
 
 // Every unit's shares are those of its characters counted one by one, whatever the
 // unit's width and wherever a dataset starts within a unit (the second dataset of a
-// pair starts inside one; the units are as wide after the first as at the end).
+// pair starts inside one; the units are as wide after the first as at the end), and
+// whether the gaps are coded (their runs then come from the states, the others, at the
+// ends and beside missing data, from the bytes) or not.
 TEST(GapMap, SharesAreTheCountsOfEachUnitsCharacters) {
     const std::vector<std::vector<std::size_t>> runs{{100}, {4000}, {4001}, {8001, 5003}, {3001, 999},
                                                      {130'000}, {300'000, 100}, {70'000, 50'003}, {128'001, 100}};
@@ -255,13 +256,19 @@ TEST(GapMap, SharesAreTheCountsOfEachUnitsCharacters) {
         std::vector<File> files;
         std::vector<std::vector<std::string>> rows;
         for (std::size_t d = 0; d < lengths.size(); ++d) {
-            rows.push_back(randomRows(3, lengths[d], 7 + d + lengths[d]));
+            rows.push_back(randomRows(5, lengths[d], 7 + d + lengths[d]));
+            rows.back()[3].assign(lengths[d], '-');  // a row of gap characters only, and one of missing data
+            rows.back()[4].assign(lengths[d], d == 0 ? '?' : 'N');
             files.push_back({std::to_string(d) + ".fas", fasta(rows.back())});
         }
-        const GapMap map = mapOf(files);
-        SCOPED_TRACE("first length " + std::to_string(lengths[0]) + ", unit " + std::to_string(map.unitColumns));
+      for (const bool coded : {true, false}) {
+        RunSettings settings;
+        settings.codeGaps = coded;
+        const GapMap map = mapOf(files, settings);
+        SCOPED_TRACE("first length " + std::to_string(lengths[0]) + ", unit " + std::to_string(map.unitColumns) +
+                     (coded ? ", gaps coded" : ", not coded"));
         const double scale = ShareFull / static_cast<double>(map.unitColumns);
-        for (std::int32_t r = 0; r < 3; ++r) {
+        for (std::int32_t r = 0; r < map.rows; ++r) {
             std::vector<int> gap(static_cast<std::size_t>(map.units)), missing(gap.size());
             std::int64_t first = 0;
             for (const std::vector<std::string>& dataset : rows) {
@@ -286,6 +293,7 @@ TEST(GapMap, SharesAreTheCountsOfEachUnitsCharacters) {
                 ASSERT_EQ(map.missingAt(r, u), missing[static_cast<std::size_t>(u)]) << "row " << r << " unit " << u;
             }
         }
+      }
     }
 }
 

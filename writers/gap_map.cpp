@@ -30,14 +30,18 @@ struct ClassCounts {
 // only those are read and cleared again, so a row costs its characters, not its units.
 struct RowCounts {
     std::vector<ClassCounts> counts;
-    std::vector<std::size_t> touched;  // the units whose counts are above none
+    std::vector<std::size_t> touched;  // [0, touchedCount): the units whose counts are above none
+    std::size_t touchedCount = 0;
 
-    explicit RowCounts(std::size_t units) : counts(units) {}
+    explicit RowCounts(std::size_t units) : counts(units), touched(units + 1) {}
+    // Without a branch on whether the unit was touched before, which would go either way.
     void add(std::size_t unit, std::int64_t gaps, std::int64_t missing) {
         ClassCounts& c = counts[unit];
-        if (c.gaps == 0 && c.missing == 0) touched.push_back(unit);
+        const bool untouched = (c.gaps | c.missing) == 0;
         c.gaps += gaps;
         c.missing += missing;
+        touched[touchedCount] = unit;
+        touchedCount += untouched && (c.gaps | c.missing) != 0;
     }
 };
 
@@ -149,6 +153,25 @@ std::uint8_t shareOf(std::int64_t count, double scale) {
     return static_cast<std::uint8_t>(std::clamp(static_cast<int>(static_cast<double>(count) * scale + 0.5), 1, ShareFull));
 }
 
+// shareOf for the counts of a row of `taxa` taxa and units of `width` columns (0 for
+// none): looked up where the row's cells are few, as they are while a row is one taxon.
+class ShareScale {
+public:
+    ShareScale(std::int32_t taxa, std::int64_t width)
+        : scale_(ShareFull / (static_cast<double>(taxa) * static_cast<double>(width))) {
+        constexpr std::int64_t MostLookedUp = 1 << 16;
+        if (const std::int64_t cells = std::int64_t{taxa} * width; cells < MostLookedUp)
+            for (std::int64_t count = 0; count <= cells; ++count) table_.push_back(shareOf(count, scale_));
+    }
+    std::uint8_t operator()(std::int64_t count) const {
+        return static_cast<std::size_t>(count) < table_.size() ? table_[static_cast<std::size_t>(count)] : shareOf(count, scale_);
+    }
+
+private:
+    double scale_;
+    std::vector<std::uint8_t> table_;
+};
+
 std::uint8_t addShares(std::uint8_t a, std::uint8_t b) {
     return static_cast<std::uint8_t>(std::min(ShareFull, int{a} + int{b}));
 }
@@ -157,6 +180,78 @@ std::uint8_t addShares(std::uint8_t a, std::uint8_t b) {
 std::uint8_t mergeShares(std::uint8_t a, std::uint8_t b) {
     const int sum = int{a} + int{b};
     return static_cast<std::uint8_t>(sum == 0 ? 0 : std::max(1, (sum + 1) / 2));
+}
+
+// One taxon's row, shaded straight into its cells: for units of at least 32 columns a
+// unit's counts are made in registers and its shares written once it ends, so a row
+// keeps no counts per unit.
+struct OneTaxonRow {
+    const ShareScale& share;
+    std::uint8_t* gapRow;  // the row's cells from unit 0
+    std::uint8_t* missingRow;
+};
+
+inline __attribute__((always_inline)) void addUnit(const OneTaxonRow& row, std::int64_t unit, std::int64_t gaps,
+                                                   std::int64_t missing) {
+    const auto u = static_cast<std::size_t>(unit);
+    row.gapRow[u] = addShares(row.gapRow[u], row.share(gaps));
+    row.missingRow[u] = addShares(row.missingRow[u], row.share(missing));
+}
+
+inline __attribute__((always_inline)) void countBytes(const char* s, std::int64_t from, std::int64_t to,
+                                                      const GapClasses& c, std::int64_t& gaps, std::int64_t& missing) {
+    for (std::int64_t i = from; i < to; ++i) {
+        const char x = s[i];
+        gaps += x == c.gap;
+        missing += x == c.nucleotideOrGap[0] || x == c.nucleotideOrGap[1] || x == c.nucleotideOrGap[2];
+    }
+}
+
+// Shades n bytes, the first at column `first`, into units of 1 << shift >= 32 columns.
+using OneTaxonShader = void (*)(const char* s, std::int64_t n, const GapClasses& c, std::int64_t first, int shift,
+                                const OneTaxonRow& row);
+
+#if defined(TREVASK_MAP_AVX2)
+// 32 bytes at a time from the first column that starts 32 (and so a unit's columns
+// lie in whole blocks of 32).
+__attribute__((target("avx2,popcnt"))) void shadeOneTaxonAvx2(const char* s, std::int64_t n, const GapClasses& c,
+                                                              std::int64_t first, int shift, const OneTaxonRow& row) {
+    const __m256i gap = _mm256_set1_epi8(c.gap);
+    const __m256i m0 = _mm256_set1_epi8(c.nucleotideOrGap[0]);
+    const __m256i m1 = _mm256_set1_epi8(c.nucleotideOrGap[1]);
+    const __m256i m2 = _mm256_set1_epi8(c.nucleotideOrGap[2]);
+    std::int64_t unit = first >> shift, gaps = 0, missing = 0;
+    std::int64_t i = std::min(n, (32 - first % 32) % 32);
+    countBytes(s, 0, i, c, gaps, missing);
+    for (; i + 32 <= n; i += 32) {
+        if (const std::int64_t u = (first + i) >> shift; u != unit) {
+            addUnit(row, unit, gaps, missing);
+            unit = u;
+            gaps = missing = 0;
+        }
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, m0), _mm256_cmpeq_epi8(bytes, m1)),
+                                            _mm256_cmpeq_epi8(bytes, m2));
+        gaps += __builtin_popcount(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, gap))));
+        missing += __builtin_popcount(static_cast<std::uint32_t>(_mm256_movemask_epi8(any)));
+    }
+    if (i < n) {
+        if (const std::int64_t u = (first + i) >> shift; u != unit) {
+            addUnit(row, unit, gaps, missing);
+            unit = u;
+            gaps = missing = 0;
+        }
+        countBytes(s, i, n, c, gaps, missing);
+    }
+    addUnit(row, unit, gaps, missing);
+}
+#endif
+
+OneTaxonShader oneTaxonShader() {
+#if defined(TREVASK_MAP_AVX2)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return &shadeOneTaxonAvx2;
+#endif
+    return nullptr;
 }
 
 void mergeInto(GapMark& into, const GapMark& from) {
@@ -272,23 +367,34 @@ void GapMapBuilder::shade(const Dataset& dataset, std::int64_t first) {
     const std::int64_t u0 = first / w, u1 = (first + length - 1) / w;
     static const SequenceCounter count = sequenceCounter();
     const UnitGrid grid{first, __builtin_ctzll(static_cast<std::uint64_t>(w)), u0};
+    static const OneTaxonShader shadeOne = oneTaxonShader();
+    const ShareScale shares(map_.taxaPerRow, w), lastShares(map_.taxaIn(map_.rows - 1), w);
+    const bool oneByOne = shadeOne != nullptr && map_.taxaPerRow == 1 && w >= 32;
     const auto shadeRow = [&](std::int32_t row, RowCounts& counts) {
         const std::int32_t from = map_.firstTaxonOf(row), taxa = map_.taxaIn(row);
+        if (oneByOne) {
+            const std::string& s = dataset.sequences[static_cast<std::size_t>(from)];
+            const std::int64_t size = std::min<std::int64_t>(length, static_cast<std::int64_t>(s.size()));
+            const OneTaxonRow cells{shares, map_.gap.data() + map_.cell(row, 0), map_.missing.data() + map_.cell(row, 0)};
+            if (size > 0) shadeOne(s.data(), size, options_.classes, first, grid.shift, cells);
+            return;
+        }
         for (std::int32_t t = from; t < from + taxa; ++t) {
             const std::string& s = dataset.sequences[static_cast<std::size_t>(t)];
             const std::int64_t size = std::min<std::int64_t>(length, static_cast<std::int64_t>(s.size()));
             if (size > 0) count(s.data(), static_cast<std::size_t>(size), options_.classes, grid, counts);
         }
-        const double scale = ShareFull / (static_cast<double>(taxa) * static_cast<double>(w));
+        const ShareScale& share = taxa == map_.taxaPerRow ? shares : lastShares;
         std::uint8_t* gapRow = map_.gap.data() + map_.cell(row, u0);
         std::uint8_t* missingRow = map_.missing.data() + map_.cell(row, u0);
-        for (const std::size_t u : counts.touched) {
+        for (std::size_t i = 0; i < counts.touchedCount; ++i) {
+            const std::size_t u = counts.touched[i];
             ClassCounts& c = counts.counts[u];
-            if (c.gaps > 0) gapRow[u] = addShares(gapRow[u], shareOf(c.gaps, scale));
-            if (c.missing > 0) missingRow[u] = addShares(missingRow[u], shareOf(c.missing, scale));
+            gapRow[u] = addShares(gapRow[u], share(c.gaps));
+            missingRow[u] = addShares(missingRow[u], share(c.missing));
             c = {};
         }
-        counts.touched.clear();
+        counts.touchedCount = 0;
     };
     const std::int32_t blocks = (map_.rows + BlockRows - 1) / BlockRows;
     const std::int64_t cells = length * map_.taxonCount;
