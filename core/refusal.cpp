@@ -299,7 +299,7 @@ std::string columnsLeftOut(const std::string& path, const std::vector<ColumnSpan
 Refusal cannotReadDataset(const std::string& path, std::size_t j, const ReadFailure& failure) {
     if (failure.kind == ReadFailure::Kind::Malformed) {
         const std::string text = problemText(failure.problem);
-        return {shortWords(text) + aminoAcidHint(text), {}, {}};
+        return {shortWords(text) + (failure.problem.readAsProtein ? std::string() : aminoAcidHint(text)), {}, {}};
     }
     if (failure.kind != ReadFailure::Kind::CannotOpen)
         return {"cannot read the dataset " + shortText(path) + ": " + systemReason(failure.error), {}, {}};

@@ -774,7 +774,10 @@ Result<NclAlignment, ReadProblem> readOnce(const NclSource& source, const std::s
         buffer.watch(nullptr);
         if (auto refused = bounds->refusal(!buffer.failed())) return std::move(*refused);
     }
-    if (!read) return std::move(*failure);
+    if (!read) {
+        failure->readAsProtein = symbols.dataType == DataType::Protein;
+        return std::move(*failure);
+    }
     std::optional<Result<NclAlignment, ReadProblem>> alignment;
     if (!nclStep(path, failure, [&] { alignment.emplace(alignmentOf(reader, in, own, path, symbols)); }))
         return std::move(*failure);

@@ -93,6 +93,7 @@ struct ReadProblem {
     std::string message{};  // NCL's own words, as it gave them
     Data data = Data::Unknown;
     bool inMrBayesBlock = false;
+    bool readAsProtein = false;  // the file was read as amino acids (a letter NCL refused is no sign of them)
 
     std::int64_t count(std::size_t k) const { return k < counts.size() ? counts[k] : 0; }
     const std::string& word(std::size_t k) const {

@@ -297,6 +297,18 @@ TEST(AminoAcidsReadAsDna, TheRefusalPointsAtTheProteinDataType) {
                                   "p", InputFormat::Nexus);
     ASSERT_FALSE(typed);
     EXPECT_NE(cannotReadDataset("p", 0, typed.error()).message.find("use --datatype protein"), std::string::npos);
+    // Read as protein already, a letter NCL refuses there (J, O) points nowhere else.
+    for (const std::string& content :
+         {std::string("#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=6; FORMAT DATATYPE=PROTEIN GAP=-;\nMATRIX\n"
+                      "a MKJLEQ\nb MKV-EQ\n;\nEND;\n"),
+          std::string("2 6\na MKOLEQ\nb MKV-EQ\n")}) {
+        SCOPED_TRACE(content);
+        const auto read = parseInput(content, "p", InputFormat::Detect, {}, true, DataType::Protein);
+        ASSERT_FALSE(read);
+        const std::string text = cannotReadDataset("p", 0, read.error()).message;
+        EXPECT_NE(text.find(" state "), std::string::npos) << text;  // NCL's own words
+        EXPECT_EQ(text.find("--datatype protein"), std::string::npos) << text;
+    }
 }
 
 }  // namespace
