@@ -270,10 +270,14 @@ std::vector<bool> informativeStates(const DatasetCoding& coding) {
     std::vector<bool> informative(gaps, false);
     if (gaps == 0 || coding.matrix.rows.size() < 4) return informative;
     std::vector<std::uint8_t> present(gaps, 0), absent(gaps, 0);  // counted up to 2
+    std::uint8_t* const p = present.data();
+    std::uint8_t* const a = absent.data();
     for (const std::string& row : coding.matrix.rows) {
-        for (std::size_t g = 0; g < gaps && g < row.size(); ++g) {
-            present[g] = static_cast<std::uint8_t>(present[g] + (row[g] == PresentState && present[g] < 2));
-            absent[g] = static_cast<std::uint8_t>(absent[g] + (row[g] == AbsentState && absent[g] < 2));
+        // Without branches, so that the compiler takes many states at a time.
+        const char* const states = row.data();
+        for (std::size_t g = 0, n = std::min(gaps, row.size()); g < n; ++g) {
+            p[g] = static_cast<std::uint8_t>(std::min(2, p[g] + (states[g] == PresentState)));
+            a[g] = static_cast<std::uint8_t>(std::min(2, a[g] + (states[g] == AbsentState)));
         }
     }
     for (std::size_t g = 0; g < gaps; ++g) informative[g] = present[g] == 2 && absent[g] == 2;

@@ -345,7 +345,14 @@ void SvgWriter::rowLevels(std::int32_t row, bool gaps, std::vector<std::uint8_t>
     levels.resize(drawn + 8);
     std::fill(levels.begin() + static_cast<std::ptrdiff_t>(drawn), levels.end(), RowScratch::Stop);
     if (n == 1) {
-        for (std::size_t d = 0; d < drawn; ++d) levels[d] = LevelOfShare[shares[d]];
+        // The level as the count of the quarters' bounds that the share is above, which
+        // the compiler takes many shares at a time (a table takes them one by one).
+        static_assert(ShareFull == 255);
+        std::uint8_t* const out = levels.data();
+        for (std::size_t d = 0; d < drawn; ++d) {
+            const std::uint8_t share = shares[d];
+            out[d] = static_cast<std::uint8_t>((share > 0) + (share > 64) + (share > 128) + (share > 192));
+        }
         return;
     }
     for (std::size_t d = 0; d < drawn; ++d) {
