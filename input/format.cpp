@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -202,7 +203,7 @@ Result<InputFile, ReadFailure> parseInput(std::string_view bytes, const std::str
     ByteScan scan(format);
     scan.feed(bytes);
     if (auto refused = scan.refusal(path)) return ReadFailure(std::move(*refused));
-    NclSource source{memorySource(bytes), 0, bytes.size(), 1, ownMatrix};
+    NclSource source{memorySource(bytes), 0, bytes.size(), 1, ownMatrix, {}};
     return readThroughNcl(std::move(source), path, format, bytes.substr(0, HeadSize), dataType);
 }
 
@@ -210,13 +211,18 @@ namespace {
 
 // Reads the start of the open file into `text`, as far as the sniffer needs and at least
 // the head: every byte read stays in `text`, to be parsed from there. `whole` once the
-// end was met.
-Status peek(int fd, std::size_t size, FormatSniffer* sniffer, LargeBuffer& text, bool& whole) {
+// end was met. With `phylipAtHead`, a first line that is a PHYLIP header ends the peek
+// at the head: the rest is looked at for a '>' as it is read (DoubtfulPhylip).
+Status peek(int fd, std::size_t size, FormatSniffer* sniffer, LargeBuffer& text, bool& whole,
+            bool phylipAtHead = false) {
     text.resize(0);
     text.reserve(std::min(size, HeadSize) + LeastRead);
     whole = false;
     bool wanted = sniffer != nullptr;
     while (wanted || text.size() < HeadSize) {
+        if (wanted && phylipAtHead && text.size() >= HeadSize && sniffer->firstLineDone() &&
+            sniffer->result() == InputFormat::Phylip)
+            return {};
         // Past the head the sniffer may need the whole file (a first token '>' decides
         // anywhere), which is then read at once.
         if (text.capacity() - text.size() < LeastRead) text.reserve(std::max(size + LeastRead, text.capacity() * 2));
@@ -449,7 +455,8 @@ bool holdsRefusedByte(std::string_view bytes, bool asciiOnly) {
 }
 
 Result<InputFile, ReadFailure> readInPlace(int fd, std::size_t size, const std::string& path, std::string_view peeked,
-                                           InputFormat format, const InputOptions& options) {
+                                           InputFormat format, const InputOptions& options,
+                                           std::function<bool()> stillPhylip = {}) {
     auto refusedSeen = std::make_shared<std::atomic<bool>>(false);
     const bool asciiOnly = format != InputFormat::Nexus;
     const std::size_t mark = peeked.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
@@ -470,8 +477,9 @@ Result<InputFile, ReadFailure> readInPlace(int fd, std::size_t size, const std::
         }
         return got;
     };
-    Result<InputFile, ReadFailure> file = readThroughNcl(NclSource{source, 0, size, options.threads, options.ownMatrix},
-                                                         path, format, peeked.substr(0, HeadSize), options.dataType);
+    NclSource from{source, 0, size, options.threads, options.ownMatrix, std::move(stillPhylip)};
+    Result<InputFile, ReadFailure> file =
+        readThroughNcl(std::move(from), path, format, peeked.substr(0, HeadSize), options.dataType);
     if (!*refusedSeen) return file;
     // Only a refused file is read again, to say on which line the byte is.
     ByteScan scan(format);
@@ -479,6 +487,44 @@ Result<InputFile, ReadFailure> readInPlace(int fd, std::size_t size, const std::
         return ReadFailure{ReadFailure::Kind::ReadError, read.error().at(Step::Read, path)};
     return ReadFailure(scan.refusal(path).value_or(ReadProblem{ReadProblem::Kind::UnseenRefusedByte, path}));
 }
+
+// A large file whose first line is a PHYLIP header, of which only the head was looked at:
+// a token that starts with '>' further on would make it FASTA-like. Our own PHYLIP
+// reader takes every byte of a file it reads, and none of them starts such a token but
+// a name that starts with '>': a file it reads without one is PHYLIP. Any other is
+// looked at to its end, once, when asked.
+class DoubtfulPhylip {
+public:
+    DoubtfulPhylip(int fd, std::size_t from, FormatSniffer& sniffer) : fd_(fd), from_(from), sniffer_(sniffer) {}
+
+    bool taken(const Result<InputFile, ReadFailure>& file) const {
+        if (!file || !file->ownMatrix) return false;
+        const auto& names = file->dataset.names;
+        return std::none_of(names.begin(), names.end(), [](const std::string& name) { return name.starts_with('>'); });
+    }
+    // Whether the rest of the file holds a name token (a failed read shows none: the
+    // readers meet it again and say so).
+    bool fastaLike() {
+        if (!fasta_) fasta_ = sniffRest();
+        return *fasta_;
+    }
+
+private:
+    bool sniffRest() {
+        const auto block = std::make_unique_for_overwrite<char[]>(HeadSize);
+        for (std::size_t offset = from_;;) {
+            const Result<std::size_t> n = readAt(fd_, block.get(), HeadSize, offset);
+            if (!n || *n == 0 || !sniffer_.feed(std::string_view(block.get(), *n))) break;
+            offset += *n;
+        }
+        return sniffer_.result() == InputFormat::Fasta;
+    }
+
+    int fd_;
+    std::size_t from_;
+    FormatSniffer& sniffer_;
+    std::optional<bool> fasta_;
+};
 
 // A regular file, opened once and read once: its format is told from the bytes peeked
 // into the buffer that then feeds the parser; the readers read on from where they end.
@@ -498,12 +544,19 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
     if (!info->regular) return readStream(fd, path, format, options.naming, options.dataType);
     const auto size = static_cast<std::size_t>(info->size);
     LargeBuffer text;
+    FormatSniffer sniffer;
+    bool doubtful = false;  // PHYLIP by its first line, its rest not looked at
     if (format != InputFormat::Fasta) {
-        FormatSniffer sniffer;
         bool whole = false;
-        if (const Status read = peek(fd, size, &sniffer, text, whole); !read)
+        // A small file is looked at whole and kept for its reading; of a large one that
+        // starts as PHYLIP only the head, so that the rest is read once, by its reader.
+        const bool phylipAtHead = format == InputFormat::Detect && size > KeptPeek;
+        if (const Status read = peek(fd, size, &sniffer, text, whole, phylipAtHead); !read)
             return ReadFailure{Kind::ReadError, read.error().at(Step::Read, path)};
-        if (format == InputFormat::Detect) format = sniffer.result();
+        if (format == InputFormat::Detect) {
+            format = sniffer.result();
+            doubtful = phylipAtHead && format == InputFormat::Phylip && !whole;
+        }
     }
     if (format == InputFormat::Fasta || format == InputFormat::Detect) {
         auto dataset = readDataset(fd, *info, path, text.view(), options.threads, options.naming);
@@ -512,10 +565,9 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
     }
     if (format != InputFormat::Clustal) {
         // NEXUS and PHYLIP are read from the file in place, from what the detection read
-        // where it holds the bytes. It reads a PHYLIP file whole (a '>' name anywhere would
-        // make it FASTA): of a large one only the head is kept and the rest handed back
-        // before the rows are made, which then read the file again (from the page cache)
-        // instead of holding it twice.
+        // where it holds the bytes. A large file is never held whole: of one the sniffer
+        // read through only the head is kept, and the rest handed back before the rows
+        // are made, which then read it again (from the page cache).
         if (text.size() > KeptPeek) {
             LargeBuffer head;
             head.reserve(HeadSize);
@@ -523,7 +575,14 @@ Result<InputFile, ReadFailure> readInputFile(const std::string& path, const Inpu
             head.resize(HeadSize);
             text = std::move(head);
         }
-        return readInPlace(fd, size, path, text.view(), format, options);
+        if (!doubtful) return readInPlace(fd, size, path, text.view(), format, options);
+        DoubtfulPhylip rest(fd, text.size(), sniffer);
+        Result<InputFile, ReadFailure> read =
+            readInPlace(fd, size, path, text.view(), format, options, [&] { return !rest.fastaLike(); });
+        if (rest.taken(read) || !rest.fastaLike()) return read;
+        auto dataset = readDataset(fd, *info, path, text.view(), options.threads, options.naming);
+        if (!dataset) return dataset.error();
+        return InputFile{std::move(*dataset), {}, {}};
     }
     // Clustal is parsed whole: it is read on into the buffer that holds its start.
     if (const Status read = readRest(fd, size, text); !read)

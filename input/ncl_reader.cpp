@@ -874,6 +874,7 @@ Result<NclAlignment, ReadProblem> readNclAlignment(const NclSource& source, cons
                                                    CellSymbols symbols) {
     if (format == NclFormat::Phylip && source.ownMatrix && symbols.dataType == DataType::Dna)
         if (auto own = ownPhylip(source, path, symbols)) return std::move(*own);
+    if (source.stillPhylip && !source.stillPhylip()) return problemOf(ReadProblem::Kind::Unreadable, path);
     std::optional<ReadProblem> first;  // the most common layout's complaint says most
     for (const auto type : attempts(format, symbols.dataType)) {
         bool own = source.ownMatrix && format == NclFormat::Nexus;

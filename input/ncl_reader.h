@@ -2,6 +2,7 @@
 // ncl_reader.cpp; this is all the rest of the program sees of it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ struct NclSource {
     // A NEXUS matrix read by our own reader where it can be (the same rows, on all
     // threads, one byte a cell); false: by NCL alone.
     bool ownMatrix = true;
+    // For a PHYLIP file told by its first line alone, whose rest may still show other
+    // data: asked before NCL reads a file our own reader did not take; false when NCL
+    // is not to read it.
+    std::function<bool()> stillPhylip;
 };
 
 // Reads one alignment from `source`, the file `path`. NCL takes a
