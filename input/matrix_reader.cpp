@@ -40,8 +40,9 @@ public:
 
     // Skips what stands between tokens; false on what no matrix holds here (a comment
     // inside a comment or not closed, a CR without its LF, a comment where none may be).
-    bool skipFiller(Filler filler) {
-        while (more()) {
+    // Stops at `stop` (a line start) at the latest.
+    bool skipFiller(Filler filler, std::uint64_t stop = Unlimited) {
+        while (more() && offset() < stop) {
             const char c = peek();
             if (c == ' ' || c == '\t') {
                 ++cursor_.p;
@@ -159,7 +160,7 @@ struct RowPiece {
 RowPiece readRows(const ByteSource& source, std::uint64_t start, std::uint64_t limit, std::uint64_t size,
                   const MatrixShape& shape) {
     RowPiece piece;
-    Scanner scanner(source, start, size, shape);
+    Scanner scanner(source, start, size, shape, limit);
     RowMaker rows(std::min<std::uint64_t>(limit, size) - start);
     std::string label;
     for (bool atFirst = true;; atFirst = false) {
@@ -215,7 +216,7 @@ std::optional<MatrixText> joinRows(std::vector<RowPiece>& pieces) {
 
 std::optional<MatrixText> readSequential(const ByteSource& source, std::uint64_t from, std::uint64_t size,
                                          const MatrixShape& shape, unsigned threads, std::size_t minPiece) {
-    const std::size_t count = pieces::pieceCount(size - from, threads, minPiece);
+    const std::size_t count = pieces::pieceCount(size - from, threads, pieces::rowsPiece(minPiece, shape.chars));
     if (count > 1) {
         const std::vector<std::uint64_t> splits = pieces::lineSplits(source, from, size, count, threads);
         std::vector<RowPiece> parts(splits.size() - 1);
@@ -244,7 +245,7 @@ struct LinePiece {
     std::uint64_t lines = 0;     // read
     bool ended = false;          // the matrix ends in this piece, at `end`
     std::uint64_t end = 0;
-    std::uint64_t newlines = 0;  // between the start and `end`
+    std::uint64_t newlines = 0;  // between the start and `end`, or `limit`
     bool ok = false;
 };
 
@@ -252,12 +253,13 @@ LinePiece readLines(const ByteSource& source, std::uint64_t start, std::uint64_t
                     const MatrixShape& shape, const Layout& layout, std::uint64_t first,
                     const std::vector<std::string>& labels, std::vector<std::string>& rows) {
     LinePiece piece;
-    Scanner scanner(source, start, size, shape);
+    Scanner scanner(source, start, size, shape, limit);
     std::string label;
     for (std::uint64_t line = first;; ++line) {
-        if (!scanner.skipFiller(Filler::Lines)) return piece;
+        if (!scanner.skipFiller(Filler::Lines, limit)) return piece;
         if (!scanner.more() || scanner.offset() >= limit) {
             piece.ok = scanner.more();  // else the data end before the ';'
+            piece.newlines = scanner.newlines();
             return piece;
         }
         if (line == layout.lines) {
@@ -311,32 +313,56 @@ std::optional<MatrixText> readInterleaved(const ByteSource& source, std::uint64_
         text.newlines = scanner.newlines();
         return text;
     }
-    // The other blocks, split at line starts; each piece learns its first line from the
-    // lines counted before it.
+    // The other blocks, split at line starts, each piece from its first line: as its
+    // offset tells it (LineModel), or as the lines counted before it say.
     const std::uint64_t rest = scanner.offset();
-    const std::size_t count = pieces::pieceCount(size - rest, threads, minPiece);
+    const std::size_t count = pieces::pieceCount(size - rest, threads, pieces::linesPiece(minPiece));
     const std::vector<std::uint64_t> splits =
         count > 1 ? pieces::lineSplits(source, rest, size, count, threads) : std::vector<std::uint64_t>{rest, size};
-    std::vector<LineCount> counts(splits.size() - 1);
-    if (counts.size() > 1)
-        runParallel(counts.size(), threads, [&](std::size_t i) { counts[i] = pieces::countLines(source, splits[i], splits[i + 1]); }, [] {});
-    std::vector<std::uint64_t> firstLines{shape.taxa};
-    for (const LineCount& c : counts) firstLines.push_back(firstLines.back() + c.lines);
-    std::vector<LinePiece> parts(counts.size());
-    runParallel(parts.size(), threads, [&](std::size_t i) {
-        if (firstLines[i] <= layout.lines)
-            parts[i] = readLines(source, splits[i], splits[i + 1], size, shape, layout, firstLines[i], text.labels, text.rows);
-    }, [] {});
-    std::uint64_t newlines = scanner.newlines();
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const LinePiece& piece = parts[i];
-        if (!piece.ok || (counts.size() > 1 && !piece.ended && piece.lines != counts[i].lines)) return std::nullopt;
-        if (piece.ended) {
-            text.end = piece.end;
-            text.newlines = newlines + piece.newlines;
+    std::vector<std::optional<std::uint64_t>> firstLines(splits.size() - 1);
+    firstLines[0] = shape.taxa;
+    std::optional<pieces::LineModel> model;
+    if (firstLines.size() > 1) model = pieces::LineModel::measure(source, rest, size, shape.taxa, shape.taxa);
+    for (std::size_t i = 1; model && i < firstLines.size(); ++i) firstLines[i] = model->lineAt(splits[i]);
+    for (const bool counted : {false, true}) {
+        if (counted) {
+            if (firstLines.size() == 1) break;
+            std::vector<LineCount> counts(firstLines.size());
+            runParallel(counts.size(), threads, [&](std::size_t i) { counts[i] = pieces::countLines(source, splits[i], splits[i + 1]); }, [] {});
+            for (std::size_t i = 1; i < firstLines.size(); ++i) firstLines[i] = *firstLines[i - 1] + counts[i - 1].lines;
+        } else if (firstLines.size() > 1 && !model) {
+            continue;
+        }
+        std::vector<LinePiece> parts(firstLines.size());
+        const auto read = [&](std::size_t i, std::uint64_t first) {
+            if (first <= layout.lines)
+                parts[i] = readLines(source, splits[i], splits[i + 1], size, shape, layout, first, text.labels, text.rows);
+        };
+        runParallel(parts.size(), threads, [&](std::size_t i) { if (firstLines[i]) read(i, *firstLines[i]); }, [] {});
+        // Each piece's lines lead to the next piece's first: a piece the layout did not
+        // place is read now that they are known.
+        std::uint64_t line = shape.taxa, newlines = scanner.newlines();
+        std::size_t i = 0;
+        bool misplaced = false;
+        for (; i < parts.size(); ++i) {
+            if (!firstLines[i]) read(i, *(firstLines[i] = line));
+            if ((misplaced = *firstLines[i] != line)) break;
+            const LinePiece& piece = parts[i];
+            if (!piece.ok) return std::nullopt;
+            if (piece.ended) break;
+            line += piece.lines;
+            newlines += piece.newlines;
+        }
+        if (i == parts.size()) return std::nullopt;  // the data end before the ';'
+        // A piece past the end that read lines read them where it was wrongly told.
+        const bool placed = !misplaced && std::all_of(parts.begin() + static_cast<std::ptrdiff_t>(i) + 1, parts.end(),
+                                                          [](const LinePiece& p) { return p.lines == 0; });
+        if (placed) {
+            text.end = parts[i].end;
+            text.newlines = newlines + parts[i].newlines;
             return text;
         }
-        newlines += counts[i].newlines;
+        if (counted) return std::nullopt;
     }
     return std::nullopt;
 }

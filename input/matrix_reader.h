@@ -43,10 +43,11 @@ struct MatrixText {
 };
 
 // Reads the matrix body that starts at offset `from` of the `size` bytes of `source`
-// (just after the word MATRIX), on up to `threads` threads.
+// (just after the word MATRIX), on up to `threads` threads, in pieces of `minPiece` bytes
+// at least (0: as many as read little twice).
 std::optional<MatrixText> readNexusMatrix(const ByteSource& source, std::uint64_t from, std::uint64_t size,
                                           const MatrixShape& shape, unsigned threads,
-                                          std::size_t minPiece = std::size_t{1} << 20);
+                                          std::size_t minPiece = 0);
 
 // The taxon label a NEXUS reader makes of a label as written: a quoted name without its
 // quotes (a doubled quote stands for one), a plain word with its underscores as blanks.

@@ -111,7 +111,7 @@ struct RowPiece {
 RowPiece readRows(const ByteSource& source, std::uint64_t start, std::uint64_t limit, std::uint64_t size,
                   const MatrixShape& shape) {
     RowPiece piece;
-    Scanner scanner(source, start, size, shape);
+    Scanner scanner(source, start, size, shape, limit);
     pieces::RowMaker rows(std::min<std::uint64_t>(limit, size) - start);
     std::string name;
     for (bool atFirst = true;; atFirst = false) {
@@ -151,8 +151,13 @@ std::optional<std::pair<Outcome, PhylipText>> joinRows(std::vector<RowPiece>& pa
 
 std::pair<Outcome, PhylipText> readSequential(const ByteSource& source, std::uint64_t from, std::uint64_t size,
                                               const MatrixShape& shape, unsigned threads, std::size_t minPiece) {
-    const std::size_t count = pieces::pieceCount(size - from, threads, minPiece);
+    const std::size_t count = pieces::pieceCount(size - from, threads, pieces::rowsPiece(minPiece, shape.chars));
     if (count > 1) {
+        // The first row alone first: rows that do not follow one another (an interleaved
+        // file) show there, before the pieces read the whole file.
+        std::vector<RowPiece> head(1);
+        head[0] = readRows(source, from, from + 1, size, shape);
+        if (head[0].outcome != Outcome::Read) return std::move(*joinRows(head, shape));
         const std::vector<std::uint64_t> splits = pieces::lineSplits(source, from, size, count, threads);
         std::vector<RowPiece> parts(splits.size() - 1);
         runParallel(parts.size(), threads, [&](std::size_t i) {
@@ -174,22 +179,24 @@ struct Layout {
     std::uint64_t lines = 0;  // in all
 };
 
-// The lines [first, first + expected) that start in [start, limit), into their rows.
-bool readLines(const ByteSource& source, std::uint64_t start, std::uint64_t limit, std::uint64_t size,
-               const MatrixShape& shape, const Layout& layout, std::uint64_t first, std::uint64_t expected,
-               std::vector<std::string>& rows) {
-    Scanner scanner(source, start, size, shape);
-    for (std::uint64_t line = first; line < first + expected; ++line) {
-        if (scanner.skipSpace() != Outcome::Read || !scanner.more() || scanner.offset() >= limit) return false;
+// The lines from line `first` on that start in [start, limit), into their rows: how
+// many, or nullopt when one does not read, or lies past the lines the blocks hold.
+std::optional<std::uint64_t> readLines(const ByteSource& source, std::uint64_t start, std::uint64_t limit,
+                                       std::uint64_t size, const MatrixShape& shape, const Layout& layout,
+                                       std::uint64_t first, std::vector<std::string>& rows) {
+    Scanner scanner(source, start, size, shape, limit);
+    for (std::uint64_t line = first;; ++line) {
+        if (scanner.skipSpace() != Outcome::Read) return std::nullopt;
+        if (!scanner.more() || scanner.offset() >= limit) return line - first;
+        if (line >= layout.lines) return std::nullopt;
         const std::size_t taxon = static_cast<std::size_t>(line % layout.taxa);
         const std::size_t column = static_cast<std::size_t>(line / layout.taxa) * layout.width;
         const std::size_t width = std::min(layout.width, layout.chars - column);
         std::size_t got = 0;
         if (scanner.takeCells(rows[taxon].data() + column, width, true, got) != Outcome::Read || got != width ||
             scanner.restOfLine() != Outcome::Read)
-            return false;
+            return std::nullopt;
     }
-    return true;
 }
 
 // Only a reading that NCL surely gives counts: whatever else, NCL reads the file.
@@ -212,21 +219,45 @@ std::optional<PhylipText> readInterleaved(const ByteSource& source, std::uint64_
     }
     const std::uint64_t blocks = (shape.chars + layout.width - 1) / layout.width;
     layout.lines = blocks * shape.taxa;
+    // The other blocks, split at line starts, each piece from its first line: as its
+    // offset tells it (LineModel), or as the lines counted before it say.
     const std::uint64_t rest = scanner.offset();
-    const std::size_t count = pieces::pieceCount(size - rest, threads, minPiece);
+    const std::size_t count = pieces::pieceCount(size - rest, threads, pieces::linesPiece(minPiece));
     const std::vector<std::uint64_t> splits =
         count > 1 ? pieces::lineSplits(source, rest, size, count, threads) : std::vector<std::uint64_t>{rest, size};
-    std::vector<pieces::LineCount> counts(splits.size() - 1);
-    runParallel(counts.size(), threads, [&](std::size_t i) { counts[i] = pieces::countLines(source, splits[i], splits[i + 1]); }, [] {});
-    std::vector<std::uint64_t> firstLines{shape.taxa};
-    for (const pieces::LineCount& c : counts) firstLines.push_back(firstLines.back() + c.lines);
-    if (firstLines.back() != layout.lines) return std::nullopt;  // lines missing, or more than the blocks hold
-    std::vector<char> ok(counts.size(), 0);
-    runParallel(counts.size(), threads, [&](std::size_t i) {
-        ok[i] = readLines(source, splits[i], splits[i + 1], size, shape, layout, firstLines[i], counts[i].lines, text.rows);
-    }, [] {});
-    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return std::nullopt;
-    return text;
+    std::vector<std::optional<std::uint64_t>> firstLines(splits.size() - 1);
+    firstLines[0] = shape.taxa;
+    std::optional<pieces::LineModel> model;
+    if (firstLines.size() > 1) model = pieces::LineModel::measure(source, rest, size, shape.taxa, shape.taxa);
+    for (std::size_t i = 1; model && i < firstLines.size(); ++i) firstLines[i] = model->lineAt(splits[i]);
+    for (const bool counted : {false, true}) {
+        if (counted) {
+            if (firstLines.size() == 1) break;
+            std::vector<pieces::LineCount> counts(firstLines.size());
+            runParallel(counts.size(), threads, [&](std::size_t i) { counts[i] = pieces::countLines(source, splits[i], splits[i + 1]); }, [] {});
+            for (std::size_t i = 1; i < firstLines.size(); ++i) firstLines[i] = *firstLines[i - 1] + counts[i - 1].lines;
+        } else if (firstLines.size() > 1 && !model) {
+            continue;
+        }
+        std::vector<std::optional<std::uint64_t>> lines(firstLines.size());
+        const auto read = [&](std::size_t i, std::uint64_t first) {
+            lines[i] = readLines(source, splits[i], splits[i + 1], size, shape, layout, first, text.rows);
+        };
+        runParallel(lines.size(), threads, [&](std::size_t i) { if (firstLines[i]) read(i, *firstLines[i]); }, [] {});
+        // Each piece's lines lead to the next piece's first: a piece the layout did not
+        // place is read now that they are known.
+        std::uint64_t line = shape.taxa;
+        bool misplaced = false;
+        for (std::size_t i = 0; i < lines.size() && !misplaced; ++i) {
+            if (!firstLines[i]) read(i, *(firstLines[i] = line));
+            if ((misplaced = *firstLines[i] != line)) break;
+            if (!lines[i]) return std::nullopt;
+            line += *lines[i];
+        }
+        if (!misplaced) return line == layout.lines ? std::optional<PhylipText>(std::move(text)) : std::nullopt;
+        if (counted) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 // NCL refuses a name given twice, letter case aside.

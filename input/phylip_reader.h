@@ -23,9 +23,10 @@ struct PhylipText {
 };
 
 // `shape.cells` and `shape.matchchar` say how cells read (taxa, chars and interleaved
-// come from the file). The data start at offset `start` of the `size` bytes.
+// come from the file). The data start at offset `start` of the `size` bytes. Pieces of
+// `minPiece` bytes at least (0: as many as read little twice).
 std::optional<PhylipText> readPhylip(const ByteSource& source, std::uint64_t start, std::uint64_t size,
                                      const MatrixShape& shape, unsigned threads,
-                                     std::size_t minPiece = std::size_t{1} << 20);
+                                     std::size_t minPiece = 0);
 
 }  // namespace trevask

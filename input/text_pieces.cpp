@@ -1,5 +1,6 @@
 #include "input/text_pieces.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/parallel.h"
@@ -9,7 +10,7 @@ namespace {
 
 // The offset just past the first line break at or after `at` (before `to`), else `to`.
 std::uint64_t nextLineStart(const ByteSource& source, std::uint64_t at, std::uint64_t to) {
-    Cursor cursor(source, at, to);
+    Cursor cursor(source, at, to, at);  // in small blocks: the piece before reads these bytes too
     while (cursor.more()) {
         const auto* found = static_cast<const char*>(std::memchr(cursor.p, '\n', static_cast<std::size_t>(cursor.end - cursor.p)));
         if (found) {
@@ -46,7 +47,7 @@ std::size_t pieceCount(std::uint64_t span, unsigned threads, std::size_t minPiec
 
 LineCount countLines(const ByteSource& source, std::uint64_t start, std::uint64_t limit) {
     LineCount count;
-    Cursor cursor(source, start, limit);
+    Cursor cursor(source, start, limit, limit);
     bool lineStart = true;  // in the blanks that start a line
     while (cursor.more()) {
         if (lineStart) {
@@ -69,6 +70,44 @@ LineCount countLines(const ByteSource& source, std::uint64_t start, std::uint64_
         lineStart = true;
     }
     return count;
+}
+
+std::optional<LineModel> LineModel::measure(const ByteSource& source, std::uint64_t from, std::uint64_t size,
+                                            std::uint64_t taxa, std::uint64_t firstLine) {
+    LineModel model;
+    model.taxa_ = taxa;
+    model.firstLine_ = firstLine;
+    Cursor cursor(source, from, size);
+    std::uint64_t lineStart = from, lines = 0;
+    bool started = false, blank = true;
+    while (cursor.more()) {
+        const char c = *cursor.p++;
+        if (c != '\n') {
+            blank = blank && (c == ' ' || c == '\t' || c == '\r');
+            continue;
+        }
+        if (started && !blank && lines == taxa) {  // the next block's first line
+            model.length_ = lineStart - model.start_;
+            return model;
+        }
+        if (!started && !blank) {
+            started = true;
+            model.start_ = lineStart;
+        }
+        if (started) model.starts_.emplace_back(lineStart - model.start_, lines);
+        lines += started && !blank;
+        lineStart = cursor.offset();
+        blank = true;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> LineModel::lineAt(std::uint64_t offset) const {
+    if (offset < start_ || length_ == 0) return std::nullopt;
+    const std::uint64_t block = (offset - start_) / length_, within = (offset - start_) % length_;
+    const auto at = std::lower_bound(starts_.begin(), starts_.end(), std::pair{within, std::uint64_t{0}});
+    if (at == starts_.end() || at->first != within) return std::nullopt;
+    return firstLine_ + block * taxa_ + at->second;
 }
 
 CellTable withMatch(const MatrixShape& shape) {

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -22,11 +24,16 @@ namespace trevask::pieces {
 
 inline constexpr std::size_t BlockSize = std::size_t{64} << 10;
 
-// The bytes from an offset on, a block at a time.
+inline constexpr std::size_t SmallBlock = std::size_t{4} << 10;
+
+// The bytes from an offset on, a block at a time. Up to `reach` the blocks end there, and
+// past it they are small: a piece read in its own stretch of the data reads what lies
+// beyond only as far as its last line needs, since the next piece reads it too.
 class Cursor {
 public:
-    Cursor(const ByteSource& source, std::uint64_t at, std::uint64_t size)
-        : source_(source), next_(at), size_(size), block_(std::make_unique_for_overwrite<char[]>(BlockSize)) {}
+    Cursor(const ByteSource& source, std::uint64_t at, std::uint64_t size, std::uint64_t reach = UINT64_MAX)
+        : source_(source), next_(at), size_(size), reach_(reach),
+          block_(std::make_unique_for_overwrite<char[]>(BlockSize)) {}
 
     // Whether a byte is at hand, reading the next block when needed.
     bool more() { return p != end || fill(); }
@@ -38,7 +45,9 @@ public:
 private:
     bool fill() {
         if (next_ >= size_) return false;
-        const Result<std::size_t> n = source_(block_.get(), static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, size_ - next_)), next_);
+        std::uint64_t want = std::min<std::uint64_t>(BlockSize, size_ - next_);
+        want = std::min<std::uint64_t>(want, next_ < reach_ ? reach_ - next_ : SmallBlock);
+        const Result<std::size_t> n = source_(block_.get(), static_cast<std::size_t>(want), next_);
         if (!n || *n == 0) {  // a failed read ends the data: the matrix is then incomplete
             size_ = next_;
             return false;
@@ -52,6 +61,7 @@ private:
     const ByteSource& source_;
     std::uint64_t next_;  // offset of `end`
     std::uint64_t size_;
+    std::uint64_t reach_;
     std::unique_ptr<char[]> block_;
 };
 
@@ -157,12 +167,47 @@ std::vector<std::uint64_t> lineSplits(const ByteSource& source, std::uint64_t fr
 // How many pieces `span` bytes are read in on `threads` threads, each of `minPiece` at least.
 std::size_t pieceCount(std::uint64_t span, unsigned threads, std::size_t minPiece);
 
+// The least piece of a matrix of rows of `chars` cells, one after the other, for a
+// `minPiece` of 0 (the readers' own choice): 1 MiB, and 16 rows. A piece starts at the
+// line start after its offset, and the piece before reads on to it, so that a piece of
+// 16 rows reads at most about a thirty-second of it twice.
+inline constexpr std::size_t LeastPiece = std::size_t{1} << 20;
+inline std::size_t rowsPiece(std::size_t minPiece, std::size_t chars) {
+    if (minPiece != 0) return minPiece;
+    return std::max<std::size_t>(LeastPiece, std::min<std::size_t>(chars, SIZE_MAX / 32) * 16);
+}
+// The same for lines of an interleaved matrix: 1 MiB.
+inline std::size_t linesPiece(std::size_t minPiece) { return minPiece != 0 ? minPiece : LeastPiece; }
+
 // Line breaks, and lines that hold more than blanks, that start in [start, limit).
 struct LineCount {
     std::uint64_t newlines = 0;
     std::uint64_t lines = 0;
 };
 LineCount countLines(const ByteSource& source, std::uint64_t start, std::uint64_t limit);
+
+// Where the lines of an interleaved matrix stand when its blocks are laid out alike: the
+// line starts of one block (its taxon lines and the blank lines after them) repeat at the
+// block's length. A piece of the matrix is then told its first line by its offset, with
+// no pass that counts the lines before it; the pieces' own counts confirm what it was
+// told (the lines of each piece lead to the line the next was told), and where they do
+// not, the lines are counted after all.
+class LineModel {
+public:
+    // The block of `taxa` lines that starts at the first line at or after `from` that
+    // holds more than blanks, whose first line is line `firstLine`; nullopt when the data
+    // end before the line after it starts.
+    static std::optional<LineModel> measure(const ByteSource& source, std::uint64_t from, std::uint64_t size,
+                                            std::uint64_t taxa, std::uint64_t firstLine);
+    // The line (as countLines counts them) that starts at `offset`, or the next one when
+    // the line there is blank; nullopt where the layout holds no line start.
+    std::optional<std::uint64_t> lineAt(std::uint64_t offset) const;
+
+private:
+    std::uint64_t start_ = 0, length_ = 0, taxa_ = 0, firstLine_ = 0;
+    // Each line start of the block, from its start: the lines of the block before it.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> starts_;
+};
 
 // Stands in a row for a MATCHCHAR cell until the first row is known: no cell symbol
 // stands for it.
@@ -179,8 +224,10 @@ bool matchFirstRow(std::vector<std::string>& rows, unsigned threads);
 // NEXUS and PHYLIP scanners share.
 class CellScanner {
 public:
-    CellScanner(const ByteSource& source, std::uint64_t at, std::uint64_t size, const MatrixShape& shape)
-        : cursor_(source, at, size), cells_(withMatch(shape)) {}
+    // `reach`: the end of the stretch this scanner reads (Cursor).
+    CellScanner(const ByteSource& source, std::uint64_t at, std::uint64_t size, const MatrixShape& shape,
+                std::uint64_t reach = UINT64_MAX)
+        : cursor_(source, at, size, reach), cells_(withMatch(shape)) {}
 
     bool more() { return cursor_.more(); }
     char peek() const { return *cursor_.p; }

@@ -437,49 +437,85 @@ std::uint64_t bytesReadSoFar() {
     return 0;
 }
 
-// Every format is told from bytes peeked into the buffer that then feeds its parser: a
-// dataset is read once, and its bytes at most 1.1 times, however many ways NCL tries
-// to read a PHYLIP file and whatever the sniffer needs to see.
-TEST(AlignmentReaders, EachFileIsReadOnce) {
-    std::string rows, interleaved, clustal;
-    std::string dna;
-    for (int i = 0; i < 2000; ++i) dna += "ACGT-ACG?T"[i % 10];
-    const std::vector<std::string> names = {"Homo_sapiens", "Pan", "Gorilla", "Pongo"};
-    for (const std::string& name : names) rows += name + " " + dna + "\n";
-    for (std::size_t at = 0; at < dna.size(); at += 60) {
-        for (const std::string& name : names) {
-            interleaved += (at == 0 ? name + " " : std::string()) + dna.substr(at, 60) + "\n";
-            clustal += name + std::string(14 - name.size(), ' ') + dna.substr(at, 60) + "\n";
+// An alignment of `taxa` rows of `columns` cells written in each format: one line per
+// taxon, blocks of 60 columns, and the shapes the sniffer has to look past.
+struct Layouts {
+    std::string dna;  // the last row
+    std::vector<std::pair<std::string, std::string>> files;  // what, bytes
+};
+
+Layouts layouts(std::size_t taxa, std::size_t columns) {
+    Layouts l;
+    std::vector<std::string> names;
+    std::vector<std::string> dna(taxa);
+    for (std::size_t t = 0; t < taxa; ++t) {
+        names.push_back("Taxon_" + std::to_string(t) + std::string(t % 3, 'x') + "q");
+        dna[t].resize(columns);
+        for (std::size_t c = 0; c < columns; ++c) dna[t][c] = "ACGT-ACG?T"[(c * 7 + t * (c % 13)) % 10];
+    }
+    l.dna = dna.back();
+    std::string rows, interleaved, nexusBlocks, clustal, fasta;
+    for (std::size_t t = 0; t < taxa; ++t) {
+        rows += names[t] + " " + dna[t] + "\n";
+        fasta += ">" + names[t] + "\n" + dna[t] + "\n";
+    }
+    for (std::size_t at = 0; at < columns; at += 60) {
+        for (std::size_t t = 0; t < taxa; ++t) {
+            const std::string cells = dna[t].substr(at, 60) + "\n";
+            interleaved += (at == 0 ? names[t] + " " : std::string()) + cells;
+            nexusBlocks += names[t] + " " + cells;
+            clustal += names[t] + std::string(16 - names[t].size(), ' ') + cells;
         }
         interleaved += "\n";
+        nexusBlocks += "\n";
         clustal += "\n";
     }
-    std::string fasta;
-    for (const std::string& name : names) fasta += ">" + name + "\n" + dna + "\n";
-    const std::string nexus = "#NEXUS\nbegin data; dimensions ntax=4 nchar=2000; format datatype=dna gap=- missing=?;\n"
-                              "matrix\n" + rows + ";\nend;\n";
-    const std::vector<std::pair<const char*, std::string>> files = {
+    const std::string dimensions = "dimensions ntax=" + std::to_string(taxa) + " nchar=" + std::to_string(columns) + ";";
+    const std::string nexus = "#NEXUS\nbegin data; " + dimensions + " format datatype=dna gap=- missing=?;\nmatrix\n" +
+                              rows + ";\nend;\nbegin sets; charset all = 1-" + std::to_string(columns) + "; end;\n";
+    const std::string header = std::to_string(taxa) + " " + std::to_string(columns) + "\n";
+    l.files = {
         {"FASTA", fasta},
         {"FASTA after a title the sniffer reads past", "12 300\n" + std::string(100'000, ' ') + "\n" + fasta},
         {"NEXUS", nexus},
         {"NEXUS with its matrix past 64 KiB", "#NEXUS\n[" + std::string(70'000, 'c') + "]\n" + nexus.substr(7)},
-        {"sequential PHYLIP", "4 2000\n" + rows},
-        {"interleaved PHYLIP", "4 2000\n" + interleaved},
+        {"interleaved NEXUS", "#NEXUS\nbegin data; " + dimensions + " format datatype=dna gap=- missing=? interleave;\n"
+                              "matrix\n" + nexusBlocks + ";\nend;\n"},
+        {"sequential PHYLIP", header + rows},
+        {"interleaved PHYLIP", header + interleaved},
         {"Clustal", "CLUSTAL W (1.83) multiple sequence alignment\n\n" + clustal},
     };
+    return l;
+}
+
+// Every format is told from bytes peeked into the buffer that then feeds its parser: a
+// dataset is read once, and its bytes at most 1.1 times, however many ways NCL tries
+// to read a PHYLIP file, whatever the sniffer needs to see and however many threads
+// share the reading; a large file (past the 16 MiB that the detection keeps) too.
+TEST(AlignmentReaders, EachFileIsReadOnce) {
+    const struct {
+        const char* shape;
+        std::size_t taxa, columns;
+    } shapes[] = {{"small", 4, 2000}, {"large", 300, 60'000}};
     testing::TempDir dir;
-    for (const auto& [what, bytes] : files) {
-        SCOPED_TRACE(what);
-        const std::string path = dir.write("data", bytes);
-        const std::uint64_t before = bytesReadSoFar();
-        InputOptions options;
-        options.threads = 1;
-        const auto file = readInputFile(path, options);
-        const std::uint64_t read = bytesReadSoFar() - before;
-        ASSERT_TRUE(file) << testing::failureText(file.error());
-        EXPECT_EQ(file->dataset.sequences.back(), dna);
-        EXPECT_LE(static_cast<double>(read), 1.1 * static_cast<double>(bytes.size()) + 4096)
-            << read << " bytes read of " << bytes.size();
+    for (const auto& shape : shapes) {
+        const Layouts l = layouts(shape.taxa, shape.columns);
+        for (const auto& [what, bytes] : l.files) {
+            const std::string path = dir.write("data", bytes);
+            for (const unsigned threads : {1U, 4U}) {
+                SCOPED_TRACE(std::string(shape.shape) + " " + what + " on " + std::to_string(threads) + " threads");
+                const std::uint64_t before = bytesReadSoFar();
+                InputOptions options;
+                options.threads = threads;
+                const auto file = readInputFile(path, options);
+                const std::uint64_t read = bytesReadSoFar() - before;
+                ASSERT_TRUE(file) << testing::failureText(file.error());
+                ASSERT_EQ(file->dataset.taxonCount, static_cast<std::int32_t>(shape.taxa));
+                EXPECT_TRUE(file->dataset.sequences.back() == l.dna);
+                EXPECT_LE(static_cast<double>(read), 1.1 * static_cast<double>(bytes.size()) + 4096)
+                    << read << " bytes read of " << bytes.size();
+            }
+        }
     }
 }
 

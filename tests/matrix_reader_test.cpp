@@ -271,5 +271,69 @@ TEST(NexusMatrix, PiecesOnSeveralThreadsReadAsOne) {
         }
 }
 
+// Interleaved matrices whose blocks are not laid out alike, read in pieces as on one:
+// pieces that cannot be placed by where they start, or are placed wrongly, read from the
+// lines counted before them.
+TEST(NexusMatrix, UnevenBlocksReadInPiecesAsOnOne) {
+    const struct {
+        const char* what;
+        std::size_t blankEvery;   // blocks k with k % blankEvery == 0 have an extra blank line after them
+        std::size_t blanksEvery;  // lines k with k % blanksEvery == 0 end in two blanks
+        std::size_t lineBlank;    // a line written as blanks of its length, 0 for none
+        bool read;
+    } rows[] = {
+        {"blank lines between blocks vary", 3, 0, 0, true},
+        {"some lines end in blanks", 0, 7, 0, true},
+        {"a line of blanks where a line is missing", 0, 0, 1000, false},
+    };
+    std::mt19937 random(23);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        constexpr std::size_t Taxa = 12, Chars = 5003, Width = 40;
+        std::vector<std::string> cells(Taxa);
+        for (std::string& r : cells)
+            for (std::size_t j = 0; j < Chars; ++j) r += "ACGT-?"[random() % 6];
+        std::string file = "MATRIX\n";
+        std::size_t line = 0;
+        for (std::size_t from = 0, block = 0; from < Chars; from += Width, ++block) {
+            for (std::size_t k = 0; k < Taxa; ++k, ++line) {
+                const std::string text = "t" + std::to_string(k % 10) + std::to_string(k / 10) + " " + cells[k].substr(from, Width);
+                if (row.lineBlank != 0 && line == row.lineBlank) {
+                    file += std::string(text.size(), ' ') + "\n";
+                    continue;
+                }
+                file += text + (row.blanksEvery && line % row.blanksEvery == 0 ? "  \n" : "\n");
+            }
+            file += row.blankEvery && block > 0 && block % row.blankEvery == 0 ? "\n\n" : "\n";
+        }
+        file += ";\nEND;\n";
+        const ByteSource source = [&](char* into, std::size_t size, std::uint64_t offset) -> Result<std::size_t> {
+            const std::size_t n = std::min<std::size_t>(size, file.size() - std::min<std::size_t>(offset, file.size()));
+            std::copy_n(file.data() + offset, n, into);
+            return n;
+        };
+        MatrixShape shape;
+        shape.taxa = Taxa;
+        shape.chars = Chars;
+        shape.interleaved = true;
+        for (const char c : std::string_view("ACGT-?")) shape.cells[static_cast<unsigned char>(c)] = c;
+        const auto one = readNexusMatrix(source, 6, file.size(), shape, 1);
+        ASSERT_EQ(one.has_value(), row.read);
+        if (one) {
+            EXPECT_EQ(one->rows, cells);
+        }
+        for (const std::size_t piece : {500, 3000, 20000}) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece));
+            const auto many = readNexusMatrix(source, 6, file.size(), shape, 8, piece);
+            ASSERT_EQ(many.has_value(), row.read);
+            if (many) {
+                EXPECT_EQ(many->rows, one->rows);
+                EXPECT_EQ(many->end, one->end);
+                EXPECT_EQ(many->newlines, one->newlines);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace trevask

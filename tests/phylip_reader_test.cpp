@@ -150,6 +150,67 @@ TEST(PhylipRows, PiecesOnSeveralThreadsReadAsOne) {
         }
 }
 
+// Interleaved files whose blocks are not laid out alike (the pieces are then not placed
+// by where they start, or placed wrongly, and their lines are counted after all), and one
+// that lacks a line deep inside: read in pieces as on one.
+TEST(PhylipRows, UnevenBlocksReadInPiecesAsOnOne) {
+    MatrixShape cells;
+    for (const char c : std::string_view("ACGT-?")) cells.cells[static_cast<unsigned char>(c)] = c;
+    const struct {
+        const char* what;
+        std::size_t blankEvery;  // blocks k with k % blankEvery == 0 have an extra blank line after them
+        std::size_t blanksEvery;  // lines k with k % blanksEvery == 0 end in two blanks
+        std::size_t lineMissing;  // a line left out of the file, 0 for none
+        bool blankInstead;        // the line left out is written as blanks of its length
+        bool read;
+    } rows[] = {
+        {"blank lines between blocks vary", 3, 0, 0, false, true},
+        {"one block has an extra blank line", 1000, 0, 0, false, true},
+        {"some lines end in blanks", 0, 7, 0, false, true},
+        {"a line missing", 0, 0, 1000, false, false},
+        {"a line of blanks where a line is missing: the blocks after it look in place", 0, 0, 1000, true, false},
+    };
+    std::mt19937 random(17);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        constexpr std::size_t Taxa = 12, Chars = 5003, Width = 40;
+        std::vector<std::string> cellsOf(Taxa);
+        for (std::string& r : cellsOf)
+            for (std::size_t j = 0; j < Chars; ++j) r += "ACGT-?"[random() % 6];
+        std::string file = std::to_string(Taxa) + " " + std::to_string(Chars) + "\n";
+        std::size_t line = 0;
+        for (std::size_t from = 0, block = 0; from < Chars; from += Width, ++block) {
+            for (std::size_t k = 0; k < Taxa; ++k, ++line) {
+                if (row.lineMissing != 0 && line == row.lineMissing) {
+                    if (row.blankInstead) file += std::string(Width, ' ') + "\n";
+                    continue;
+                }
+                if (from == 0) file += "taxon_" + std::to_string(k) + " ";
+                file += cellsOf[k].substr(from, Width) + (row.blanksEvery && line % row.blanksEvery == 0 ? "  \n" : "\n");
+            }
+            file += row.blankEvery && block > 0 && block % row.blankEvery == 0 ? "\n\n" : "\n";
+        }
+        const ByteSource source = [&](char* into, std::size_t size, std::uint64_t offset) -> Result<std::size_t> {
+            const std::size_t n = std::min<std::size_t>(size, file.size() - std::min<std::size_t>(offset, file.size()));
+            std::copy_n(file.data() + offset, n, into);
+            return n;
+        };
+        const auto one = readPhylip(source, 0, file.size(), cells, 1);
+        ASSERT_EQ(one.has_value(), row.read);
+        if (one) {
+            EXPECT_EQ(one->rows, cellsOf);
+        }
+        for (const std::size_t piece : {500, 3000, 20000}) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece));
+            const auto many = readPhylip(source, 0, file.size(), cells, 8, piece);
+            ASSERT_EQ(many.has_value(), row.read);
+            if (many) {
+                EXPECT_EQ(many->rows, one->rows);
+            }
+        }
+    }
+}
+
 // Files of several MiB, read from disk on several threads as on one, by our readers; a
 // refused byte deep inside is named at its line whichever piece finds it.
 TEST(PhylipRows, LargeFilesReadOnSeveralThreadsAsOnOne) {
