@@ -17,13 +17,17 @@ Result<DatasetSource, ReadFailure> DatasetSource::open(const std::string& path, 
                                                        const SplitRule& rule) {
     Result<InputFile, ReadFailure> file = readInputFile(path, options);
     if (!file) return file.error();
+    return of(std::move(*file), path, rule);
+}
+
+Result<DatasetSource, ReadFailure> DatasetSource::of(InputFile file, const std::string& path, const SplitRule& rule) {
     DatasetSource source;
-    source.whole_ = std::move(file->dataset);
+    source.whole_ = std::move(file.dataset);
     source.trimmed_ = std::move(source.whole_.trimmedNames);
     if (!rule.any()) return source;
     const bool own = rule.partitions.empty();
-    if (own && file->charsetRefusal) return ReadFailure(std::move(*file->charsetRefusal));
-    std::vector<Charset> sets = own ? std::move(file->charsets) : rule.partitions;
+    if (own && file.charsetRefusal) return ReadFailure(std::move(*file.charsetRefusal));
+    std::vector<Charset> sets = own ? std::move(file.charsets) : rule.partitions;
     if (sets.empty()) return ReadFailure(ReadProblem{ReadProblem::Kind::NoCharsetsToSplit, path});
     // Rows of unequal length are refused whole by the coder, before any cut hides them.
     if (!sameLengths(source.whole_)) return source;

@@ -27,6 +27,8 @@ public:
     // stride, a name defined twice), sets that overlap or pass the end.
     static Result<DatasetSource, ReadFailure> open(const std::string& path, const InputOptions& options,
                                                    const SplitRule& rule);
+    // The same for the file at `path` read already.
+    static Result<DatasetSource, ReadFailure> of(InputFile file, const std::string& path, const SplitRule& rule);
 
     std::size_t count() const { return sets_.empty() ? 1 : sets_.size(); }
     // Dataset k, taken once each and in order; the last take hands the memory of the

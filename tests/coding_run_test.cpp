@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -364,6 +366,79 @@ TEST(CodingRunCapacity, RowsWrittenDuringTheScanMakeTheSameFile) {
             ASSERT_TRUE(runOn(paths, dir.file("all.nex"), s, replace, 4).ok());
             EXPECT_TRUE(readFile(dir.file("all.nex")) == expected);
         }
+    }
+}
+
+// Bytes this process has read through read system calls so far (the kernel's count).
+std::uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// A run reads each dataset once, and its bytes at most 1.1 times, in every kind of run:
+// with taxa matched by name (whose names are all gathered before the first is coded),
+// split by the file's charsets or by a partition file.
+TEST(CodingRunReads, EachDatasetIsReadOnce) {
+    constexpr std::size_t Taxa = 24, Columns = 20'000, Loci = 3;
+    const auto locus = [&](const std::string& format, std::size_t k, bool lacking) {
+        std::string rows, fasta;
+        std::size_t taxa = 0;
+        for (std::size_t t = 0; t < Taxa; ++t) {
+            if (lacking && t % Loci == k) continue;  // each locus lacks a third of the taxa
+            std::string cells(Columns, 'A');
+            for (std::size_t c = 0; c < Columns; ++c) cells[c] = "ACGT-"[(c * 5 + t * 3 + k + (c / 7) % 3) % 5];
+            rows += "t" + std::to_string(t) + " " + cells + "\n";
+            fasta += ">t" + std::to_string(t) + "\n" + cells + "\n";
+            ++taxa;
+        }
+        const std::string columns = std::to_string(Columns);
+        if (format == "FASTA") return fasta;
+        if (format == "PHYLIP") return std::to_string(taxa) + " " + columns + "\n" + rows;
+        return "#NEXUS\nbegin data; dimensions ntax=" + std::to_string(taxa) + " nchar=" + columns +
+               "; format datatype=dna gap=-;\nmatrix\n" + rows + ";\nend;\nbegin sets; charset one = 1-9000; "
+               "charset two = 9001-" + columns + "; end;\n";
+    };
+    const struct {
+        const char* format;
+        const char* kind;
+    } rows[] = {
+        {"FASTA", "plain"},    {"FASTA", "match names"},    {"FASTA", "partitions"},
+        {"NEXUS", "plain"},    {"NEXUS", "match names"},    {"NEXUS", "split"},    {"NEXUS", "match names split"},
+        {"PHYLIP", "plain"},   {"PHYLIP", "match names"},   {"PHYLIP", "partitions"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.format) + " " + row.kind);
+        TempDir dir;
+        const std::string kind = row.kind;
+        std::vector<std::string> paths;
+        std::uint64_t input = 0;
+        for (std::size_t k = 0; k < Loci; ++k) {
+            const std::string bytes = locus(row.format, k, kind.starts_with("match names"));
+            paths.push_back(dir.write("locus" + std::to_string(k), bytes));
+            input += bytes.size();
+        }
+        RunOptions options;
+        options.clock = testing::goldenTime;
+        options.threads = 2;
+        options.replaceOnSuccess = true;  // as the command line writes: never read back
+        options.matchNames = kind.starts_with("match names");
+        options.splitByCharsets = kind.ends_with("split");
+        if (kind == "partitions") {
+            const std::string partitions = "DNA, one = 1-9000\nDNA, two = 9001-20000\n";
+            options.partitionFile = dir.write("genes.txt", partitions);
+            input += partitions.size();
+        }
+        const std::uint64_t before = bytesReadSoFar();
+        const RunOutcome outcome = CodingRun(RunSettings{}, options).run(paths, dir.file("out.nex"));
+        const std::uint64_t read = bytesReadSoFar() - before;
+        ASSERT_TRUE(outcome.ok()) << outcome.fullText();
+        EXPECT_EQ(outcome.summary.taxonCount, static_cast<std::int64_t>(Taxa));
+        EXPECT_LE(static_cast<double>(read), 1.1 * static_cast<double>(input) + 4096.0 * Loci)
+            << read << " bytes read of " << input;
     }
 }
 
