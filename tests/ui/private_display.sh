@@ -34,8 +34,10 @@ try_private_display() {
     xvfb_ready=0
     trap 'xvfb_ready=1' USR1
     # An X server that finds SIGUSR1 ignored sends it to its parent once it accepts
-    # clients; exec makes this script that parent.
-    (trap '' USR1; exec Xvfb ":$n" "$@" >>"$log" 2>&1) &
+    # clients; exec makes this script that parent. -noreset: by default the server
+    # resets when its last client leaves, and a program that connects during the reset
+    # (after a first xdotool call that came before it) is told it "can't open display".
+    (trap '' USR1; exec Xvfb ":$n" -noreset "$@" >>"$log" 2>&1) &
     xvfb_pid=$!
     local deadline=$((SECONDS + ${TREVASK_XVFB_WAIT:-60}))
     # Polled, not waited for: a signal that came just before a wait would be missed.
