@@ -404,7 +404,6 @@ char sameLetter(const NxsDiscreteDatatypeMapper& mapper, char c) {
     return iupac(basesOf(mapper, code), false) == iupacBasesOf(letter) ? letter : '\0';
 }
 
-// One byte for every state code of the matrix, indexed by code - NXS_GAP_STATE_CODE.
 // The letter for a set of protein states: the residue of a single state, B, Z or J for
 // the pairs they stand for, X for any other set.
 char residue(const std::set<NxsDiscreteStateCell>& states, const std::string& symbols) {
@@ -431,6 +430,7 @@ std::vector<char> proteinCellTable(const NxsDiscreteDatatypeMapper& mapper, Cell
     return table;
 }
 
+// One byte for every state code of the matrix, indexed by code - NXS_GAP_STATE_CODE.
 std::vector<char> cellTable(const NxsDiscreteDatatypeMapper& mapper, bool rna, CellSymbols symbols) {
     if (symbols.dataType == DataType::Protein) return proteinCellTable(mapper, symbols);
     const NxsDiscreteStateCell highest = mapper.GetHighestStateCode();
@@ -438,9 +438,7 @@ std::vector<char> cellTable(const NxsDiscreteDatatypeMapper& mapper, bool rna, C
     table[0] = symbols.gap;
     table[static_cast<std::size_t>(NXS_MISSING_CODE - NXS_GAP_STATE_CODE)] = symbols.missing;
     for (NxsDiscreteStateCell code = 0; code <= highest; ++code) {
-        unsigned bits = 0;
-        for (const NxsDiscreteStateCell state : mapper.GetStateSetForCode(code))
-            if (state >= 0 && state < 4) bits |= 1U << static_cast<unsigned>(state);
+        const unsigned bits = basesOf(mapper, code);
         const bool gapOnly = bits == 0 && mapper.GetStateSetForCode(code).count(NXS_GAP_STATE_CODE) > 0;
         table[static_cast<std::size_t>(code - NXS_GAP_STATE_CODE)] = gapOnly ? symbols.gap : iupac(bits, rna);
     }
@@ -457,6 +455,7 @@ std::vector<char> cellTable(const NxsDiscreteDatatypeMapper& mapper, bool rna, C
     return table;
 }
 
+// The byte each symbol of the mapper stands for in a row ('\0' for a byte that is none).
 std::array<char, 256> symbolCells(const NxsDiscreteDatatypeMapper& mapper, bool rna, CellSymbols symbols) {
     const std::vector<char> codes = cellTable(mapper, rna, symbols);
     std::array<char, 256> cells{};
@@ -470,6 +469,9 @@ std::array<char, 256> symbolCells(const NxsDiscreteDatatypeMapper& mapper, bool 
     return cells;
 }
 
+// Makes the mapper anew with an equate for each letter that stands for the bases of
+// another (X for N's, U for T's in NUCLEOTIDE data) and shares its state code, so that
+// the letter's cells can be told from the other's; the file's own equates stay.
 void giveLettersOwnStates(NxsDiscreteDatatypeMapper& mapper, NxsCharactersBlock::DataTypesEnum type, char missing,
                           char gap, char matchchar, bool respectCase, const std::map<char, NxsString>& userEquates) {
     const std::string states = mapper.GetSymbols();
