@@ -37,6 +37,7 @@ std::uint64_t largestSetting(std::string_view commands, std::string_view key) {
         if (p >= end || commands[p] != '=') continue;
         ++p;
         while (p < end && isSpace(commands[p])) ++p;
+        while (p + 1 < end && commands[p] == '0' && std::isdigit(static_cast<unsigned char>(commands[p + 1]))) ++p;  // NCL reads 007 as 7
         std::uint64_t value = 0;
         std::size_t digits = 0;
         for (; p < end && std::isdigit(static_cast<unsigned char>(commands[p])) && digits < 15; ++p, ++digits)

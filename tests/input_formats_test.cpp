@@ -271,6 +271,9 @@ TEST(AlignmentReaders, HeadersThatPromiseMoreThanTheFileAreRefused) {
          "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format datatype=dna; matrix a AC b GT; end;\n"
          "begin data; dimensions ntax=99999999999999999999 nchar=2; format datatype=dna;\nmatrix a AC b GT; end;\n",
          InputFormat::Detect, "promises 999999999999999 taxa of 2 characters"},
+        {"NEXUS taxa after a run of zeros",
+         "#NEXUS\nbegin taxa; dimensions ntax=" + std::string(100, '0') + "99999999999999999999; taxlabels a b; end;\n",
+         InputFormat::Detect, "promises 999999999999999 taxa"},
         {"NTAX= in a quoted name or in a comment with a quote is no setting",
          "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format datatype=dna; [it's] matrix 'ntax=999' AC b GT; end;\n",
          InputFormat::Detect, ""},
