@@ -241,7 +241,7 @@ std::string matrixText(const ReadProblem& p) {
 std::string clustalLineText(const ReadProblem& p) {
     using Kind = ReadProblem::Kind;
     switch (p.kind) {
-        case Kind::ClustalNoTitle: return "expected a Clustal title line (CLUSTAL, MUSCLE, PROBCONS or Kalign ...) first";
+        case Kind::ClustalNoTitle: return "expected a Clustal title line (CLUSTAL, MUSCLE, PROBCONS, MSAPROBS or Kalign ...) first";
         case Kind::ClustalNoSequences: return "holds no sequences after its CLUSTAL line";
         case Kind::ClustalRowWords: return "expected a name, its sequence and at most a residue count";
         case Kind::ClustalNameTwice: return "the name " + p.word(0) + " is listed twice in the first block";

@@ -12,7 +12,7 @@
 
 namespace trevask {
 
-// A Clustal title line (isClustalTitle: CLUSTAL, MUSCLE, PROBCONS, Kalign; after a UTF-8
+// A Clustal title line (isClustalTitle: CLUSTAL, MUSCLE, PROBCONS, MSAPROBS, Kalign; after a UTF-8
 // byte-order mark), then blocks separated by blank
 // lines: one line a taxon, "NAME SEQUENCE" with an optional residue count, in the same
 // order in every block; lines that start with a blank (the conservation marks) are skipped.

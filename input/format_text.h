@@ -48,11 +48,12 @@ inline bool containsNoCase(std::string_view text, std::string_view word) {
 // "CLUSTAL O(1.2.4) ...", "CLUSTAL format alignment by MAFFT ...", "CLUSTAL FORMAT for
 // T-COFFEE ...", or a title of the aligner's own over the same layout: "MUSCLE (3.8)
 // multiple sequence alignment", "PROBCONS version 1.12 multiple sequence alignment",
-// "Kalign (2.0) alignment in ClustalW format".
+// "MSAPROBS version 0.9.7 multiple sequence alignment", "Kalign (2.0) alignment in ClustalW
+// format".
 inline bool isClustalTitle(std::string_view line) {
     const auto w = words(line);
     if (w.empty()) return false;
-    for (const std::string_view aligner : {"MUSCLE", "PROBCONS"})
+    for (const std::string_view aligner : {"MUSCLE", "PROBCONS", "MSAPROBS"})
         if (w.front().size() == aligner.size() && startsWithNoCase(w.front(), aligner)) return true;
     return startsWithNoCase(w.front(), "CLUSTAL") || (startsWithNoCase(w.front(), "Kalign") && containsNoCase(line, "Clustal"));
 }

@@ -123,7 +123,7 @@ TEST(AlignmentReaders, ClustalFilesOfEveryAlignerAreRead) {
          {"CLUSTAL W (1.83) multiple sequence alignment", "CLUSTAL O(1.2.4) multiple sequence alignment",
           "CLUSTAL format alignment by MAFFT (v7.490)", "CLUSTAL FORMAT for T-COFFEE Version_13.45",
           "MUSCLE (3.8) multiple sequence alignment", "PROBCONS version 1.12 multiple sequence alignment",
-          "Kalign (2.0) alignment in ClustalW format", "\xEF\xBB\xBF" "CLUSTAL W (1.83) multiple sequence alignment",
+          "MSAPROBS version 0.9.7 multiple sequence alignment", "Kalign (2.0) alignment in ClustalW format", "\xEF\xBB\xBF" "CLUSTAL W (1.83) multiple sequence alignment",
           "\xEF\xBB\xBF" "Kalign (2.0) alignment in ClustalW format"}) {
         SCOPED_TRACE(title);
         EXPECT_EQ(detectFormat(title + body), InputFormat::Clustal);
@@ -131,7 +131,7 @@ TEST(AlignmentReaders, ClustalFilesOfEveryAlignerAreRead) {
         EXPECT_EQ(d.names, (std::vector<std::string>{"a", "b"}));
         EXPECT_EQ(d.sequences, (std::vector<std::string>{"AC-TX", "ACGTX"}));
     }
-    for (const std::string other : {"Kalign (2.0) alignment", "MUSCLES (3.8)", "CLUSTERS of genes"}) {
+    for (const std::string other : {"Kalign (2.0) alignment", "MUSCLES (3.8)", "MSAPROBSX 0.9", "CLUSTERS of genes"}) {
         SCOPED_TRACE(other);
         EXPECT_NE(detectFormat(other + body), InputFormat::Clustal);
     }
@@ -620,7 +620,7 @@ TEST(ReadProblems, EachRefusedContentReadsAsTheRunShowsIt) {
     const std::string clustal = "CLUSTAL W (1.83) multiple sequence alignment\n\n";
     const std::vector<Row> rows = {
         {"a Clustal file without its title", InputFormat::Clustal, "\n a ACGT\n",
-         "ERROR: in.aln: line 2: expected a Clustal title line (CLUSTAL, MUSCLE, PROBCONS or Kalign ...) first"},
+         "ERROR: in.aln: line 2: expected a Clustal title line (CLUSTAL, MUSCLE, PROBCONS, MSAPROBS or Kalign ...) first"},
         {"a Clustal title alone", InputFormat::Clustal, clustal + "\n",
          "ERROR: in.aln: line 3: holds no sequences after its CLUSTAL line"},
         {"a Clustal row of four words", InputFormat::Clustal, clustal + "a ACGT 4 more\n",
