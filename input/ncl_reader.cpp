@@ -641,6 +641,9 @@ std::vector<Charset> charsetsOf(QuietReader& reader, NxsCharactersBlock& block, 
             definitions.begin());
     };
     std::stable_sort(sets.begin(), sets.end(), [&](const Charset& x, const Charset& y) { return place(x) < place(y); });
+    // NCL reads the '_' of a bare name as a blank; the name is shown as the file wrote it,
+    // and a blank of a quoted name becomes '_' as in taxon names, so that it stays one word.
+    for (Charset& set : sets) std::replace(set.name.begin(), set.name.end(), ' ', '_');
     return sets;
 }
 

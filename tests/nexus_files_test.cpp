@@ -52,6 +52,10 @@ TEST(NexusFiles, WhatFollowsTheMatrixNeverStopsItsReading) {
          "the MRBAYES block of in.nex: the set p1 selects columns at a stride"},
         {"a bare name that NEXUS splits", "BEGIN SETS;\n CHARSET uce-1 = 1-5;\n CHARSET g2 = 6-10;\nEND;\n", {"g2"},
          "a charset of in.nex cannot be read (line 13"},
+        {"bare names with '_' and a quoted one with a blank, as Mesquite and PAUP write them",
+         "BEGIN SETS;\n CHARSET gene_a  =  1- 3;\n CHARSET 'gene b' = 4-6;\n"
+         " CHARSET gene_c = 7-.;\nEND;\n",
+         {"gene_a", "gene_b", "gene_c"}, ""},
         {"a charset past the matrix", "BEGIN SETS;\n CHARSET g1 = 1-5;\n CHARSET far = 8-12;\nEND;\n", {"g1"},
          "cannot be read"},
     };
