@@ -570,11 +570,20 @@ TEST(NexusBounds, FilesWithMoreBlocksOrCharsetsThanAnyDatasetAreRefusedFirst) {
         for (std::size_t i = 0; i < n; ++i) text += "charset c" + std::to_string(i) + " = " + std::to_string(i % 4 + 1) + ";\n";
         return text + "end;\n";
     };
+    // A matrix that the stream hands on past its first blocks, which our own reader reads
+    // while NCL is given its labels alone.
+    const std::string cells(40'000, 'A');
+    const std::string large = "begin data; dimensions ntax=2 nchar=40000; format datatype=dna gap=-; matrix\na " + cells +
+                              "\nb " + cells + "\n;\nend;\n";
     const struct {
         const char* name;
         std::string text;
         std::string refusal;  // empty: read
     } cases[] = {
+        {"a matrix of 80 KB, then 20,000 SETS blocks", "#NEXUS\n" + large + repeated("begin sets; charset a = 1-2; end;\n", 20'000),
+         "ERROR: m.nex holds more than 1000 blocks (the next on line 1007), more than any dataset file holds"},
+        {"two DATA blocks of 80 KB", "#NEXUS\n" + large + large,
+         "ERROR: m.nex holds 2 character blocks; only one matrix per file can be coded: put each in a file of its own"},
         {"20,000 DATA blocks", "#NEXUS\n" + repeated(data, 20'000),
          "ERROR: m.nex holds more than 1000 blocks (the next on line 5007), more than any dataset file holds"},
         {"two DATA blocks", "#NEXUS\n" + data + data,
@@ -587,17 +596,18 @@ TEST(NexusBounds, FilesWithMoreBlocksOrCharsetsThanAnyDatasetAreRefusedFirst) {
         {"blocks and charsets in comments and quotes",
          "#NEXUS\n[" + repeated(data, 2) + "]\n" + data + "begin sets; charset 'x; begin data;' = 1-2; end;\n", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Result<InputFile, ReadFailure> read = parseInput(c.text, "m.nex", InputFormat::Detect);
-        if (c.refusal.empty()) {
-            ASSERT_TRUE(read.ok()) << testing::failureText(read.error());
-            EXPECT_EQ(read->dataset.taxonCount, 2);
-        } else {
-            ASSERT_FALSE(read.ok());
-            EXPECT_EQ(testing::failureText(read.error()), c.refusal);
+    for (const auto& c : cases)
+        for (const bool ownMatrix : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (ownMatrix ? "" : ", the matrix read by NCL"));
+            const Result<InputFile, ReadFailure> read = parseInput(c.text, "m.nex", InputFormat::Detect, {}, ownMatrix);
+            if (c.refusal.empty()) {
+                ASSERT_TRUE(read.ok()) << testing::failureText(read.error());
+                EXPECT_EQ(read->dataset.taxonCount, 2);
+            } else {
+                ASSERT_FALSE(read.ok());
+                EXPECT_EQ(testing::failureText(read.error()), c.refusal);
+            }
         }
-    }
 }
 
 }  // namespace
