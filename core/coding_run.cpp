@@ -70,6 +70,7 @@ private:
     std::optional<Refusal> arrangeByName(Dataset& dataset);
     std::optional<Refusal> codeFile(std::size_t j);
     std::optional<Refusal> codeDataset(Dataset dataset);
+    Status addSequences(const CodedRun& run, const Dataset& dataset);
     void noteNamesByPosition(const Dataset& dataset);
     std::optional<Refusal> finishWriters();
     Refusal refusalOf(const OpenFailure& failure) const;
@@ -294,7 +295,7 @@ std::optional<Refusal> Run::codeDataset(Dataset dataset) {
     Status rows;
     Coder::Alongside rowsAlongside;
     if (rowsDuringScan_)
-        rowsAlongside = [&](const CodedRun& run, const Dataset& taken) { rows = writers_.front()->addSequences(run, taken); };
+        rowsAlongside = [&](const CodedRun& run, const Dataset& taken) { rows = addSequences(run, taken); };
     Result<DatasetCoding, Refusal> coding = coder_.add(std::move(dataset), rowsAlongside);
     if (!coding) return coding.error();
     if (!rows) return writeFailure(rows.error(), output_);
@@ -313,6 +314,18 @@ std::optional<Refusal> Run::codeDataset(Dataset dataset) {
     for (const Status& status : written)
         if (!status) return writeFailure(status.error(), output_);
     return std::nullopt;
+}
+
+// What every writer takes of the dataset without its gaps (the PAUP file's rows, the
+// picture's shades), each writer on a thread of its own: they share only the dataset,
+// which all only read.
+Status Run::addSequences(const CodedRun& run, const Dataset& dataset) {
+    std::vector<Status> written(writers_.size());
+    runParallel(writers_.size(), static_cast<unsigned>(writers_.size()),
+                [&](std::size_t w) { written[w] = writers_[w]->addSequences(run, dataset); }, [] {});
+    for (const Status& status : written)
+        if (!status) return status;
+    return {};
 }
 
 bool Run::stopped() {

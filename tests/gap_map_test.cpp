@@ -415,6 +415,33 @@ TEST(GapMap, TheRunKeepsThePictureWhenAskedFor) {
     EXPECT_FALSE(saveGapMapSvg(*kept.map, dir.file("no/such/folder/x.svg")).ok());
 }
 
+// A run shades a large dataset while its gaps are scanned, on a thread beside the scan;
+// its picture is the one the coded datasets give, on any thread count.
+TEST(GapMap, ARunShadesAsTheCodedDatasetsDo) {
+    TempDir dir;
+    const std::vector<File> files{{"large.fas", fasta(randomRows(64, 140'000, 5))}, {"small.fas", fasta(randomRows(64, 3'001, 6))}};
+    std::vector<std::string> paths;
+    for (const File& file : files) paths.push_back(dir.write(file.path, file.text));
+    const GapMap expected = mapOf(files);
+    for (const unsigned threads : {1u, 4u}) {
+        RunOptions options;
+        options.threads = threads;
+        options.keepMap = true;
+        const RunOutcome outcome = CodingRun(RunSettings{}, options).run(paths, dir.file("run.nex"));
+        ASSERT_TRUE(outcome.ok()) << outcome.fullText();
+        const GapMap& map = *outcome.map;
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        EXPECT_EQ(map.unitColumns, expected.unitColumns);
+        EXPECT_EQ(map.units, expected.units);
+        ASSERT_EQ(map.spans.size(), 2u);
+        EXPECT_EQ(map.spans[1].first, 140'000);
+        EXPECT_EQ(map.spans[1].gapCount, expected.spans[1].gapCount);
+        EXPECT_EQ(map.marks.size(), expected.marks.size());
+        EXPECT_TRUE(map.gap == expected.gap);
+        EXPECT_TRUE(map.missing == expected.missing);
+    }
+}
+
 // An image as rsvg-convert renders it, read back as RGB bytes through ImageMagick.
 struct Picture {
     int width = 0, height = 0;

@@ -303,17 +303,30 @@ std::int32_t GapMap::taxaIn(std::int32_t row) const {
     return std::min(taxaPerRow, taxonCount - firstTaxonOf(row));
 }
 
+Status GapMapBuilder::addSequences(const CodedRun& run, const Dataset& dataset) {
+    shadeNext(run, dataset);
+    return {};
+}
+
+void GapMapBuilder::shadeNext(const CodedRun& run, const Dataset& dataset) {
+    if (!started_) start(run);
+    started_ = true;
+    first_ = map_.columns;
+    widenUnits(first_ + dataset.length);
+    shade(dataset, first_);
+    shaded_ = true;
+}
+
 Status GapMapBuilder::addDataset(const CodedRun& run, const DatasetCoding& coding) {
-    if (map_.spans.empty()) start(run);
     const Dataset& dataset = coding.dataset;
-    const std::int64_t first = map_.columns;
+    if (!shaded_) shadeNext(run, dataset);
+    shaded_ = false;
+    const std::int64_t first = first_;
     const std::vector<bool> informative = informativeStates(coding);
     GapMapSpan span{dataset.path, first, dataset.length, static_cast<std::int64_t>(coding.gaps.size()), 0};
     span.informativeCount = std::count(informative.begin(), informative.end(), true);
     const auto index = static_cast<std::int32_t>(map_.spans.size());
     map_.spans.push_back(std::move(span));
-    widenUnits(first + dataset.length);
-    shade(dataset, first);
     mark(coding.gaps, informative, index, first);
     return {};
 }

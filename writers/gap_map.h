@@ -89,6 +89,8 @@ class GapMapBuilder final : public CodingWriter {
 public:
     explicit GapMapBuilder(GapMapOptions options = {}) : options_(options) {}
 
+    // The shades need no gaps: a run may take them while the dataset's gaps are scanned.
+    Status addSequences(const CodedRun& run, const Dataset& dataset) override;
     Status addDataset(const CodedRun& run, const DatasetCoding& coding) override;
     Status finish(const CodedRun&) override { return {}; }
 
@@ -98,6 +100,7 @@ public:
 
 private:
     void start(const CodedRun& run);
+    void shadeNext(const CodedRun& run, const Dataset& dataset);  // the dataset's columns and shades
     void widenUnits(std::int64_t columns);
     void shade(const Dataset& dataset, std::int64_t first);
     void mark(const std::vector<GapRecord>& gaps, const std::vector<bool>& informative, std::int32_t dataset,
@@ -106,6 +109,9 @@ private:
 
     GapMapOptions options_;
     GapMap map_;
+    bool started_ = false;
+    bool shaded_ = false;         // the dataset that addDataset() takes next is shaded
+    std::int64_t first_ = 0;      // ... and starts at this column
     std::vector<std::int64_t> laneEnds_;  // per lane, the last unit its last mark covers
     std::vector<std::size_t> laneMarks_;  // per lane, its last mark
 };
