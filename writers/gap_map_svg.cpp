@@ -83,8 +83,9 @@ void size(GapMapLayout& layout, const GapMap& map) {
 // level equals) and the path of each level.
 struct RowScratch {
     static constexpr std::uint8_t Stop = 0xFF;
+    static constexpr std::size_t PieceBytes = 48;  // "m" or "M", a number, " 0" or " ", "h", a number
     std::vector<std::uint8_t> levels;
-    std::array<std::string, 5> paths;
+    std::array<std::vector<char>, 5> paths;  // room for a piece per drawn unit: filled without checks
 };
 
 class SvgWriter {
@@ -376,7 +377,32 @@ std::size_t runEnd(const std::uint8_t* levels, std::size_t at) {
     }
 }
 
-char* put(char* at, std::int64_t n) { return std::to_chars(at, at + 20, n).ptr; }
+// The digits of 0 to 99, two each.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes n in decimal at `at` (room for 20 characters); the pieces' numbers are mostly
+// below 10,000, two digits at a time.
+char* put(char* at, std::int64_t n) {
+    if (n < 0 || n >= 10000) return std::to_chars(at, at + 20, n).ptr;
+    const auto pair = [](std::int64_t i) { return DigitPairs.data() + 2 * i; };
+    if (n < 10) {
+        *at = static_cast<char>('0' + n);
+        return at + 1;
+    }
+    if (n < 100) return std::copy_n(pair(n), 2, at);
+    if (n < 1000) {
+        *at = static_cast<char>('0' + n / 100);
+        return std::copy_n(pair(n % 100), 2, at + 1);
+    }
+    return std::copy_n(pair(n % 100), 2, std::copy_n(pair(n / 100), 2, at));
+}
 
 void SvgWriter::rowRuns(std::int32_t row, std::string& text, RowScratch& scratch) const {
     // The line through the row's middle, in tenths of a pixel.
@@ -389,23 +415,20 @@ void SvgWriter::rowRuns(std::int32_t row, std::string& text, RowScratch& scratch
     for (const bool gaps : {false, true}) {
         rowLevels(row, gaps, levels);
         const std::size_t drawn = levels.size() - 8;
-        std::array<std::string, 5>& paths = scratch.paths;
-        for (std::string& path : paths) path.clear();
+        std::array<char*, 5> ends{};  // where each path ends so far; null while it is empty
         std::array<std::int64_t, 5> at{};  // where each path's pen stands, in units
+        for (std::vector<char>& path : scratch.paths) path.resize(std::max(path.size(), drawn * RowScratch::PieceBytes + y.size()));
         for (std::size_t u = 0; u < drawn;) {
             const std::uint8_t level = levels[u];
             const std::size_t end = runEnd(levels.data(), u);
             if (level > 0) {
-                std::string& d = paths[level];
-                char piece[64];
-                char* p = piece;
-                if (d.empty()) {
+                char* p = ends[level];
+                if (p == nullptr) {
+                    p = scratch.paths[level].data();
                     *p++ = 'M';
                     p = put(p, layout_.unitX(unitsTo(u)));
                     *p++ = ' ';
-                    d.append(piece, p);
-                    d += y;
-                    p = piece;
+                    p = std::copy(y.begin(), y.end(), p);
                 } else {
                     *p++ = 'm';
                     p = put(p, (unitsTo(u) - at[level]) * layout_.unitPx);
@@ -413,19 +436,18 @@ void SvgWriter::rowRuns(std::int32_t row, std::string& text, RowScratch& scratch
                     *p++ = '0';
                 }
                 *p++ = 'h';
-                p = put(p, (unitsTo(end) - unitsTo(u)) * layout_.unitPx);
-                d.append(piece, p);
+                ends[level] = put(p, (unitsTo(end) - unitsTo(u)) * layout_.unitPx);
                 at[level] = unitsTo(end);
             }
             u = end;
         }
         for (std::size_t level = 1; level <= 4; ++level) {
-            if (paths[level].empty()) continue;
+            if (ends[level] == nullptr) continue;
             text += "<path class=\"";
             text += gaps ? 'g' : 'm';
             text += static_cast<char>('0' + level);
             text += "\" d=\"";
-            text += paths[level];
+            text.append(scratch.paths[level].data(), ends[level]);
             text += "\"/>\n";
         }
     }
