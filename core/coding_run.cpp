@@ -237,7 +237,7 @@ std::optional<Refusal> Run::gatherTaxa() {
         if (const auto clash = taxa_->add(dataset.names))
             return namesDifferInCase(dataset, clash->taxon, taxa_->names()[clash->known]);
         std::size_t bytes = 0;
-        for (const std::string& row : dataset.sequences) bytes += row.capacity();
+        for (const std::string& row : dataset.sequences) bytes += row.size();
         if (held + bytes > HeldForCoding) continue;
         held += bytes;
         held_[current_] = std::move(*file);
