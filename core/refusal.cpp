@@ -418,11 +418,28 @@ std::optional<Refusal> sameNames(const Dataset& dataset) {
                    {}, {}};
 }
 
+namespace {
+
+// Why taxon i's name is empty. A name line that went on after a blank ("> Homo_sapiens
+// cytb") holds no name either, since a name starts right at its '>'.
+std::string whyEmpty(const Dataset& dataset, std::size_t i) {
+    const std::string* words = descriptionOf(dataset, i);
+    const auto& onLine = dataset.sequenceOnNameLine;
+    if (!words && !std::binary_search(onLine.begin(), onLine.end(), i))
+        return " (a '>' with nothing after it), which NEXUS readers cannot read";
+    return std::string(" (its name line has a blank after the '>'") +
+           (words ? ", and '" + shortText(*words) + "' after it" : std::string()) +
+           "), which NEXUS readers cannot read: write the name right after the '>' ('>Homo_sapiens'), or name the "
+           "taxa by their whole name lines with --fasta-names line";
+}
+
+}  // namespace
+
 std::optional<Refusal> emptyName(const Dataset& dataset) {
     for (std::size_t i = 0; i < dataset.names.size(); ++i)
         if (dataset.names[i].empty())
             return Refusal{"ERROR: taxon " + std::to_string(i + 1) + " of " + shortText(dataset.path) +
-                               " has an empty name (a '>' with nothing after it), which NEXUS readers cannot read",
+                               " has an empty name" + whyEmpty(dataset, i),
                            {}, {}};
     return std::nullopt;
 }

@@ -82,6 +82,33 @@ TEST_F(CliNames, UnequalLengthsSayWhenNameLineWordsWereReadAsSequence) {
     EXPECT_EQ(plain.err.find("name line"), std::string::npos) << plain.err;
 }
 
+// A blank after the '>' leaves the name empty; the refusal says so, and names the words
+// that followed it.
+TEST_F(CliNames, AnEmptyNameSaysWhetherABlankFollowedTheMark) {
+    const struct {
+        const char* content;
+        const char* said;
+    } cases[] = {
+        {">a\nACGT\n>\nACGT\n", "taxon 2 of in.fas has an empty name (a '>' with nothing after it), which NEXUS "
+                                 "readers cannot read\n"},
+        {"> Homo_sapiens cytb\nACGT\n>b\nACGT\n",
+         "taxon 1 of in.fas has an empty name (its name line has a blank after the '>', and 'Homo_sapiens cytb' "
+         "after it), which NEXUS readers cannot read: write the name right after the '>' ('>Homo_sapiens'), or name "
+         "the taxa by their whole name lines with --fasta-names line\n"},
+        {">a\nACGT\n> ACGT\n", "taxon 2 of in.fas has an empty name (its name line has a blank after the '>'), "
+                                "which NEXUS readers cannot read: write the name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        const CliResult r = run(c.content);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    const CliResult lines = run("> Homo sapiens\nACGT\n>b\nACGT\n", {"--fasta-names", "line"});
+    ASSERT_EQ(lines.exitCode, 0) << lines.err;
+    EXPECT_NE(sequenceRows(output()).find("Homo_sapiens "), std::string::npos);
+}
+
 TEST_F(CliNames, TrimmedNamesAreNotedOnceAndKeptOnRequest) {
     const std::string content = ">Duberria_lutrix\nACGT--AC\n>Felixx\nACGTAAAC\n>Rexx\nAC--AAAC\n";
     const CliResult trimmed = run(content);
