@@ -756,6 +756,7 @@ Result<NclAlignment, ReadProblem> alignmentOf(QuietReader& reader, std::istream&
     const bool ownRead = own.rows.has_value();
     auto dataset = ownRead ? ownRows(*block, path, std::move(*own.rows)) : takeMatrix(*block, path, symbols);
     if (!dataset) return dataset.error();
+    endAtMatrix(charsets, dataset->length);  // "31-." in a set our parser read
     return NclAlignment{std::move(*dataset), std::move(charsets), std::move(refusal), ownRead};
 }
 

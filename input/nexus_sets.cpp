@@ -236,7 +236,10 @@ private:
         }
         const std::size_t dash = range.find('-');
         const auto first = number(range.substr(0, dash));
-        const auto last = dash == std::string_view::npos ? first : number(range.substr(dash + 1));
+        // "31-." runs to the matrix's last column.
+        const auto last = dash == std::string_view::npos    ? first
+                          : range.substr(dash + 1) == "." ? std::optional<std::int64_t>(MatrixEnd)
+                                                          : number(range.substr(dash + 1));
         if (!first || !last)
             return fail(ReadProblem::Kind::SetNotARange, {set.name, std::string(item)});
         if (*last < *first) return fail(ReadProblem::Kind::SetRangeBackwards, {std::string(item), set.name});

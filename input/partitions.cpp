@@ -113,6 +113,20 @@ Result<std::vector<Charset>, ReadFailure> readPartitionFile(const std::string& p
     return std::move(*sets);
 }
 
+namespace {
+
+ColumnSpan inMatrix(ColumnSpan span, std::int64_t length) {
+    if (span.last == MatrixEnd) span.last = length;
+    return span;
+}
+
+}  // namespace
+
+void endAtMatrix(std::vector<Charset>& sets, std::int64_t length) {
+    for (Charset& set : sets)
+        for (ColumnSpan& r : set.ranges) r = inMatrix(r, length);
+}
+
 Result<std::vector<ColumnSpan>, ReadProblem> checkCharsets(const std::vector<Charset>& charsets, std::int64_t length,
                                                            const std::string& path) {
     using Kind = ReadProblem::Kind;
@@ -121,8 +135,10 @@ Result<std::vector<ColumnSpan>, ReadProblem> checkCharsets(const std::vector<Cha
     for (std::size_t k = 0; k < charsets.size(); ++k) {
         const Charset& set = charsets[k];
         if (set.ranges.empty()) return ReadProblem{Kind::CharsetEmpty, path, 0, {set.name}};
-        for (const ColumnSpan& r : set.ranges) {
-            if (r.last > length) return ReadProblem{Kind::CharsetPastEnd, path, 0, {set.name}, {r.last, length}};
+        for (const ColumnSpan& written : set.ranges) {
+            const ColumnSpan r = inMatrix(written, length);
+            if (r.last > length || r.first > length)
+                return ReadProblem{Kind::CharsetPastEnd, path, 0, {set.name}, {std::max(r.first, r.last), length}};
             for (auto c = static_cast<std::size_t>(r.first - 1); c < static_cast<std::size_t>(r.last); ++c) {
                 const auto column = static_cast<std::int64_t>(c + 1);
                 if (owner[c] == k) return ReadProblem{Kind::CharsetColumnTwice, path, 0, {set.name}, {column}};
@@ -152,6 +168,7 @@ Dataset cutCharset(const Dataset& whole, const Charset& charset) {
     // The alignment's order, whatever order the ranges are written in: a gap runs over
     // columns that are neighbours in the alignment.
     std::vector<ColumnSpan> ranges = charset.ranges;
+    for (ColumnSpan& r : ranges) r = inMatrix(r, whole.length);
     std::sort(ranges.begin(), ranges.end(), [](const ColumnSpan& a, const ColumnSpan& b) { return a.first < b.first; });
     std::size_t width = 0;
     for (const ColumnSpan& r : ranges) width += static_cast<std::size_t>(r.last - r.first + 1);

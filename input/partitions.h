@@ -18,12 +18,18 @@ struct ColumnSpan {
     std::int64_t last = 0;
 };
 inline bool operator==(const ColumnSpan& a, const ColumnSpan& b) { return a.first == b.first && a.last == b.last; }
+// The `last` of a NEXUS range that runs to the matrix's end ("31-."), whose length the
+// sets' parser does not know: checkCharsets and cutCharset read it as that length.
+constexpr std::int64_t MatrixEnd = INT64_MAX;
 
 struct Charset {
     std::string name;
     std::vector<ColumnSpan> ranges;  // in the order written
 };
 inline bool operator==(const Charset& a, const Charset& b) { return a.name == b.name && a.ranges == b.ranges; }
+
+// The sets with each MatrixEnd made the matrix's `length`.
+void endAtMatrix(std::vector<Charset>& sets, std::int64_t length);
 
 // Parses lines such as "DNA, rbcL = 1-500" or "DNA, ITS = 501-700, 901-1000" (any model
 // before the name's comma, which may be left out, and may hold commas itself, as fixed

@@ -46,6 +46,8 @@ TEST(NexusFiles, WhatFollowsTheMatrixNeverStopsItsReading) {
          "begin mrbayes;\n charset g1 = 1-3;\n charset g2 = 4-5;\n charset g3 = 6-10;\n"
          " partition two = 2: g1 g2, g3;\n set partition=two;\nend;\n",
          {"two_1", "g3"}, ""},
+        {"MRBAYES charsets to the last column", "begin mrbayes;\n charset g1 = 1-5;\n charset g2 = 6-.;\nend;\n",
+         {"g1", "g2"}, ""},
         {"SETS charsets before MRBAYES ones",
          "BEGIN SETS;\n CHARSET s1 = 1-10;\nEND;\nbegin mrbayes;\n charset g1 = 1-5;\nend;\n", {"s1"}, ""},
         {"a MRBAYES charset with a stride", "begin mrbayes;\n charset p1 = 1-10\\3;\nend;\n", {},
@@ -68,6 +70,8 @@ TEST(NexusFiles, WhatFollowsTheMatrixNeverStopsItsReading) {
         std::vector<std::string> names;
         for (const Charset& set : read->charsets) names.push_back(set.name);
         EXPECT_EQ(names, c.sets);
+        for (const Charset& set : read->charsets)
+            for (const ColumnSpan& r : set.ranges) EXPECT_LE(r.last, 10) << set.name;
         if (c.refusal.empty()) {
             EXPECT_EQ(testing::refusalText(read->charsetRefusal), "");
         } else {

@@ -79,6 +79,10 @@ TEST(NexusSets, ReadsCharsetsPartitionsAndTheChosenOne) {
          " partition genes = 2: g1, g2 g3;\n partition none = 1: 1-12;\n set autoclose=yes partition = genes;\n"
          " lset nst=6;\nend;\n",
          {{"g1", {{1, 5}}}, {"genes_2", {{6, 10}, {11, 12}}}}, ""},
+        {"ranges to the last column ('.')",
+         "#NEXUS\nbegin sets;\n  charset a = 1-20;\n  charset b = 21-.;\n  charset c = 21 - . ;\nend;\n",
+         {{"a", {{1, 20}}}, {"b", {{21, MatrixEnd}}}, {"c", {{21, MatrixEnd}}}}, ""},
+        {"a '.' that starts a range", "#NEXUS\nbegin sets;\ncharset a = .-5;\nend;\n", {}, "found '.-5'"},
         {"a stride", "#NEXUS\nbegin sets;\ncharset a = 1-500\\3;\nend;\n", {}, "at a stride (1-500\\3"},
         {"a name defined twice", "#NEXUS\nbegin sets;\ncharset a = 1-5;\ncharset A = 6-7;\nend;\n", {},
          "the charset A is defined twice"},
@@ -169,6 +173,12 @@ TEST(CharsetCheck, WarnsAboutLeftOutColumnsAndRefusesOverlapsAndOverruns) {
     EXPECT_EQ(refusal({{"a", {{1, 5}, {5, 6}}}}), "ERROR: the charset a of m.nex holds column 5 twice");
     EXPECT_EQ(refusal({{"a", {{1, 11}}}}), "ERROR: the charset a reaches column 11, but m.nex has 10 columns");
     EXPECT_EQ(refusal({{"a", {}}}), "ERROR: the charset a of m.nex holds no column");
+
+    // A range to the matrix's end ("6-.") ends at its last column, and one that starts past it is refused.
+    EXPECT_EQ(checkCharsets({{"a", {{1, 5}}}, {"b", {{6, MatrixEnd}}}}, 10, "m.nex")->size(), 0U);
+    EXPECT_EQ(refusal({{"a", {{1, 5}}}, {"b", {{6, MatrixEnd}}}, {"c", {{10, 10}}}}),
+              "ERROR: the charsets b and c of m.nex overlap at column 10; a column can belong to one dataset only");
+    EXPECT_EQ(refusal({{"a", {{12, MatrixEnd}}}}), "ERROR: the charset a reaches column 12, but m.nex has 10 columns");
 }
 
 // A set written out of column order ("8-9, 2-3") keeps the alignment's order: written
@@ -186,6 +196,7 @@ TEST(CharsetCut, TakesTheColumnsInTheAlignmentsOrderAndNamesThePart) {
     EXPECT_EQ(part.sequences, (std::vector<std::string>{"1278", "bchi"}));
     EXPECT_EQ(part.taxonCount, 2);
     EXPECT_EQ(part.length, 4);
+    EXPECT_EQ(cutCharset(whole, {"end", {{8, MatrixEnd}}}).sequences, (std::vector<std::string>{"789", "hij"}));
 }
 
 }  // namespace
