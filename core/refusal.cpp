@@ -70,6 +70,21 @@ std::string aminoAcidHint(const std::string& text) {
     return {};
 }
 
+// A digit where a sequence was expected: the states of a matrix of morphology or of
+// restriction sites (0/1), which PHYLIP and Clustal files do not declare.
+std::string digitHint(const std::string& text) {
+    bool digit = text.find("Number encountered") != std::string::npos;  // NCL's PHYLIP reader
+    for (const std::string_view lead : {"state specified \"", "state code \"", "found '"}) {
+        const std::size_t at = text.find(lead);
+        if (at == std::string::npos || at + lead.size() + 1 >= text.size()) continue;
+        const char c = text[at + lead.size()];
+        digit = digit || (c >= '0' && c <= '9' && text[at + lead.size() + 1] == lead.back());
+    }
+    if (!digit) return {};
+    return "; digits are the states of morphological or restriction-site (0/1) data, which cannot be coded: only "
+           "DNA, RNA or nucleotide sequences, or amino acids with --datatype protein";
+}
+
 }  // namespace
 
 namespace {
@@ -299,7 +314,9 @@ std::string columnsLeftOut(const std::string& path, const std::vector<ColumnSpan
 Refusal cannotReadDataset(const std::string& path, std::size_t j, const ReadFailure& failure) {
     if (failure.kind == ReadFailure::Kind::Malformed) {
         const std::string text = problemText(failure.problem);
-        return {shortWords(text) + (failure.problem.readAsProtein ? std::string() : aminoAcidHint(text)), {}, {}};
+        const bool protein =
+            failure.problem.readAsProtein || failure.problem.kind == ReadProblem::Kind::ClustalNotResidue;
+        return {shortWords(text) + (protein ? std::string() : aminoAcidHint(text) + digitHint(text)), {}, {}};
     }
     if (failure.kind != ReadFailure::Kind::CannotOpen)
         return {"cannot read the dataset " + shortText(path) + ": " + systemReason(failure.error), {}, {}};
