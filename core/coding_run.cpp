@@ -33,10 +33,6 @@ std::tm localClock() {
 
 namespace {
 
-// The most of the rows of the files read for their names that a run with taxa matched by
-// name keeps until they are coded; the files past it are read again.
-constexpr std::size_t HeldForCoding = std::size_t{512} << 20;
-
 RunOutcome cancelled() {
     RunOutcome outcome;
     outcome.status = RunOutcome::Status::Cancelled;
@@ -96,7 +92,6 @@ private:
     SplitRule split_;
     std::vector<std::string> notes_;
     std::optional<TaxonUnion> taxa_;  // with taxa matched by name, the run's taxa
-    std::vector<std::optional<InputFile>> held_;  // files read for their names, kept for their coding
     bool stopped_ = false;
 };
 
@@ -213,22 +208,20 @@ std::optional<Refusal> Run::readSplitRule() {
     return std::nullopt;
 }
 
-// Taxa matched by name: every file is read before any is coded, since the first
-// dataset's rows already hold every taxon of the run; what is read is kept for the
-// coding, up to HeldForCoding, so that those files are read once. A file's sets share
-// its taxa.
+// Taxa matched by name: every file is read for its names before any is coded, since the
+// first dataset's rows already hold every taxon of the run. What is read is not kept:
+// the run holds one file at a time, as without matching, and reads each again to code
+// it (from the page cache, which cost less than the page faults of keeping them all did).
+// A file's sets share its taxa.
 std::optional<Refusal> Run::gatherTaxa() {
     if (!options_.matchNames) return std::nullopt;
     taxa_.emplace();
-    held_.resize(paths_.size());
-    std::size_t held = 0;
     for (current_ = 0; current_ < paths_.size() && !stopped(); ++current_) {
         report(0, 0);
-        // A pipe or a device gives its data once: a file read again, past what is kept,
-        // would find none.
+        // A pipe or a device gives its data once: the second reading would find none.
         if (const Result<FileInfo> info = fileInfo(paths_[current_]); info && !info->regular && !info->folder)
             return readTwiceNeedsAFile(paths_[current_]);
-        Result<InputFile, ReadFailure> file = readInputFile(paths_[current_], inputOptions());
+        const Result<InputFile, ReadFailure> file = readInputFile(paths_[current_], inputOptions());
         if (!file) return cannotReadDataset(paths_[current_], current_, file.error());
         const Dataset& dataset = file->dataset;
         if (dataset.taxonCount == 0) return noTaxa(dataset);
@@ -236,11 +229,6 @@ std::optional<Refusal> Run::gatherTaxa() {
         if (auto twins = sameNames(dataset)) return twins;
         if (const auto clash = taxa_->add(dataset.names))
             return namesDifferInCase(dataset, clash->taxon, taxa_->names()[clash->known]);
-        std::size_t bytes = 0;
-        for (const std::string& row : dataset.sequences) bytes += row.size();
-        if (held + bytes > HeldForCoding) continue;
-        held += bytes;
-        held_[current_] = std::move(*file);
     }
     return std::nullopt;
 }
@@ -260,10 +248,7 @@ std::optional<Refusal> Run::arrangeByName(Dataset& dataset) {
 std::optional<Refusal> Run::codeFile(std::size_t j) {
     if (stopped()) return std::nullopt;
     report(0, 0);
-    std::optional<InputFile> read;
-    if (j < held_.size()) read.swap(held_[j]);
-    Result<DatasetSource, ReadFailure> source = read ? DatasetSource::of(std::move(*read), paths_[j], split_)
-                                                     : DatasetSource::open(paths_[j], inputOptions(), split_);
+    Result<DatasetSource, ReadFailure> source = DatasetSource::open(paths_[j], inputOptions(), split_);
     if (!source) return cannotReadDataset(paths_[j], j, source.error());
     // The names label the rows: the first file's, or with taxa matched by name every file's.
     if ((j == 0 || options_.matchNames) && !source->trimmedNames().empty()) notes_.push_back(namesTrimmed(paths_[j], source->trimmedNames()));

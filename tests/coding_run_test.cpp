@@ -379,10 +379,11 @@ std::uint64_t bytesReadSoFar() {
     return 0;
 }
 
-// A run reads each dataset once, and its bytes at most 1.1 times, in every kind of run:
-// with taxa matched by name (whose names are all gathered before the first is coded),
-// split by the file's charsets or by a partition file.
-TEST(CodingRunReads, EachDatasetIsReadOnce) {
+// A run reads each dataset once, and its bytes at most 1.1 times, in every kind of run,
+// split by the file's charsets or by a partition file; with taxa matched by name, whose
+// names are all gathered before the first is coded, twice (for its names, then to code
+// it: the run holds one file at a time) and no more.
+TEST(CodingRunReads, EachDatasetIsReadOnceOrWithNamesMatchedTwice) {
     constexpr std::size_t Taxa = 24, Columns = 20'000, Loci = 3;
     const auto locus = [&](const std::string& format, std::size_t k, bool lacking) {
         std::string rows, fasta;
@@ -437,7 +438,8 @@ TEST(CodingRunReads, EachDatasetIsReadOnce) {
         const std::uint64_t read = bytesReadSoFar() - before;
         ASSERT_TRUE(outcome.ok()) << outcome.fullText();
         EXPECT_EQ(outcome.summary.taxonCount, static_cast<std::int64_t>(Taxa));
-        EXPECT_LE(static_cast<double>(read), 1.1 * static_cast<double>(input) + 4096.0 * Loci)
+        const double readings = options.matchNames ? 2.0 : 1.0;
+        EXPECT_LE(static_cast<double>(read), readings * 1.1 * static_cast<double>(input) + 4096.0 * Loci)
             << read << " bytes read of " << input;
     }
 }
