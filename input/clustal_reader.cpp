@@ -115,6 +115,7 @@ private:
         auto& d = dataset_;
         d.taxonCount = static_cast<std::int32_t>(d.sequences.size());
         d.length = static_cast<std::int64_t>(d.sequences.front().size());
+        d.dnaLettersOnly = givesDnaLettersOnly(cells_);
         for (std::size_t i = 1; i < d.sequences.size(); ++i)
             if (d.sequences[i].size() != d.sequences.front().size())
                 return ReadProblem{ReadProblem::Kind::ClustalUnequalRows, d.path, 0, {d.names[i], d.names.front()},

@@ -164,6 +164,7 @@ struct OwnMatrix {
     CellSymbols symbols;
     bool tried = false;
     std::optional<std::vector<std::string>> rows;  // the matrix, when our reader read it
+    bool dnaLettersOnly = false;                    // its cells can hold no letter that no DNA has
 };
 
 std::vector<char> cellTable(const NxsDiscreteDatatypeMapper& mapper, bool rna, CellSymbols symbols);
@@ -266,6 +267,7 @@ private:
         own_->stream->splice(labelsOnly(*text, held), text->end);
         readLabels(token, *layout, *text);
         own_->rows = std::move(text->rows);
+        own_->dnaLettersOnly = givesDnaLettersOnly(layout->cells);
         return true;
     }
 
@@ -535,11 +537,13 @@ Result<Dataset, ReadProblem> takeMatrix(NxsCharactersBlock& block, const std::st
     }
     dataset.taxonCount = static_cast<std::int32_t>(taxa);
     dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
+    dataset.dnaLettersOnly = givesDnaLettersOnly(table);
     return dataset;
 }
 
 // The rows our reader read, with NCL's names for them.
-Result<Dataset, ReadProblem> ownRows(NxsCharactersBlock& block, const std::string& path, std::vector<std::string> rows) {
+Result<Dataset, ReadProblem> ownRows(NxsCharactersBlock& block, const std::string& path, std::vector<std::string> rows,
+                                     bool dnaLettersOnly) {
     Dataset dataset;
     dataset.path = path;
     const unsigned taxa = block.GetNTaxTotal();
@@ -549,6 +553,7 @@ Result<Dataset, ReadProblem> ownRows(NxsCharactersBlock& block, const std::strin
     dataset.sequences = std::move(rows);
     dataset.taxonCount = static_cast<std::int32_t>(taxa);
     dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
+    dataset.dnaLettersOnly = dnaLettersOnly;
     return dataset;
 }
 
@@ -754,7 +759,7 @@ Result<NclAlignment, ReadProblem> alignmentOf(QuietReader& reader, std::istream&
     auto charsets = charsetsOf(reader, *block, in, path, refusal);
     if (charsets.empty() && !refusal) charsets = partitionCharsets(reader, in, path, refusal);
     const bool ownRead = own.rows.has_value();
-    auto dataset = ownRead ? ownRows(*block, path, std::move(*own.rows)) : takeMatrix(*block, path, symbols);
+    auto dataset = ownRead ? ownRows(*block, path, std::move(*own.rows), own.dnaLettersOnly) : takeMatrix(*block, path, symbols);
     if (!dataset) return dataset.error();
     endAtMatrix(charsets, dataset->length);  // "31-." in a set our parser read
     return NclAlignment{std::move(*dataset), std::move(charsets), std::move(refusal), ownRead};
@@ -870,6 +875,7 @@ std::optional<NclAlignment> ownPhylip(const NclSource& source, const std::string
     dataset.sequences = std::move(text->rows);
     dataset.taxonCount = static_cast<std::int32_t>(dataset.sequences.size());
     dataset.length = dataset.sequences.empty() ? 0 : static_cast<std::int64_t>(dataset.sequences.front().size());
+    dataset.dnaLettersOnly = givesDnaLettersOnly(cells->cells);
     alignment.ownMatrix = true;
     return alignment;
 }

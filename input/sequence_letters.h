@@ -44,6 +44,16 @@ inline constexpr std::array<char, 256> ResidueLetters = letters_detail::makeResi
 
 inline char dnaLetter(char c) { return DnaLetters[static_cast<unsigned char>(c)]; }
 
+// Whether no cell that a reader's table gives is a letter that no DNA holds (E F I J L
+// O P Q Z, either case): the rows made through it need no search for one.
+template <class Cells>
+bool givesDnaLettersOnly(const Cells& cells) {
+    constexpr std::string_view NonDna = "EFIJLOPQZefijlopqz";
+    for (const char cell : cells)
+        if (cell != '\0' && NonDna.find(cell) != std::string_view::npos) return false;
+    return true;
+}
+
 // The IUPAC letter whose bases a DNA letter stands for: N for X, T for U, the letter
 // itself otherwise.
 constexpr char iupacBasesOf(char letter) { return letter == 'X' ? 'N' : letter == 'U' ? 'T' : letter; }

@@ -7,6 +7,7 @@
 
 #include "gaps/letters.h"
 #include "input/dataset.h"
+#include "input/format.h"
 
 namespace trevask {
 namespace {
@@ -149,6 +150,47 @@ TEST(Letters, APieceThatSeesALetterSpeaksForTheDataset) {
     EXPECT_EQ(found->taxon, 33u);
     EXPECT_EQ(found->column, 2'000);
     EXPECT_EQ(found->letter, 'J');
+}
+
+// The NEXUS, PHYLIP and Clustal readers make DNA rows through a table of DNA letters
+// alone, so their datasets need no search; read as protein they may hold any letter. A
+// DNA file that holds such a letter is refused by the reader itself, never let through
+// as a dataset that says it holds none.
+TEST(Letters, EveryReaderSaysWhetherItsRowsCanHoldOne) {
+    const std::string nexus = "#NEXUS\nbegin data; dimensions ntax=2 nchar=6; format datatype=dna gap=- missing=? matchchar=.;\n"
+                              "matrix\na ACGT-N\nb AC.TXN\n;\nend;\n";
+    const std::string protein = "#NEXUS\nbegin data; dimensions ntax=2 nchar=6; format datatype=protein gap=-;\n"
+                                "matrix\na MKEL-Q\nb MKELIQ\n;\nend;\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        InputFormat format;
+        bool ownMatrix;
+        DataType type;
+        bool lettersOnly;
+    } rows[] = {
+        {"NEXUS, our reader", nexus, InputFormat::Nexus, true, DataType::Dna, true},
+        {"NEXUS, NCL alone", nexus, InputFormat::Nexus, false, DataType::Dna, true},
+        {"PHYLIP", "2 6\na ACGT-N\nb ACXTAN\n", InputFormat::Phylip, true, DataType::Dna, true},
+        {"PHYLIP, strict names", "2 6\nalpha     ACGT-N\nbeta      ACXTAN\n", InputFormat::Phylip, true,
+         DataType::Dna, true},
+        {"Clustal", "CLUSTAL W (1.83)\n\na ACGT-N\nb ACXTAN\n", InputFormat::Clustal, true, DataType::Dna, true},
+        {"NEXUS protein", protein, InputFormat::Nexus, true, DataType::Protein, false},
+        {"PHYLIP protein", "2 6\na MKEL-Q\nb MKELIQ\n", InputFormat::Phylip, true, DataType::Protein, false},
+        {"Clustal protein", "CLUSTAL W (1.83)\n\na MKEL-Q\nb MKELIQ\n", InputFormat::Clustal, true,
+         DataType::Protein, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto read = parseInput(row.bytes, "d", row.format, {}, row.ownMatrix, row.type);
+        ASSERT_TRUE(read.ok()) << static_cast<int>(read.error().kind);
+        EXPECT_EQ(read->dataset.dnaLettersOnly, row.lettersOnly);
+        if (row.type == DataType::Dna) continue;
+        // The same rows read as DNA: refused by the reader for the letters no DNA holds.
+        std::string dna = row.bytes;
+        if (const auto at = dna.find("protein"); at != std::string::npos) dna.replace(at, 7, "dna");
+        EXPECT_FALSE(parseInput(dna, "d", row.format, {}, row.ownMatrix, DataType::Dna).ok());
+    }
 }
 
 }  // namespace
