@@ -81,9 +81,10 @@ Result<std::vector<Charset>, ReadProblem> parsePartitions(std::string_view text,
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = trim(text.substr(0, end));
+        std::string_view line = trim(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         ++lineNumber;
+        if (line.ends_with(';')) line = trim(line.substr(0, line.size() - 1));  // as in a NEXUS charset
         if (line.empty() || line.front() == '#') continue;
         LineParser parser;
         auto set = parser.charset(line);

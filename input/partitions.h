@@ -33,7 +33,7 @@ void endAtMatrix(std::vector<Charset>& sets, std::int64_t length);
 
 // Parses lines such as "DNA, rbcL = 1-500" or "DNA, ITS = 501-700, 901-1000" (any model
 // before the name's comma, which may be left out, and may hold commas itself, as fixed
-// rates "GTR{0.7,1.2,...}" do; blank lines and lines starting with '#'
+// rates "GTR{0.7,1.2,...}" do, and may end in a ";"; blank lines and lines starting with '#'
 // are skipped). A strided range such as "1-500\3" is refused: gaps run over neighbouring
 // columns, so genes can be coded, codon positions cannot. Refused with the line and what
 // was found instead of what was expected.

@@ -20,13 +20,17 @@ TEST(PartitionFile, ReadsNamesAndListsOfRanges) {
         "\n"
         "GTR+G, ITS=501-600,  801-900 , 1000\r\n"
         "  matK = 601-800\n"
-        "GTR{0.7,1.2,0.9,1.1,1.4,1.0}+FU{0.2,0.3,0.3,0.2}+G4, cox1 = 1001-1100\n";
+        "GTR{0.7,1.2,0.9,1.1,1.4,1.0}+FU{0.2,0.3,0.3,0.2}+G4, cox1 = 1001-1100\n"
+        "DNA, uce-1.nexus = 1101-1200;\n"
+        "DNA, uce-2.nexus = 1201-1300 ; \r\n";
     const auto sets = parsePartitions(text, "genes.txt");
     ASSERT_TRUE(sets) << problemText(sets.error());
     EXPECT_EQ(*sets, (std::vector<Charset>{{"rbcL", {{1, 500}}},
                                            {"ITS", {{501, 600}, {801, 900}, {1000, 1000}}},
                                            {"matK", {{601, 800}}},
-                                           {"cox1", {{1001, 1100}}}}));
+                                           {"cox1", {{1001, 1100}}},
+                                           {"uce-1.nexus", {{1101, 1200}}},
+                                           {"uce-2.nexus", {{1201, 1300}}}}));
 }
 
 TEST(PartitionFile, RefusesWithTheLineAndTheReason) {
