@@ -34,6 +34,17 @@ bool allDigits(std::string_view word) {
     return !word.empty();
 }
 
+// The first line of `text`, taken off it. A line ends in LF, CR LF or a CR alone (as old
+// Mac OS programs wrote it).
+std::string_view nextLine(std::string_view& text) {
+    const std::size_t end = text.find_first_of("\r\n");
+    const std::string_view line = text.substr(0, end);
+    std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end != std::string_view::npos && text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    text.remove_prefix(next);
+    return line;
+}
+
 class ClustalParser {
 public:
     ClustalParser(const std::string& path, DataType dataType)
@@ -46,9 +57,7 @@ public:
         if (text.starts_with(formattext::ByteOrderMark)) text.remove_prefix(formattext::ByteOrderMark.size());
         bool titled = false;
         while (!text.empty()) {
-            const std::size_t end = text.find('\n');
-            const std::string_view line = text.substr(0, end);
-            text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+            const std::string_view line = nextLine(text);
             ++lineNumber_;
             if (!titled) {
                 if (wordsOf(line).empty()) continue;

@@ -137,6 +137,27 @@ TEST(AlignmentReaders, ClustalFilesOfEveryAlignerAreRead) {
     }
 }
 
+// A Clustal line ends in LF, CR LF or a CR alone; each gives the same rows and lines.
+TEST(AlignmentReaders, ClustalLinesEndAsAnyProgramEndsThem) {
+    const std::string lf = "CLUSTAL W (1.83) multiple sequence alignment\n\n\na  AC-T\nb  ACGT\n   ** *\n\na  GG\nb  G-\n";
+    const auto with = [&](const std::string& end) {
+        std::string text;
+        for (const char c : lf) text += c == '\n' ? end : std::string(1, c);
+        return text;
+    };
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(::testing::PrintToString(end));
+        EXPECT_EQ(detectFormat(with(end)), InputFormat::Clustal);
+        const Dataset d = parsed(with(end));
+        EXPECT_EQ(d.names, (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(d.sequences, (std::vector<std::string>{"AC-TGG", "ACGTG-"}));
+        const auto refused = parseInput(with(end) + "c  GG" + end, "in.aln", InputFormat::Clustal);
+        ASSERT_FALSE(refused);
+        EXPECT_NE(testing::failureText(refused.error()).find("in.aln: line 10:"), std::string::npos)
+            << testing::failureText(refused.error());
+    }
+}
+
 TEST(AlignmentReaders, RnaIsReadWithItsU) {
     EXPECT_EQ(parsed("2 5\na ACGU-\nb AC-UU\n").sequences, (std::vector<std::string>{"ACGU-", "AC-UU"}));
     EXPECT_EQ(parsed("CLUSTAL W\n\na ACGU-\nb AC-UU\n").sequences, (std::vector<std::string>{"ACGU-", "AC-UU"}));
