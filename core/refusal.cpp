@@ -70,15 +70,15 @@ std::string aminoAcidHint(const std::string& text) {
     return {};
 }
 
-// A digit where a sequence was expected: the states of a matrix of morphology or of
-// restriction sites (0/1), which PHYLIP and Clustal files do not declare.
+// A digit where a sequence was expected in a PHYLIP or Clustal file, which declare no
+// data type: the states of a matrix of morphology or of restriction sites (0/1). (In a
+// NEXUS matrix of DNA a digit is as often a bare name that NEXUS splits: "uce-553_a".)
 std::string digitHint(const std::string& text) {
     bool digit = text.find("Number encountered") != std::string::npos;  // NCL's PHYLIP reader
-    for (const std::string_view lead : {"state specified \"", "state code \"", "found '"}) {
-        const std::size_t at = text.find(lead);
-        if (at == std::string::npos || at + lead.size() + 1 >= text.size()) continue;
+    const std::string_view lead = "found '";                             // ours of Clustal
+    if (const std::size_t at = text.find(lead); at != std::string::npos && at + lead.size() + 1 < text.size()) {
         const char c = text[at + lead.size()];
-        digit = digit || (c >= '0' && c <= '9' && text[at + lead.size() + 1] == lead.back());
+        digit = digit || (c >= '0' && c <= '9' && text[at + lead.size() + 1] == '\'');
     }
     if (!digit) return {};
     return "; digits are the states of morphological or restriction-site (0/1) data, which cannot be coded: only "

@@ -312,13 +312,15 @@ TEST(AminoAcidsReadAsDna, TheRefusalPointsAtTheProteinDataType) {
 }
 
 // A matrix of 0/1 states (morphology, restriction sites) in a format that declares no
-// data type: the refusal says what the digits are; a digit in a name is no such sign.
+// data type: the refusal says what the digits are; a digit in a name, or of a bare NEXUS
+// name split at its '-', is no such sign.
 TEST(DigitsReadAsDna, TheRefusalSaysTheyAreStatesOfOtherData) {
     const std::string hint = "digits are the states of morphological or restriction-site (0/1) data";
     const std::vector<std::pair<std::string, bool>> cases = {
         {"3 6\nAlpha 010011\nBeta 011011\nGamma 111?11\n", true},
         {"CLUSTAL W\n\na 0101-1\nb 0111-1\n", true},
-        {"#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=3; FORMAT DATATYPE=DNA;\nMATRIX\na 010\nb 011\n;\nEND;\n", true},
+        {"#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=3; FORMAT DATATYPE=DNA;\nMATRIX\nuce-553_a ACG\nb ACG\n;\nEND;\n",
+         false},
         {"2 6\na1 MKVLEQ\nb2 MKV-EQ\n", false},
         {"CLUSTAL W\n\na ACGT!A\nb ACGT-A\n", false},
     };
