@@ -519,13 +519,19 @@ Status parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, s
     growHeapsInLargeSteps();  // the pieces' threads allocate a sequence per taxon all at once
     const std::size_t pieces =
         std::min<std::size_t>(threadCount(threads) * 2, size / std::max<std::size_t>(minPiece, 1) + 1);
-    // Each split is looked for in its own stretch of the data, all at once: a stretch
-    // inside one long taxon record has none, and its piece goes on to the next split.
+    // Each split is looked for at its place, all at once, up to a sixteenth of a piece
+    // on (64 KiB at least): a place inside a taxon record longer than that has none, and
+    // the piece before goes on to the next split. What the searches read, the pieces'
+    // parses read again: bounded so, that is a sixteenth of the data at most, also for a
+    // few records of millions of bases, while a split is found in most records of a
+    // common length.
     std::vector<std::size_t> splits(pieces > 1 ? pieces - 1 : 0);
+    const std::size_t search = std::max(PieceBlock, size / pieces / 16);
     runParallel(splits.size(), threadCount(threads), [&](std::size_t i) {
         const auto block = std::make_unique_for_overwrite<char[]>(PieceBlock);
-        const std::size_t to = i + 2 < pieces ? size / pieces * (i + 2) : size;
-        splits[i] = nextSplit(readAt, size / pieces * (i + 1), to, block.get());
+        const std::size_t from = size / pieces * (i + 1);
+        const std::size_t to = std::min(i + 2 < pieces ? size / pieces * (i + 2) : size, from + search);
+        splits[i] = nextSplit(readAt, from, to, block.get());
     }, [] {});
     std::vector<std::size_t> bounds{0};
     for (const std::size_t split : splits)

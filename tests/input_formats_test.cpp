@@ -515,12 +515,14 @@ Layouts layouts(std::size_t taxa, std::size_t columns) {
 // Every format is told from bytes peeked into the buffer that then feeds its parser: a
 // dataset is read once, and its bytes at most 1.1 times, however many ways NCL tries
 // to read a PHYLIP file, whatever the sniffer needs to see and however many threads
-// share the reading; a large file (past the 16 MiB that the detection keeps) too.
+// share the reading; a large file (past the 16 MiB that the detection keeps) too, and
+// one of a few rows of millions of cells, where the places the threads start at lie
+// inside rows.
 TEST(AlignmentReaders, EachFileIsReadOnce) {
     const struct {
         const char* shape;
         std::size_t taxa, columns;
-    } shapes[] = {{"small", 4, 2000}, {"large", 300, 60'000}};
+    } shapes[] = {{"small", 4, 2000}, {"large", 300, 60'000}, {"few long rows", 3, 6'000'000}};
     testing::TempDir dir;
     for (const auto& shape : shapes) {
         const Layouts l = layouts(shape.taxa, shape.columns);
