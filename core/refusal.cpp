@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gaps/coding.h"
+#include "nexus/nexus_names.h"
 #include "platform/ascii.h"
 #include "platform/short_text.h"
 #include "writers/program_checks.h"
@@ -207,7 +208,11 @@ std::string matrixText(const ReadProblem& p) {
                              " bytes can hold";
     switch (p.kind) {
         case Kind::Ncl:
-            return lead + (p.line > 0 ? ": line " + std::to_string(p.line) : std::string()) + ": " + oneLine(p.message);
+            return lead + (p.line > 0 ? ": line " + std::to_string(p.line) : std::string()) + ": " + oneLine(p.message) +
+                   (p.words.empty() ? std::string()
+                                    : "; the row's name " + p.word(0) +
+                                          " holds NEXUS punctuation, which ends a name written bare: write it quoted (" +
+                                          nexusName(p.word(0)) + ")");
         case Kind::NclOutOfMemory: return lead + ": NCL ran out of memory reading it; is it an alignment in the format detected?";
         case Kind::NoMatrix: return lead + " holds no DATA or CHARACTERS block, so no sequences to code";
         case Kind::SeveralMatrices:
@@ -314,8 +319,10 @@ std::string columnsLeftOut(const std::string& path, const std::vector<ColumnSpan
 Refusal cannotReadDataset(const std::string& path, std::size_t j, const ReadFailure& failure) {
     if (failure.kind == ReadFailure::Kind::Malformed) {
         const std::string text = problemText(failure.problem);
-        const bool protein =
-            failure.problem.readAsProtein || failure.problem.kind == ReadProblem::Kind::ClustalNotResidue;
+        // The cells of a split name are no sign of amino acids.
+        const bool protein = failure.problem.readAsProtein ||
+                             failure.problem.kind == ReadProblem::Kind::ClustalNotResidue ||
+                             (failure.problem.kind == ReadProblem::Kind::Ncl && !failure.problem.words.empty());
         return {shortWords(text) + (protein ? std::string() : aminoAcidHint(text) + digitHint(text)), {}, {}};
     }
     if (failure.kind != ReadFailure::Kind::CannotOpen)

@@ -765,6 +765,53 @@ Result<NclAlignment, ReadProblem> alignmentOf(QuietReader& reader, std::istream&
     return NclAlignment{std::move(*dataset), std::move(charsets), std::move(refusal), ownRead};
 }
 
+// Line `line` of the source (1-based, at most 4 KiB of it), looked for in its first 64 MiB.
+std::string lineOf(const NclSource& source, std::int64_t line) {
+    std::vector<char> block(std::size_t{64} << 10);
+    std::string text;
+    std::int64_t at = 1;
+    for (std::uint64_t offset = source.start; offset < source.size && offset - source.start < (std::uint64_t{64} << 20);) {
+        const Result<std::size_t> n =
+            source.read(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), source.size - offset)), offset);
+        if (!n || *n == 0) break;
+        for (std::size_t k = 0; k < *n; ++k) {
+            if (block[k] == '\n') {
+                if (++at > line) return text;
+            } else if (at == line && text.size() < 4096) {
+                text += block[k];
+            }
+        }
+        offset += *n;
+    }
+    return text;
+}
+
+// The name NCL's message gives the row it stopped at: `(name "uce")`, or `taxon named "uce"`
+// in a later block of an interleaved matrix.
+std::string rowNameIn(const std::string& message) {
+    for (const std::string_view lead : {"(name \"", "taxon named \""}) {
+        const std::size_t at = message.find(lead);
+        const std::size_t end = at == std::string::npos ? at : message.find('"', at + lead.size());
+        if (end != std::string::npos) return message.substr(at + lead.size(), end - at - lead.size());
+    }
+    return {};
+}
+
+// The row label as written, when NCL took only its start for the taxon: a bare name that
+// NEXUS ends at a punctuation mark, as uce-553_Genus is read as uce, then a '-' and
+// 553_Genus as cells.
+std::string splitLabel(const NclSource& source, const ReadProblem& problem) {
+    const std::string name = rowNameIn(problem.message);
+    if (problem.line <= 0 || name.empty()) return {};
+    const std::string line = lineOf(source, problem.line);
+    const std::size_t from = line.find_first_not_of(" \t\r\v\f");
+    if (from == std::string::npos || line.compare(from, name.size(), name) != 0) return {};
+    const std::size_t after = from + name.size();
+    if (after >= line.size() || std::string_view("(){}/\\,;:=*\"`+-<>").find(line[after]) == std::string_view::npos)
+        return {};
+    return line.substr(from, line.find_first_of(" \t\r\v\f", after) - from);
+}
+
 Result<NclAlignment, ReadProblem> readOnce(const NclSource& source, const std::string& path,
                                            MultiFormatReader::DataFormatType type, CellSymbols symbols, bool ownMatrix) {
     SplicedBuffer buffer(source.read, source.size);
@@ -787,6 +834,8 @@ Result<NclAlignment, ReadProblem> readOnce(const NclSource& source, const std::s
     }
     if (!read) {
         failure->readAsProtein = symbols.dataType == DataType::Protein;
+        if (failure->kind == ReadProblem::Kind::Ncl && type == MultiFormatReader::NEXUS_FORMAT)
+            if (std::string label = splitLabel(source, *failure); !label.empty()) failure->words = {std::move(label)};
         return std::move(*failure);
     }
     std::optional<Result<NclAlignment, ReadProblem>> alignment;

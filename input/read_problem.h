@@ -48,7 +48,7 @@ struct ReadProblem {
         CharsetStride,           // words: the charset; counts: the step
 
         // A NEXUS or PHYLIP file as NCL reads it.
-        Ncl,                     // line (0: none) and NCL's message
+        Ncl,                     // line (0: none) and NCL's message; words: a row label NCL split, when it did
         NclOutOfMemory,
         NoMatrix,                // no DATA or CHARACTERS block
         SeveralMatrices,         // counts: the character blocks

@@ -285,6 +285,9 @@ TEST(AminoAcidsReadAsDna, TheRefusalPointsAtTheProteinDataType) {
         {"CLUSTAL W\n\na MKVLEQ\nb MKV-EQ\n", true},
         {"CLUSTAL W\n\na ACGT!A\nb ACGT-A\n", false},
         {"2 6\na ACGT1A\nb ACGT-A\n", false},
+        // The cells NCL read from the rest of a split name: "(sapiens)"
+        {"#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=4; FORMAT DATATYPE=DNA;\nMATRIX\nHomo(sapiens) ACGT\nb ACGT\n;\nEND;\n",
+         false},
     };
     for (const auto& [content, aminoAcids] : cases) {
         SCOPED_TRACE(content);
