@@ -253,6 +253,7 @@ std::optional<Refusal> Run::codeFile(std::size_t j) {
     // The names label the rows: the first file's, or with taxa matched by name every file's.
     if ((j == 0 || options_.matchNames) && !source->trimmedNames().empty()) notes_.push_back(namesTrimmed(paths_[j], source->trimmedNames()));
     if (!source->leftOut().empty()) notes_.push_back(columnsLeftOut(paths_[j], source->leftOut()));
+    if (source->crLineEnds()) notes_.push_back(linesRunTogether(paths_[j]));
     for (std::size_t k = 0; k < source->count() && !stopped(); ++k)
         if (auto refused = codeDataset(source->take(k))) return refused;
     return std::nullopt;

@@ -303,6 +303,12 @@ std::string problemText(const ReadProblem& p) {
     return matrixText(p);
 }
 
+std::string linesRunTogether(const std::string& path) {
+    return "warning: the lines of " + shortText(path) +
+           " end in a carriage return alone (old Mac OS line ends), which the reader drops, so that each name runs "
+           "on into the lines after it: save the file with LF or CR LF line ends";
+}
+
 std::string columnsLeftOut(const std::string& path, const std::vector<ColumnSpan>& left) {
     if (left.empty()) return {};
     std::string columns;

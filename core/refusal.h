@@ -44,6 +44,8 @@ Refusal outputIsPartitionFile(const std::string& output);
 std::string problemText(const ReadProblem& problem);
 // The note of the columns of `path` that no set holds and that a split leaves out, in runs.
 std::string columnsLeftOut(const std::string& path, const std::vector<ColumnSpan>& left);
+// The warning for a FASTA-like file at `path` whose lines end in a carriage return alone.
+std::string linesRunTogether(const std::string& path);
 // Dataset j (0-based) could not be read; `path` may be empty. A dataset that is there
 // but cannot be opened keeps the system's reason.
 Refusal cannotReadDataset(const std::string& path, std::size_t j, const ReadFailure& failure);

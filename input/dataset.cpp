@@ -313,6 +313,7 @@ void DatasetParser::noteHeadSpace(char c) {
 
 // The rest of a name token, up to the white space that ends it.
 const char* DatasetParser::takeName(const char* p, const char* const end) {
+    if (std::exchange(crAtEnd_, false) && p < end) crInName_ = crInName_ || *p != '\n';
     while (p < end) {
         const char* const last = spanEnd(p, end);
         name_.append(p, last);
@@ -328,6 +329,8 @@ const char* DatasetParser::takeName(const char* p, const char* const end) {
             return last + 1;
         }
         p = last + 1;  // a dropped CR
+        crAtEnd_ = p == end;
+        crInName_ = crInName_ || (p < end && *p != '\n');
     }
     return p;
 }
@@ -335,10 +338,15 @@ const char* DatasetParser::takeName(const char* p, const char* const end) {
 // Name lines are few and short: byte by byte. A CR is dropped (the word runs on over
 // it), as in a sequence.
 const char* DatasetParser::takeNameLine(const char* p, const char* const end) {
+    if (std::exchange(crAtEnd_, false) && p < end) crInName_ = crInName_ || *p != '\n';
     for (; p < end; ++p) {
         const char c = *p;
         const unsigned char cls = classOf(c);
-        if (cls == Dropped) continue;
+        if (cls == Dropped) {
+            crAtEnd_ = p + 1 == end;
+            crInName_ = crInName_ || (p + 1 < end && p[1] != '\n');
+            continue;
+        }
         if (cls == End) {
             ended_ = true;
             return p;
@@ -438,6 +446,8 @@ Dataset DatasetParser::finish() {
         while (!head_.empty() && head_.back() == ' ') head_.pop_back();
         dataset_.firstLine = std::move(head_);
         dataset_.crLineEnds = sawCr_ && !sawLf_;
+    } else {
+        dataset_.crLineEnds = crInName_;
     }
     dataset_.dnaLettersOnly = seesLetters_ && nonDna_ == 0;
     dataset_.taxonCount = static_cast<std::int32_t>(dataset_.sequences.size());
@@ -545,6 +555,7 @@ Status parseInPieces(const ReadAt& readAt, std::size_t size, unsigned threads, s
     for (Piece& piece : parsed) {
         if (!piece.status) return piece.status;
         dataset.dnaLettersOnly = dataset.dnaLettersOnly && piece.dataset.dnaLettersOnly;
+        dataset.crLineEnds = dataset.crLineEnds || piece.dataset.crLineEnds;
         joinNotes(piece.dataset, dataset);
         auto& names = piece.dataset.names;
         auto& sequences = piece.dataset.sequences;

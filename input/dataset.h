@@ -37,8 +37,9 @@ struct Dataset {
     // Names that the trailing "x" trim changed: the taxon (0-based) and the name as written.
     std::vector<std::pair<std::size_t, std::string>> trimmedNames;
     // FASTA-like files without a taxon: the start of the first line that holds more than
-    // white space (its words, one blank between them), and whether the lines end in a
-    // carriage return alone, which the reader drops, joining the lines.
+    // white space (its words, one blank between them). Whether the lines end in a carriage
+    // return alone, which the reader drops, joining the lines: told by the first line of
+    // a file without a taxon, and in a file with taxa by a name line that runs on over a CR.
     std::string firstLine;
     bool crLineEnds = false;
     // Set by a reader that looked at every byte of the sequences as it read them: none is
@@ -135,6 +136,8 @@ private:
     bool headDone_ = false;
     bool sawCr_ = false;
     bool sawLf_ = false;
+    bool crInName_ = false;  // a name line ran on over a CR that no LF followed
+    bool crAtEnd_ = false;   // ... or over one that ended the data fed, so far
 };
 
 // Trailing "x" trim: drops lower-case 'x' from the end while more than 5 characters remain.

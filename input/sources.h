@@ -38,6 +38,8 @@ public:
     const std::vector<ColumnSpan>& leftOut() const { return leftOut_; }
     // The names that the trailing "x" trim changed, with the names as written.
     const std::vector<std::pair<std::size_t, std::string>>& trimmedNames() const { return trimmed_; }
+    // A FASTA-like file whose lines end in a CR alone, which ran them together.
+    bool crLineEnds() const { return whole_.crLineEnds; }
 
 private:
     Dataset whole_;

@@ -109,6 +109,17 @@ TEST_F(CliNames, AnEmptyNameSaysWhetherABlankFollowedTheMark) {
     EXPECT_NE(sequenceRows(output()).find("Homo_sapiens "), std::string::npos);
 }
 
+// Lines that end in a CR alone run together, as every CR is dropped: the run says so.
+TEST_F(CliNames, LinesThatEndInACarriageReturnAloneAreWarnedOf) {
+    const std::string warning = "trevask-cli: warning: the lines of in.fas end in a carriage return alone";
+    const CliResult joined = run(">Alpha\rACGT\r>Beta\rACGA\r");
+    ASSERT_EQ(joined.exitCode, 0) << joined.err;
+    EXPECT_NE(joined.err.find(warning), std::string::npos) << joined.err;
+    const CliResult crlf = run(">Alpha\r\nACGT\r\n>Beta\r\nACGA\r\n");
+    ASSERT_EQ(crlf.exitCode, 0) << crlf.err;
+    EXPECT_EQ(crlf.err.find("carriage return"), std::string::npos) << crlf.err;
+}
+
 TEST_F(CliNames, TrimmedNamesAreNotedOnceAndKeptOnRequest) {
     const std::string content = ">Duberria_lutrix\nACGT--AC\n>Felixx\nACGTAAAC\n>Rexx\nAC--AAAC\n";
     const CliResult trimmed = run(content);

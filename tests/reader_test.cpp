@@ -163,6 +163,29 @@ TEST(DatasetReader, NameLinesAsTheTableSays) {
     }
 }
 
+// Lines that end in a CR alone run together, as the reader drops every CR; a name that
+// runs on over such a CR tells of them, however the data are fed.
+TEST(DatasetReader, TellsOfLinesThatEndInACarriageReturnAlone) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {">a\rACGT\r>b\rACGA\r", true},
+        {">a desc\rAC\r>b desc\rGT\r", true},
+        {">a\r\nACGT\r\n>b\r\nACGA\r\n", false},
+        {">a\nAC\rGT\n>b\nACGT\n", false},  // a CR inside a sequence joins its halves, as written
+        {">a\r", false},
+        {"", false},
+    };
+    for (const auto& [input, joined] : cases) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(parseDataset(input, "f").crLineEnds, joined);
+        for (std::size_t piece : {1u, 2u, 3u}) {
+            DatasetParser parser("f");
+            for (std::size_t i = 0; i < input.size(); i += piece)
+                parser.feed(input.data() + i, std::min(piece, input.size() - i));
+            EXPECT_EQ(parser.finish().crLineEnds, joined) << "pieces of " << piece;
+        }
+    }
+}
+
 // Split at name tokens only: not at a '>' inside a token, after a CR that joins it to
 // the token before, or after a Ctrl-Z.
 TEST(DatasetReader, ParallelParsingGivesTheSameDataset) {
@@ -191,6 +214,7 @@ TEST(DatasetReader, ParallelParsingGivesTheSameDataset) {
                 EXPECT_EQ(d.sequenceOnNameLine, whole.sequenceOnNameLine);
                 EXPECT_EQ(d.descriptions, whole.descriptions);
                 EXPECT_EQ(d.trimmedNames, whole.trimmedNames);
+                EXPECT_EQ(d.crLineEnds, whole.crLineEnds);
             }
         }
       }
