@@ -11,7 +11,6 @@
 namespace trevask {
 namespace {
 
-using pieces::LineCount;
 using pieces::RowMaker;
 
 constexpr std::uint64_t Unlimited = UINT64_MAX;
@@ -315,22 +314,15 @@ std::optional<MatrixText> readInterleaved(const ByteSource& source, std::uint64_
     }
     // The other blocks, split at line starts, each piece from its first line: as its
     // offset tells it (LineModel), or as the lines counted before it say.
-    const std::uint64_t rest = scanner.offset();
-    const std::size_t count = pieces::pieceCount(size - rest, threads, pieces::linesPiece(minPiece));
-    const std::vector<std::uint64_t> splits =
-        count > 1 ? pieces::lineSplits(source, rest, size, count, threads) : std::vector<std::uint64_t>{rest, size};
-    std::vector<std::optional<std::uint64_t>> firstLines(splits.size() - 1);
-    firstLines[0] = shape.taxa;
-    std::optional<pieces::LineModel> model;
-    if (firstLines.size() > 1) model = pieces::LineModel::measure(source, rest, size, shape.taxa, shape.taxa);
-    for (std::size_t i = 1; model && i < firstLines.size(); ++i) firstLines[i] = model->lineAt(splits[i]);
+    pieces::LinePieces plan =
+        pieces::LinePieces::split(source, scanner.offset(), size, shape.taxa, shape.taxa, threads, minPiece);
+    const std::vector<std::uint64_t>& splits = plan.splits;
+    std::vector<std::optional<std::uint64_t>>& firstLines = plan.firstLines;
     for (const bool counted : {false, true}) {
         if (counted) {
             if (firstLines.size() == 1) break;
-            std::vector<LineCount> counts(firstLines.size());
-            runParallel(counts.size(), threads, [&](std::size_t i) { counts[i] = pieces::countLines(source, splits[i], splits[i + 1]); }, [] {});
-            for (std::size_t i = 1; i < firstLines.size(); ++i) firstLines[i] = *firstLines[i - 1] + counts[i - 1].lines;
-        } else if (firstLines.size() > 1 && !model) {
+            plan.count(source, threads);
+        } else if (!plan.placed) {
             continue;
         }
         std::vector<LinePiece> parts(firstLines.size());

@@ -126,4 +126,24 @@ bool matchFirstRow(std::vector<std::string>& rows, unsigned threads) {
     return true;
 }
 
+LinePieces LinePieces::split(const ByteSource& source, std::uint64_t from, std::uint64_t size, std::uint64_t taxa,
+                             std::uint64_t firstLine, unsigned threads, std::size_t minPiece) {
+    LinePieces pieces;
+    const std::size_t count = pieceCount(size - from, threads, linesPiece(minPiece));
+    pieces.splits = count > 1 ? lineSplits(source, from, size, count, threads) : std::vector<std::uint64_t>{from, size};
+    pieces.firstLines.resize(pieces.splits.size() - 1);
+    pieces.firstLines[0] = firstLine;
+    if (pieces.firstLines.size() == 1) return pieces;
+    const std::optional<LineModel> model = LineModel::measure(source, from, size, taxa, firstLine);
+    pieces.placed = model.has_value();
+    for (std::size_t i = 1; model && i < pieces.firstLines.size(); ++i) pieces.firstLines[i] = model->lineAt(pieces.splits[i]);
+    return pieces;
+}
+
+void LinePieces::count(const ByteSource& source, unsigned threads) {
+    std::vector<LineCount> counts(firstLines.size());
+    runParallel(counts.size(), threads, [&](std::size_t i) { counts[i] = countLines(source, splits[i], splits[i + 1]); }, [] {});
+    for (std::size_t i = 1; i < firstLines.size(); ++i) firstLines[i] = *firstLines[i - 1] + counts[i - 1].lines;
+}
+
 }  // namespace trevask::pieces

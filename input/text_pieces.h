@@ -209,6 +209,21 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> starts_;
 };
 
+// The blocks of an interleaved matrix after its first, from `from`, split at line starts
+// into pieces for the threads, with the line each piece starts at: the first piece's is
+// `firstLine`; the others' as their offsets tell it (LineModel), or unknown where the
+// layout does not, until the lines before them are known.
+struct LinePieces {
+    std::vector<std::uint64_t> splits;  // piece i is [splits[i], splits[i + 1])
+    std::vector<std::optional<std::uint64_t>> firstLines;
+    bool placed = true;  // the layout told the first line of every piece after the first
+
+    static LinePieces split(const ByteSource& source, std::uint64_t from, std::uint64_t size, std::uint64_t taxa,
+                            std::uint64_t firstLine, unsigned threads, std::size_t minPiece);
+    // Each piece's first line from the lines counted in the pieces before it.
+    void count(const ByteSource& source, unsigned threads);
+};
+
 // Stands in a row for a MATCHCHAR cell until the first row is known: no cell symbol
 // stands for it.
 inline constexpr char MatchMark = '\x01';
