@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "nexus/nexus_names.h"
+#include "platform/ascii.h"
 #include "platform/parallel.h"
 
 namespace trevask {
@@ -138,16 +139,6 @@ void writeStateRows(TextSink& out, const CodedRun& run, const GapMatrix& matrix,
         return putStateRows(text, run, matrix, symbolOf, from, std::min(taxa, from + rowsPerBlock));
     });
 }
-
-// "00" to "99": numbers are written two digits at a time.
-constexpr std::array<char, 200> DigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
 
 // Writes `value` (0 or more) in decimal, right-aligned with blanks in a field of at
 // least `width`, and returns the end of what it wrote.

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/parallel.h"
-#include <vector>
 
 namespace trevask {
 namespace {
@@ -376,16 +376,6 @@ std::size_t runEnd(const std::uint8_t* levels, std::size_t at) {
             return end + static_cast<std::size_t>(__builtin_ctzll(differs)) / 8;
     }
 }
-
-// The digits of 0 to 99, two each.
-constexpr std::array<char, 200> DigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
 
 // Writes n in decimal at `at` (room for 20 characters); the pieces' numbers are mostly
 // below 10,000, two digits at a time.
