@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 namespace trevask {
 namespace {
 
+using testing::bytesReadSoFar;
 using testing::readFile;
 using testing::TempDir;
 
@@ -367,16 +367,6 @@ TEST(CodingRunCapacity, RowsWrittenDuringTheScanMakeTheSameFile) {
             EXPECT_TRUE(readFile(dir.file("all.nex")) == expected);
         }
     }
-}
-
-// Bytes this process has read through read system calls so far (the kernel's count).
-std::uint64_t bytesReadSoFar() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return 0;
 }
 
 // A run reads each dataset once, and its bytes at most 1.1 times, in every kind of run,

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -459,16 +458,6 @@ TEST(AlignmentReaders, FilesAreReadByTheirContent) {
     }
 }
 
-// Bytes this process has read through read system calls so far (the kernel's count).
-std::uint64_t bytesReadSoFar() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return 0;
-}
-
 // An alignment of `taxa` rows of `columns` cells written in each format: one line per
 // taxon, blocks of 60 columns, and the shapes the sniffer has to look past.
 struct Layouts {
@@ -538,11 +527,11 @@ TEST(AlignmentReaders, EachFileIsReadOnce) {
             const std::string path = dir.write("data", bytes);
             for (const unsigned threads : {1U, 4U}) {
                 SCOPED_TRACE(std::string(shape.shape) + " " + what + " on " + std::to_string(threads) + " threads");
-                const std::uint64_t before = bytesReadSoFar();
+                const std::uint64_t before = testing::bytesReadSoFar();
                 InputOptions options;
                 options.threads = threads;
                 const auto file = readInputFile(path, options);
-                const std::uint64_t read = bytesReadSoFar() - before;
+                const std::uint64_t read = testing::bytesReadSoFar() - before;
                 ASSERT_TRUE(file) << testing::failureText(file.error());
                 ASSERT_EQ(file->dataset.taxonCount, static_cast<std::int32_t>(shape.taxa));
                 EXPECT_TRUE(file->dataset.sequences.back() == l.dna);

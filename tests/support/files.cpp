@@ -41,4 +41,14 @@ void writeFile(const std::string& path, std::string_view content) {
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
+// Bytes this process has read through read system calls so far (the kernel's count).
+std::uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
 }  // namespace trevask::testing

@@ -2,6 +2,7 @@
 // whole-file reading and writing.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,5 +30,7 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view content);
 bool fileExists(const std::string& path);
+// Bytes this process has read through read system calls so far (the kernel's count).
+std::uint64_t bytesReadSoFar();
 
 }  // namespace trevask::testing
