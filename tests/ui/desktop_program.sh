@@ -61,6 +61,13 @@ fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/clip" ] && { echo "last clipboard text:"; cat "$work/clip"; echo; } >&2
     [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null && echo "the program is no longer running" >&2
+    # Where a program that still runs stands: a dialog that takes no key and no click
+    # (seen once in a while with GTK's save dialog) shows whether it waits on something.
+    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null && command -v gdb >/dev/null; then
+        timeout 60 gdb -p "$app_pid" -batch -ex "thread apply all bt" >"$artifacts/program-threads.txt" 2>&1
+        echo "the program's threads (all in $artifacts/program-threads.txt):" >&2
+        grep -E '^(Thread|#)' "$artifacts/program-threads.txt" | head -40 >&2
+    fi
     [ -s "$work/program.err" ] && { echo "the program's last messages:"; tail -5 "$work/program.err"; } >&2
     [ -n "${xvfb_pid:-}" ] && describe_private_display "$work/xvfb.log" >&2
     [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
