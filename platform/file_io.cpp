@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <utility>
+#include <vector>
+
+#include "platform/file_digest.h"
 
 namespace trevask {
 namespace {
@@ -54,6 +58,7 @@ Result<FileDescriptor> openForReading(const std::string& path) {
     return FileDescriptor(fd);
 }
 
+OutputFile::OutputFile() = default;
 OutputFile::~OutputFile() = default;
 
 Status OutputFile::open(const std::string& path) {
@@ -70,9 +75,23 @@ Status OutputFile::open(const std::string& path) {
 
 void OutputFile::adopt(FileDescriptor fd) {
     if (isOpen()) (void)close();
+    hashes_.reset();
     error_ = {};
     fd_ = std::move(fd);
     buffer_.reserve(BufferSize);
+}
+
+void OutputFile::hashAsWritten() { hashes_ = std::make_unique<PieceHashes>(); }
+
+// A hash that cannot be kept (no memory for it) only means reading the file at the end.
+void OutputFile::hash(std::string_view first, std::string_view second) {
+    if (!hashes_) return;
+    try {
+        hashes_->add(first);
+        hashes_->add(second);
+    } catch (const std::bad_alloc&) {
+        hashes_->stop();
+    }
 }
 
 void OutputFile::write(std::string_view text) {
@@ -84,6 +103,7 @@ void OutputFile::write(std::string_view text) {
 
 // The buffer and then `text`, in one system call where the system takes it all.
 void OutputFile::writeAfterBuffer(std::string_view text) {
+    hash(buffer_, text);
     std::size_t done = 0;
     const std::size_t total = buffer_.size() + text.size();
     while (done < total && !failed()) {
@@ -103,6 +123,32 @@ void OutputFile::writeAfterBuffer(std::string_view text) {
     buffer_.clear();
 }
 
+void OutputFile::writeParts(std::span<const std::string_view> texts) {
+    if (!isOpen() || failed()) return;
+    (void)flush();
+    std::vector<iovec> parts;
+    for (const std::string_view text : texts) {
+        if (text.empty()) continue;
+        hash(text);
+        parts.push_back({const_cast<char*>(text.data()), text.size()});
+    }
+    for (std::size_t first = 0; first < parts.size() && !failed();) {
+        const int count = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
+        ssize_t n = ::writev(fd_.get(), parts.data() + first, count);
+        if (n < 0) {
+            if (errno != EINTR) fail(lastError());
+            continue;
+        }
+        // Past the parts written whole, and into the one written in part.
+        for (; first < parts.size() && static_cast<std::size_t>(n) >= parts[first].iov_len; ++first)
+            n -= static_cast<ssize_t>(parts[first].iov_len);
+        if (n > 0) {
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + n;
+            parts[first].iov_len -= static_cast<std::size_t>(n);
+        }
+    }
+}
+
 Status OutputFile::flush() {
     if (!buffer_.empty()) writeAll(buffer_.data(), buffer_.size());
     buffer_.clear();
@@ -110,6 +156,8 @@ Status OutputFile::flush() {
 }
 
 void OutputFile::writeAll(const char* data, std::size_t size) {
+    if (failed()) return;
+    hash(std::string_view(data, size));
     while (size > 0 && !failed()) {
         const ssize_t n = ::write(fd_.get(), data, size);
         if (n < 0) {
@@ -124,6 +172,7 @@ void OutputFile::writeAll(const char* data, std::size_t size) {
 void OutputFile::copyFrom(int source, std::size_t offset, std::size_t length) {
     if (!isOpen() || failed()) return;
     (void)flush();
+    if (hashes_) hashes_->stop();  // the system's copy passes by hash()
     auto from = static_cast<loff_t>(offset);
     while (length > 0 && !failed()) {
         const ssize_t n = ::copy_file_range(source, &from, fd_.get(), nullptr, length, 0);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@
 #include "platform/text_sink.h"
 
 namespace trevask {
+
+class PieceHashes;
 
 // An open file descriptor, closed when it goes out of scope. Moves, never copies.
 class FileDescriptor {
@@ -42,7 +45,7 @@ Result<FileDescriptor> openForReading(const std::string& path);
 // destruction ignores errors: call close() to see them.
 class OutputFile final : public TextSink {
 public:
-    OutputFile() = default;
+    OutputFile();
     ~OutputFile() override;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -52,12 +55,20 @@ public:
     // Writes through `fd` from here on; the file owns it and closes it.
     void adopt(FileDescriptor fd);
     void write(std::string_view text) override;
+    // After what is buffered, in as few system calls as the system allows, uncopied.
+    void writeParts(std::span<const std::string_view> texts) override;
     // Appends `length` bytes of the open file `source` from `offset` on, copied by the
     // system where it can. A source shorter than that is a failure (ENODATA).
     void copyFrom(int source, std::size_t offset, std::size_t length);
     // Keeps `error` as the file's failure, as a failed write would: for a read whose
     // bytes were to be written here.
     void failWith(Error error) { fail(error); }
+    // Hashes every byte written from here on (from the file's start, as opened or
+    // adopted) in the pieces of a file digest, before each write call; bytes that pass
+    // by them (copyFrom's) stop the hashes.
+    void hashAsWritten();
+    // Those hashes, while hashAsWritten() holds.
+    const PieceHashes* pieceHashes() const { return hashes_.get(); }
     // Writes what is buffered; the descriptor stays open.
     Status flush();
     // Flushes and closes. The first failure of any write, or of the close.
@@ -72,10 +83,12 @@ private:
     void writeAll(const char* data, std::size_t size);
     void writeAfterBuffer(std::string_view text);
     void fail(Error error);
+    void hash(std::string_view first, std::string_view second = {});
 
     FileDescriptor fd_;
     std::string buffer_;
     Status error_;
+    std::unique_ptr<PieceHashes> hashes_;
 };
 
 // A large byte buffer taken straight from the system, not zero-filled by the library

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 #include "platform/hidden_files.h"
+#include "platform/parallel.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/temp_files.h"
@@ -71,7 +73,10 @@ Result<std::unique_ptr<OutputTarget>> OutputTarget::locate(std::string path, Way
     return target;
 }
 
+OutputTarget::OutputTarget(std::string path, Way way) : path_(std::move(path)), way_(way) {}
+
 OutputTarget::~OutputTarget() {
+    digesting_.reset();  // it reads the first pass
     (void)file_.close();
     (void)kept_.close();
     removeTemporary(firstPath_);
@@ -97,6 +102,7 @@ Status OutputTarget::open() {
     if (kept < 0) return lastError();
     kept_ = FileDescriptor(kept);
     file_.adopt(std::move(fd.value()));
+    if (digestThreads_ && threadCount(*digestThreads_) == 1 && !streamed_) file_.hashAsWritten();
     return {};
 }
 
@@ -154,7 +160,15 @@ Status OutputTarget::finishAround(std::string_view head, std::size_t room, std::
     const std::size_t end = head.size() + body;
     if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return lastError();
     if (Status written = writeAt(fd, tail, end); !written) return written;
+    // Moved, every byte of the body lies at another offset than it was hashed at.
+    intactFrom_ = static_cast<std::int64_t>(room);
+    intactTo_ = head.size() == room ? keepTo : 0;
     finished_ = true;
+    // Nothing changes the file from here on: its digest is made while the run goes on.
+    if (digestThreads_ && threadCount(*digestThreads_) > 1) {
+        const unsigned threads = *digestThreads_;
+        digesting_ = std::make_unique<SideTask>([this, threads] { earlyDigest_ = digestNow(threads); });
+    }
     return {};
 }
 
@@ -225,7 +239,22 @@ Status OutputTarget::linkUnique(const std::string& from, int flags, std::string&
     return Error{EEXIST};
 }
 
-Result<FileDigest> OutputTarget::finishedDigest(unsigned threads) const { return digestOf(kept_.get(), threads); }
+Result<FileDigest> OutputTarget::finishedDigest(unsigned threads) {
+    if (digesting_) {
+        digesting_->wait();
+        digesting_.reset();
+    }
+    if (earlyDigest_) return *std::exchange(earlyDigest_, std::nullopt);
+    return digestNow(threads);
+}
+
+Result<FileDigest> OutputTarget::digestNow(unsigned threads) const {
+    try {
+        return digestOf(kept_.get(), threads, file_.pieceHashes(), intactFrom_, intactTo_);
+    } catch (const std::bad_alloc&) {
+        return Error{ENOMEM};
+    }
+}
 
 bool OutputTarget::awaitsPlacing() const {
     return way_ == Way::Replace && !streamed_ && (removeOnCommit_ || (finished_ && !firstPath_.empty()));

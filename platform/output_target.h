@@ -16,6 +16,8 @@
 
 namespace trevask {
 
+class SideTask;
+
 class OutputTarget {
 public:
     enum class Way {
@@ -77,8 +79,14 @@ public:
 
     // Whether commit puts a finished file of this run in the output's place.
     bool placesFinishedFile() const { return awaitsPlacing() && !removeOnCommit_; }
+    // Beside, called before open(): finishedDigest() will be asked for, on `threads`
+    // (0: one per core). On one thread the first pass is hashed as it is written, so
+    // that the digest reads back only what the finish changed; on more, the digest of
+    // a file finished by finishAround() is made at once on a thread of its own, while
+    // the run finishes its other files.
+    void digestWhenFinished(unsigned threads) { digestThreads_ = threads; }
     // Beside, once readied: the size and hash of the finished file.
-    Result<FileDigest> finishedDigest(unsigned threads) const;
+    Result<FileDigest> finishedDigest(unsigned threads);
 
     // The steps by which FileSetCommit puts a readied file in place among others.
     // Beside, the output is to be removed instead of replaced (a file of the run's set
@@ -95,7 +103,7 @@ public:
     void dropReplaced() noexcept;
 
 private:
-    OutputTarget(std::string path, Way way) : path_(std::move(path)), way_(way) {}
+    OutputTarget(std::string path, Way way);
     std::string firstPassFolder() const;
     Result<FileDescriptor> createFirstPass();
     Status finishStreamed(std::string_view head, std::size_t room, std::int64_t keepTo, std::string_view tail);
@@ -103,6 +111,7 @@ private:
     Status linkUnique(const std::string& from, int flags, std::string& linked);
     bool awaitsPlacing() const;
     void removeTemporary(std::string& tempPath);
+    Result<FileDigest> digestNow(unsigned threads) const;
 
     std::string path_;
     Way way_;
@@ -122,6 +131,13 @@ private:
     std::string replacedPath_;  // the hidden name of what the output held, kept for an undo
     bool replacedThere_ = false;  // the output was there when the commit began
     bool placed_ = false;
+    std::optional<unsigned> digestThreads_;
+    // The bytes of the finished file that are the first pass's as written (and hashed).
+    std::int64_t intactFrom_ = 0;
+    std::int64_t intactTo_ = INT64_MAX;
+    // The digest made as soon as the file was finished; joined before kept_ closes.
+    std::optional<Result<FileDigest>> earlyDigest_;
+    std::unique_ptr<SideTask> digesting_;
 };
 
 }  // namespace trevask

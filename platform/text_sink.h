@@ -1,6 +1,7 @@
 // Where formatted output goes: a growing string in memory, or a buffered file.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ class TextSink {
 public:
     virtual ~TextSink() = default;
     virtual void write(std::string_view text) = 0;
+    // The texts one after the other: a file takes them from where they stand.
+    virtual void writeParts(std::span<const std::string_view> texts) {
+        for (const std::string_view text : texts) write(text);
+    }
 };
 
 class StringSink final : public TextSink {

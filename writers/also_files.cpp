@@ -82,6 +82,7 @@ std::optional<OpenFailure> AlsoFiles::openFile(const char* suffix) {
     if (!located) return OpenFailure{{}, located.error().at(Step::Open, path)};
     if (located.value()->streamed())
         return OpenFailure{WriteProblem{WriteProblem::Kind::StreamedFile, path, 0, 0, 0, 0, {}}, {}};
+    if (std::string_view(suffix) != ListSuffix) located.value()->digestWhenFinished(options_.threads);
     if (Status opened = located.value()->open(); !opened) return OpenFailure{{}, opened.error().at(Step::Open, path)};
     files_.push_back(File{suffix, path, std::move(located.value())});
     return std::nullopt;

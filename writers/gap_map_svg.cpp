@@ -99,10 +99,10 @@ private:
     void legend();
     void spans();
     void scale();
-    void track();
+    void track(std::string& text) const;
     void makeRows();
     void rows();
-    void names();
+    void names(std::string& text) const;
     void rowRuns(std::int32_t row, std::string& text, RowScratch& scratch) const;
     void rowLevels(std::int32_t row, bool gaps, std::vector<std::uint8_t>& levels) const;
     void flush(bool force = false) {
@@ -122,14 +122,29 @@ private:
 };
 
 void SvgWriter::write() {
-    makeRows();
+    // The marks and the names need nothing of the rows: on several threads they are
+    // made while the rows are.
+    std::string marks, names;
+    const auto marksAndNames = [&] {
+        track(marks);
+        this->names(names);
+    };
+    if (threadCount(threads_) > 1) {
+        SideTask side(marksAndNames);
+        makeRows();
+        side.wait();
+    } else {
+        makeRows();
+        marksAndNames();
+    }
     head();
     legend();
     spans();
     scale();
-    track();
+    buffer_ += marks;
+    std::string().swap(marks);
     rows();
-    names();
+    buffer_ += names;
     buffer_ += "</svg>\n";
     flush(true);
 }
@@ -243,9 +258,9 @@ void SvgWriter::scale() {
     buffer_ += "</g>\n";
 }
 
-void SvgWriter::track() {
+void SvgWriter::track(std::string& text) const {
     const bool titles = map_.marks.size() <= 10000;
-    buffer_ += "<g font-size=\"" + number(NumberFont) + "\" text-anchor=\"middle\">\n";
+    text += "<g font-size=\"" + number(NumberFont) + "\" text-anchor=\"middle\">\n";
     const double inset = layout_.unitPx >= 4 ? 0.5 : 0;
     for (const GapMark& mark : map_.marks) {
         const std::int64_t from = map_.unitOf(mark.start), to = map_.unitOf(mark.end);
@@ -256,7 +271,7 @@ void SvgWriter::track() {
         char xs[32], ws[32];
         std::snprintf(xs, sizeof xs, "%g", x);
         std::snprintf(ws, sizeof ws, "%g", w);
-        buffer_ += std::string("<rect class=\"") + (informative ? "i" : "u") + "\" x=\"" + xs + "\" y=\"" +
+        text += std::string("<rect class=\"") + (informative ? "i" : "u") + "\" x=\"" + xs + "\" y=\"" +
                    number(y + 1) + "\" width=\"" + ws + "\" height=\"" + number(layout_.lanePx - 2) + "\"";
         if (titles) {
             const GapMapSpan& span = map_.spans[static_cast<std::size_t>(mark.dataset)];
@@ -268,18 +283,17 @@ void SvgWriter::track() {
             title += mark.gaps == 1 ? number(mark.present) + (mark.present == 1 ? " taxon" : " taxa") + " present, " +
                                           (informative ? "informative" : "uninformative")
                                     : number(mark.informative) + " informative";
-            buffer_ += "><title>" + xmlText(title) + "</title></rect>";
+            text += "><title>" + xmlText(title) + "</title></rect>";
         } else {
-            buffer_ += "/>";
+            text += "/>";
         }
         const std::string label = number(mark.firstNumber);
         if (layout_.numbers && mark.gaps == 1 && textWidth(label, NumberFont) + 2 <= w)
-            buffer_ += "<text x=\"" + number(std::lround(x + w / 2)) + "\" y=\"" + number(y + layout_.lanePx - 3) +
+            text += "<text x=\"" + number(std::lround(x + w / 2)) + "\" y=\"" + number(y + layout_.lanePx - 3) +
                        "\"" + (informative ? " fill=\"#FFFFFF\"" : "") + ">" + label + "</text>";
-        buffer_ += "\n";
-        flush();
+        text += "\n";
     }
-    buffer_ += "</g>\n";
+    text += "</g>\n";
 }
 
 // Every row's runs of equal shade, missing data below the gaps: one path per shade and
@@ -292,10 +306,9 @@ void SvgWriter::rows() {
                "\" fill=\"none\" stroke=\"#BBBBBB\" stroke-width=\".5\"/>\n";
     buffer_ += "<g fill=\"none\" stroke-width=\"" + number(layout_.rowPx) + "\">\n";
     flush(true);
-    for (std::string& text : rows_) {
-        out_.write(text);
-        std::string().swap(text);
-    }
+    const std::vector<std::string_view> blocks(rows_.begin(), rows_.end());
+    out_.writeParts(blocks);
+    std::vector<std::string>().swap(rows_);
     buffer_ += "</g>\n";
     if (map_.spans.size() > 1) {
         buffer_ += "<path fill=\"none\" stroke=\"#888888\" stroke-width=\".5\" d=\"";
@@ -443,19 +456,18 @@ void SvgWriter::rowRuns(std::int32_t row, std::string& text, RowScratch& scratch
     }
 }
 
-void SvgWriter::names() {
+void SvgWriter::names(std::string& text) const {
     char font[32];
     std::snprintf(font, sizeof font, "%g", layout_.nameFont);
-    buffer_ += std::string("<g font-size=\"") + font + "\" text-anchor=\"end\">\n";
+    text += std::string("<g font-size=\"") + font + "\" text-anchor=\"end\">\n";
     const double baseline = (layout_.rowPx + layout_.nameFont * 0.7) / 2;
     for (std::int32_t row = 0; row < map_.rows; ++row) {
         char y[32];
         std::snprintf(y, sizeof y, "%g", layout_.rowY(row) + std::round(baseline * 10) / 10);
-        buffer_ += "<text x=\"" + number(layout_.left - 4) + "\" y=\"" + y + "\">" +
+        text += "<text x=\"" + number(layout_.left - 4) + "\" y=\"" + y + "\">" +
                    xmlText(map_.labels[static_cast<std::size_t>(row)]) + "</text>\n";
-        flush();
     }
-    buffer_ += "</g>\n";
+    text += "</g>\n";
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ Result<WriterList, OpenFailure> makeWriters(const WriterChoices& choices) {
     Result<std::unique_ptr<OutputTarget>> located = OutputTarget::locate(choices.output, choices.way);
     if (!located) return OpenFailure{std::nullopt, located.error().at(Step::Open, choices.output)};
     if (auto refused = choicesProblem(choices, *located.value())) return OpenFailure{std::move(refused), {}};
+    // The run's list of files holds the hash of each, the output's among them.
+    if (choices.also.any()) located.value()->digestWhenFinished(choices.threads);
     WriterList writers;
     writers.push_back(std::make_unique<PaupFileWriter>(std::move(located.value()), choices.paup, choices.clock,
                                                        inputScale(choices.datasets)));
