@@ -49,6 +49,28 @@ std::string number(std::int64_t n) {
     return std::string(digits.data(), end);
 }
 
+void appendNumber(std::string& text, std::int64_t n) {
+    std::array<char, 24> digits{};
+    text.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr);
+}
+
+// `v` as printf's "%g" writes it: tenths below 100,000 (six digits at most, which "%g"
+// keeps) without the formatting machinery, which costs a microsecond a number.
+void appendShort(std::string& text, double v) {
+    const double tenths = std::round(v * 10);
+    if (v >= 0 && v < 100000 && tenths == v * 10) {
+        const auto t = static_cast<std::int64_t>(tenths);
+        appendNumber(text, t / 10);
+        if (t % 10 != 0) {
+            text += '.';
+            text += static_cast<char>('0' + t % 10);
+        }
+        return;
+    }
+    char digits[32];
+    text.append(digits, static_cast<std::size_t>(std::snprintf(digits, sizeof digits, "%g", v)));
+}
+
 // The length of the UTF-8 sequence that starts `text`, or 0 when it is not one XML allows.
 std::size_t utf8Length(std::string_view text) {
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -262,35 +284,61 @@ void SvgWriter::track(std::string& text) const {
     const bool titles = map_.marks.size() <= 10000;
     text += "<g font-size=\"" + number(NumberFont) + "\" text-anchor=\"middle\">\n";
     const double inset = layout_.unitPx >= 4 ? 0.5 : 0;
+    std::vector<std::string> spanNames;  // as XML text, once for all marks of a span
+    for (const GapMapSpan& span : map_.spans) spanNames.push_back(xmlText(span.name));
+    const auto add = [&](std::int64_t n) { appendNumber(text, n); };
     for (const GapMark& mark : map_.marks) {
         const std::int64_t from = map_.unitOf(mark.start), to = map_.unitOf(mark.end);
         const double x = layout_.unitX(from) + inset;
         const double w = static_cast<double>((to - from + 1) * layout_.unitPx) - 2 * inset;
         const int y = layout_.laneY(mark.lane, map_.lanes);
         const bool informative = mark.informative > 0;
-        char xs[32], ws[32];
-        std::snprintf(xs, sizeof xs, "%g", x);
-        std::snprintf(ws, sizeof ws, "%g", w);
-        text += std::string("<rect class=\"") + (informative ? "i" : "u") + "\" x=\"" + xs + "\" y=\"" +
-                   number(y + 1) + "\" width=\"" + ws + "\" height=\"" + number(layout_.lanePx - 2) + "\"";
+        text += informative ? "<rect class=\"i\" x=\"" : "<rect class=\"u\" x=\"";
+        appendShort(text, x);
+        text += "\" y=\"";
+        add(y + 1);
+        text += "\" width=\"";
+        appendShort(text, w);
+        text += "\" height=\"";
+        add(layout_.lanePx - 2);
+        text += '"';
         if (titles) {
             const GapMapSpan& span = map_.spans[static_cast<std::size_t>(mark.dataset)];
-            std::string title = mark.gaps == 1 ? "gap " + number(mark.firstNumber)
-                                               : number(mark.gaps) + " gaps among " + number(mark.firstNumber) + "-" +
-                                                     number(mark.lastNumber);
-            title += " of " + span.name + ", columns " + number(mark.start - span.first + 1) + "-" +
-                     number(mark.end - span.first + 1) + ", ";
-            title += mark.gaps == 1 ? number(mark.present) + (mark.present == 1 ? " taxon" : " taxa") + " present, " +
-                                          (informative ? "informative" : "uninformative")
-                                    : number(mark.informative) + " informative";
-            text += "><title>" + xmlText(title) + "</title></rect>";
+            // Only the dataset's name may hold markup characters: the rest is words and digits.
+            if (mark.gaps == 1) {
+                text += "><title>gap ";
+                add(mark.firstNumber);
+            } else {
+                text += "><title>";
+                add(mark.gaps);
+                text += " gaps among ";
+                add(mark.firstNumber);
+                text += '-';
+                add(mark.lastNumber);
+            }
+            text += " of ";
+            text += spanNames[static_cast<std::size_t>(mark.dataset)];
+            text += ", columns ";
+            add(mark.start - span.first + 1);
+            text += '-';
+            add(mark.end - span.first + 1);
+            text += ", ";
+            if (mark.gaps == 1) {
+                add(mark.present);
+                text += mark.present == 1 ? " taxon present, " : " taxa present, ";
+                text += informative ? "informative" : "uninformative";
+            } else {
+                add(mark.informative);
+                text += " informative";
+            }
+            text += "</title></rect>";
         } else {
             text += "/>";
         }
         const std::string label = number(mark.firstNumber);
         if (layout_.numbers && mark.gaps == 1 && textWidth(label, NumberFont) + 2 <= w)
             text += "<text x=\"" + number(std::lround(x + w / 2)) + "\" y=\"" + number(y + layout_.lanePx - 3) +
-                       "\"" + (informative ? " fill=\"#FFFFFF\"" : "") + ">" + label + "</text>";
+                    "\"" + (informative ? " fill=\"#FFFFFF\"" : "") + ">" + label + "</text>";
         text += "\n";
     }
     text += "</g>\n";
@@ -457,15 +505,19 @@ void SvgWriter::rowRuns(std::int32_t row, std::string& text, RowScratch& scratch
 }
 
 void SvgWriter::names(std::string& text) const {
-    char font[32];
-    std::snprintf(font, sizeof font, "%g", layout_.nameFont);
-    text += std::string("<g font-size=\"") + font + "\" text-anchor=\"end\">\n";
-    const double baseline = (layout_.rowPx + layout_.nameFont * 0.7) / 2;
+    text += "<g font-size=\"";
+    appendShort(text, layout_.nameFont);
+    text += "\" text-anchor=\"end\">\n";
+    const double baseline = std::round((layout_.rowPx + layout_.nameFont * 0.7) / 2 * 10) / 10;
+    const std::string x = number(layout_.left - 4);
     for (std::int32_t row = 0; row < map_.rows; ++row) {
-        char y[32];
-        std::snprintf(y, sizeof y, "%g", layout_.rowY(row) + std::round(baseline * 10) / 10);
-        text += "<text x=\"" + number(layout_.left - 4) + "\" y=\"" + y + "\">" +
-                   xmlText(map_.labels[static_cast<std::size_t>(row)]) + "</text>\n";
+        text += "<text x=\"";
+        text += x;
+        text += "\" y=\"";
+        appendShort(text, layout_.rowY(row) + baseline);
+        text += "\">";
+        text += xmlText(map_.labels[static_cast<std::size_t>(row)]);
+        text += "</text>\n";
     }
     text += "</g>\n";
 }
