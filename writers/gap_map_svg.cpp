@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -106,8 +107,15 @@ void size(GapMapLayout& layout, const GapMap& map) {
 struct RowScratch {
     static constexpr std::uint8_t Stop = 0xFF;
     static constexpr std::size_t PieceBytes = 48;  // "m" or "M", a number, " 0" or " ", "h", a number
+    // Room for `bytes` in each path, left as it is: a row writes only the start of it.
+    void makeRoom(std::size_t bytes) {
+        if (bytes <= room) return;
+        for (auto& path : paths) path = std::make_unique_for_overwrite<char[]>(bytes);
+        room = bytes;
+    }
     std::vector<std::uint8_t> levels;
-    std::array<std::vector<char>, 5> paths;  // room for a piece per drawn unit: filled without checks
+    std::array<std::unique_ptr<char[]>, 5> paths;  // room for a piece per drawn unit: filled without checks
+    std::size_t room = 0;
 };
 
 class SvgWriter {
@@ -382,6 +390,8 @@ void SvgWriter::makeRows() {
         runParallel(blocks, threads_, [&](std::size_t b) {
             const std::int32_t from = static_cast<std::int32_t>(b) * Block;
             RowScratch scratch;
+            // About what a row of short runs takes, so that the text seldom grows by copying.
+            rows_[b].reserve(static_cast<std::size_t>(Block) * 2 * static_cast<std::size_t>((map_.units + drawnUnits_ - 1) / drawnUnits_));
             for (std::int32_t row = from; row < std::min(map_.rows, from + Block); ++row) rowRuns(row, rows_[b], scratch);
         }, [] {});
         std::size_t bytes = 0;
@@ -468,14 +478,14 @@ void SvgWriter::rowRuns(std::int32_t row, std::string& text, RowScratch& scratch
         const std::size_t drawn = levels.size() - 8;
         std::array<char*, 5> ends{};  // where each path ends so far; null while it is empty
         std::array<std::int64_t, 5> at{};  // where each path's pen stands, in units
-        for (std::vector<char>& path : scratch.paths) path.resize(std::max(path.size(), drawn * RowScratch::PieceBytes + y.size()));
+        scratch.makeRoom(drawn * RowScratch::PieceBytes + y.size());
         for (std::size_t u = 0; u < drawn;) {
             const std::uint8_t level = levels[u];
             const std::size_t end = runEnd(levels.data(), u);
             if (level > 0) {
                 char* p = ends[level];
                 if (p == nullptr) {
-                    p = scratch.paths[level].data();
+                    p = scratch.paths[level].get();
                     *p++ = 'M';
                     p = put(p, layout_.unitX(unitsTo(u)));
                     *p++ = ' ';
@@ -498,7 +508,7 @@ void SvgWriter::rowRuns(std::int32_t row, std::string& text, RowScratch& scratch
             text += gaps ? 'g' : 'm';
             text += static_cast<char>('0' + level);
             text += "\" d=\"";
-            text.append(scratch.paths[level].data(), ends[level]);
+            text.append(scratch.paths[level].get(), ends[level]);
             text += "\"/>\n";
         }
     }
