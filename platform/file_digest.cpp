@@ -121,7 +121,20 @@ void PieceHashes::add(std::string_view bytes) {
     }
 }
 
-Result<FileDigest> digestOf(int fd, unsigned threads, const PieceHashes* known, std::int64_t intactFrom,
+Result<std::vector<std::uint64_t>> hashPieces(int fd, std::size_t first, std::size_t last, unsigned threads) {
+    std::vector<std::uint64_t> hashes(last > first ? last - first : 0);
+    std::vector<Status> read(hashes.size());
+    runParallel(hashes.size(), threads, [&](std::size_t k) {
+        const Result<std::uint64_t> hash = hashPiece(fd, (first + k) * DigestPiece, DigestPiece);
+        if (hash) hashes[k] = hash.value();
+        else read[k] = hash.error();
+    }, [] {});
+    for (const Status& status : read)
+        if (!status) return status.error();
+    return hashes;
+}
+
+Result<FileDigest> digestOf(int fd, unsigned threads, std::span<const std::uint64_t> known, std::int64_t intactFrom,
                             std::int64_t intactTo) {
     const Result<std::int64_t> size = fileSize(fd);
     if (!size) return size.error();
@@ -129,13 +142,13 @@ Result<FileDigest> digestOf(int fd, unsigned threads, const PieceHashes* known, 
     const std::size_t pieces = (bytes + DigestPiece - 1) / DigestPiece;
     const auto isKnown = [&](std::size_t i) {
         const auto from = static_cast<std::int64_t>(i * DigestPiece);
-        return known != nullptr && i < known->count() && from >= intactFrom &&
+        return i < known.size() && from >= intactFrom &&
                from + static_cast<std::int64_t>(DigestPiece) <= std::min(intactTo, size.value());
     };
     std::vector<std::uint64_t> hashes(pieces);
     std::vector<std::size_t> unknown;
     for (std::size_t i = 0; i < pieces; ++i) {
-        if (isKnown(i)) hashes[i] = (*known)[i];
+        if (isKnown(i)) hashes[i] = known[i];
         else unknown.push_back(i);
     }
     std::vector<Status> read(unknown.size());

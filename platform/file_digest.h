@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,7 @@ public:
     // The hashes of pieces [0, count()), each all seen by add().
     std::size_t count() const { return hashes_.size(); }
     std::uint64_t operator[](std::size_t piece) const { return hashes_[piece]; }
+    std::span<const std::uint64_t> all() const { return hashes_; }
 
 private:
     std::vector<std::uint64_t> hashes_;
@@ -59,11 +61,15 @@ private:
     bool stopped_ = false;
 };
 
+// The hashes of the open file's whole pieces [first, last), read on up to `threads`
+// threads of the run's pool.
+Result<std::vector<std::uint64_t>> hashPieces(int fd, std::size_t first, std::size_t last, unsigned threads);
+
 // The digest of the open file from its start to its end, read in pieces of a fixed size
 // on up to `threads` threads of the run's pool: the same bytes give the same digest on
-// any thread count. A piece that lies in [intactFrom, intactTo) and that `known` holds
-// is not read: its bytes are those `known` saw.
-Result<FileDigest> digestOf(int fd, unsigned threads, const PieceHashes* known = nullptr, std::int64_t intactFrom = 0,
-                            std::int64_t intactTo = 0);
+// any thread count. A piece that lies in [intactFrom, intactTo) and whose hash `known`
+// holds (known[i] for piece i) is not read: its bytes are those it was made from.
+Result<FileDigest> digestOf(int fd, unsigned threads, std::span<const std::uint64_t> known = {},
+                            std::int64_t intactFrom = 0, std::int64_t intactTo = 0);
 
 }  // namespace trevask

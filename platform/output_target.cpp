@@ -76,7 +76,7 @@ Result<std::unique_ptr<OutputTarget>> OutputTarget::locate(std::string path, Way
 OutputTarget::OutputTarget(std::string path, Way way) : path_(std::move(path)), way_(way) {}
 
 OutputTarget::~OutputTarget() {
-    digesting_.reset();  // it reads the first pass
+    hashing_.reset();  // it reads the first pass
     (void)file_.close();
     (void)kept_.close();
     removeTemporary(firstPath_);
@@ -164,11 +164,6 @@ Status OutputTarget::finishAround(std::string_view head, std::size_t room, std::
     intactFrom_ = static_cast<std::int64_t>(room);
     intactTo_ = head.size() == room ? keepTo : 0;
     finished_ = true;
-    // Nothing changes the file from here on: its digest is made while the run goes on.
-    if (digestThreads_ && threadCount(*digestThreads_) > 1) {
-        const unsigned threads = *digestThreads_;
-        digesting_ = std::make_unique<SideTask>([this, threads] { earlyDigest_ = digestNow(threads); });
-    }
     return {};
 }
 
@@ -239,18 +234,36 @@ Status OutputTarget::linkUnique(const std::string& from, int flags, std::string&
     return Error{EEXIST};
 }
 
-Result<FileDigest> OutputTarget::finishedDigest(unsigned threads) {
-    if (digesting_) {
-        digesting_->wait();
-        digesting_.reset();
-    }
-    if (earlyDigest_) return *std::exchange(earlyDigest_, std::nullopt);
-    return digestNow(threads);
+void OutputTarget::digestWrittenPieces() {
+    if (!digestThreads_ || threadCount(*digestThreads_) == 1 || streamed_ || way_ != Way::Replace) return;
+    awaitWrittenPieces();
+    const Result<std::int64_t> size = fileSize(kept_.get());
+    if (!size) return;  // the digest reads them at the end, where a failure shows
+    const std::size_t first = readHashes_.size(), last = static_cast<std::size_t>(size.value()) / DigestPiece;
+    if (last <= first) return;
+    const unsigned threads = *digestThreads_;
+    hashing_ = std::make_unique<SideTask>([this, first, last, threads] {
+        try {
+            if (Result<std::vector<std::uint64_t>> hashes = hashPieces(kept_.get(), first, last, threads); hashes)
+                readHashes_.insert(readHashes_.end(), hashes->begin(), hashes->end());
+        } catch (const std::bad_alloc&) {
+            // read at the end instead
+        }
+    });
 }
 
-Result<FileDigest> OutputTarget::digestNow(unsigned threads) const {
+void OutputTarget::awaitWrittenPieces() {
+    if (!hashing_) return;
+    hashing_->wait();
+    hashing_.reset();
+}
+
+Result<FileDigest> OutputTarget::finishedDigest(unsigned threads) {
+    awaitWrittenPieces();
+    const PieceHashes* hashed = file_.pieceHashes();
+    const std::span<const std::uint64_t> known = hashed != nullptr ? hashed->all() : std::span<const std::uint64_t>(readHashes_);
     try {
-        return digestOf(kept_.get(), threads, file_.pieceHashes(), intactFrom_, intactTo_);
+        return digestOf(kept_.get(), threads, known, intactFrom_, intactTo_);
     } catch (const std::bad_alloc&) {
         return Error{ENOMEM};
     }

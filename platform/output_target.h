@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/file_digest.h"
@@ -81,10 +82,12 @@ public:
     bool placesFinishedFile() const { return awaitsPlacing() && !removeOnCommit_; }
     // Beside, called before open(): finishedDigest() will be asked for, on `threads`
     // (0: one per core). On one thread the first pass is hashed as it is written, so
-    // that the digest reads back only what the finish changed; on more, the digest of
-    // a file finished by finishAround() is made at once on a thread of its own, while
-    // the run finishes its other files.
+    // that the digest reads back only what the finish changed.
     void digestWhenFinished(unsigned threads) { digestThreads_ = threads; }
+    // On more threads: the bytes written so far stay as they are (the room of a head
+    // aside, which finishAround() tells), so their whole pieces are hashed now, read
+    // back on a thread of its own while the writing goes on.
+    void digestWrittenPieces();
     // Beside, once readied: the size and hash of the finished file.
     Result<FileDigest> finishedDigest(unsigned threads);
 
@@ -111,7 +114,7 @@ private:
     Status linkUnique(const std::string& from, int flags, std::string& linked);
     bool awaitsPlacing() const;
     void removeTemporary(std::string& tempPath);
-    Result<FileDigest> digestNow(unsigned threads) const;
+    void awaitWrittenPieces();
 
     std::string path_;
     Way way_;
@@ -135,9 +138,10 @@ private:
     // The bytes of the finished file that are the first pass's as written (and hashed).
     std::int64_t intactFrom_ = 0;
     std::int64_t intactTo_ = INT64_MAX;
-    // The digest made as soon as the file was finished; joined before kept_ closes.
-    std::optional<Result<FileDigest>> earlyDigest_;
-    std::unique_ptr<SideTask> digesting_;
+    // The hashes of the first pass's pieces [0, size) read back while it was written,
+    // and the reading of more; joined before kept_ closes.
+    std::vector<std::uint64_t> readHashes_;
+    std::unique_ptr<SideTask> hashing_;
 };
 
 }  // namespace trevask

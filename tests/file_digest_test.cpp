@@ -89,6 +89,7 @@ struct Finish {
     std::size_t cutAtEnd;    // bytes of the first pass dropped at its end
     bool copiedMidway;       // a piece of the body copied in by the system
     std::size_t mostRead;    // the digest may read this much back
+    bool readEarly = false;  // the pieces written are read back before the finish
 };
 
 class FinishedDigest : public ::testing::TestWithParam<Finish> {};
@@ -117,6 +118,10 @@ TEST_P(FinishedDigest, IsTheDigestOfTheFileAsItLies) {
             out.copyFrom(source->get(), 0, DigestPiece / 2);
         }
     }
+    if (f.readEarly) {
+        target.digestWrittenPieces();
+        out.write("more after the pieces read back early\n");
+    }
     if (f.head == 0) {
         ASSERT_TRUE(target.prepareCommit(true).ok());
     } else {
@@ -124,6 +129,11 @@ TEST_P(FinishedDigest, IsTheDigestOfTheFileAsItLies) {
         ASSERT_TRUE(end.ok());
         ASSERT_TRUE(target.finishAround(std::string(f.head, 'H'), f.room, end.value() - f.cutAtEnd, "END;\n").ok());
         ASSERT_TRUE(target.prepareCommit().ok());
+    }
+    // The pieces read back early are read on a thread of their own, which the first
+    // asking waits for: the second shows what the digest reads besides.
+    if (f.readEarly) {
+        ASSERT_TRUE(target.finishedDigest(2).ok());
     }
     const std::uint64_t before = bytesReadSoFar();
     const Result<FileDigest> digest = target.finishedDigest(2);
@@ -133,7 +143,8 @@ TEST_P(FinishedDigest, IsTheDigestOfTheFileAsItLies) {
     EXPECT_EQ(digest.value(), digestOfFile(path));
     EXPECT_LE(read, f.mostRead);
     const std::string finished = readFile(path);
-    EXPECT_TRUE(finished.ends_with(f.head == 0 ? body.substr(body.size() - 100) : "END;\n"));
+    const std::string lastWritten = f.readEarly ? "more after the pieces read back early\n" : body.substr(body.size() - 100);
+    EXPECT_TRUE(finished.ends_with(f.head == 0 ? lastWritten : "END;\n"));
 }
 
 constexpr std::size_t P = DigestPiece;
@@ -155,7 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
         // around its first pass (the digest made while the run goes on).
         Finish{"as_written_threads", 4, 0, 0, 0, true, Whole},
         Finish{"head_in_its_room_threads", 4, 5000, 5000, 0, false, Whole},
-        Finish{"head_longer_threads", 4, 5000, 5001, 0, false, Whole}),
+        Finish{"head_longer_threads", 4, 5000, 5001, 0, false, Whole},
+        // Read back while it is written: the first piece (the head's), the ones still
+        // in the buffer then, and the last; all when the head moved the body.
+        Finish{"head_in_its_room_read_early", 4, 5000, 5000, 0, false, 3 * P, true},
+        Finish{"head_longer_read_early", 4, 5000, 5001, 0, false, Whole, true}),
     [](const ::testing::TestParamInfo<Finish>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -26,6 +26,7 @@ Status PaupFileWriter::addSequences(const CodedRun& run, const Dataset& dataset)
     if (!started_ && target_->way() == OutputTarget::Way::Replace) reserveHead(run, dataset);
     started_ = true;
     writeDatasetRows(target_->sink(), run, dataset);
+    target_->digestWrittenPieces();  // while the gaps are coded and written
     return placed(target_->sink().error(), Step::Write);
 }
 
