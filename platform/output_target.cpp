@@ -160,7 +160,8 @@ Status OutputTarget::finishAround(std::string_view head, std::size_t room, std::
     const std::size_t end = head.size() + body;
     if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return lastError();
     if (Status written = writeAt(fd, tail, end); !written) return written;
-    // Moved, every byte of the body lies at another offset than it was hashed at.
+    // The room now holds the head; a head of another length moved the body, whose
+    // bytes then lie at other offsets than they were hashed at.
     intactFrom_ = static_cast<std::int64_t>(room);
     intactTo_ = head.size() == room ? keepTo : 0;
     finished_ = true;
