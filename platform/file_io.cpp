@@ -123,7 +123,7 @@ void OutputFile::writeAfterBuffer(std::string_view text) {
     buffer_.clear();
 }
 
-void OutputFile::writeParts(std::span<const std::string_view> texts) {
+void OutputFile::writeParts(const std::vector<std::string_view>& texts) {
     if (!isOpen() || failed()) return;
     (void)flush();
     std::vector<iovec> parts;

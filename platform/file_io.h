@@ -56,7 +56,7 @@ public:
     void adopt(FileDescriptor fd);
     void write(std::string_view text) override;
     // After what is buffered, in as few system calls as the system allows, uncopied.
-    void writeParts(std::span<const std::string_view> texts) override;
+    void writeParts(const std::vector<std::string_view>& texts) override;
     // Appends `length` bytes of the open file `source` from `offset` on, copied by the
     // system where it can. A source shorter than that is a failure (ENODATA).
     void copyFrom(int source, std::size_t offset, std::size_t length);

@@ -1,9 +1,9 @@
 // Where formatted output goes: a growing string in memory, or a buffered file.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trevask {
 
@@ -12,7 +12,7 @@ public:
     virtual ~TextSink() = default;
     virtual void write(std::string_view text) = 0;
     // The texts one after the other: a file takes them from where they stand.
-    virtual void writeParts(std::span<const std::string_view> texts) {
+    virtual void writeParts(const std::vector<std::string_view>& texts) {
         for (const std::string_view text : texts) write(text);
     }
 };
