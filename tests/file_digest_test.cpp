@@ -83,7 +83,7 @@ TEST(PieceHashes, AnyCutOfTheWritesGivesTheHashesOfTheWholePieces) {
 // How a file's first pass is written and finished.
 struct Finish {
     const char* name;
-    unsigned threads;        // 1: hashed as written; more: the digest made once finished
+    unsigned threads;        // 1: hashed as written; more: read back
     std::size_t room;        // kept at the start for the head
     std::size_t head;        // the head's length (room: fits exactly)
     std::size_t cutAtEnd;    // bytes of the first pass dropped at its end
@@ -162,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
         Finish{"head_shorter", 1, 5000, 4000, 0, false, Whole},
         // A copy by the system passes by the hashes: the pieces from there on are read.
         Finish{"copied_midway", 1, 0, 0, 0, true, Whole},
-        // On several threads the file is read: at the end, or at once when finished
-        // around its first pass (the digest made while the run goes on).
-        Finish{"as_written_threads", 4, 0, 0, 0, true, Whole},
+        // On several threads nothing is hashed as it is written: the file is read at
+        // the end, but for the pieces read back early.
+        Finish{"as_written_threads", 4, 0, 0, 0, false, Whole},
         Finish{"head_in_its_room_threads", 4, 5000, 5000, 0, false, Whole},
         Finish{"head_longer_threads", 4, 5000, 5001, 0, false, Whole},
         // Read back while it is written: the first piece (the head's), the ones still
