@@ -179,15 +179,6 @@ Result<InputFile, ReadFailure> readThroughNcl(NclSource source, const std::strin
                      std::move(alignment->charsetRefusal), alignment->ownMatrix};
 }
 
-ByteSource memorySource(std::string_view bytes) {
-    return [bytes](char* into, std::size_t size, std::uint64_t offset) -> Result<std::size_t> {
-        const std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes.size()));
-        const std::size_t n = std::min(size, bytes.size() - at);
-        std::memcpy(into, bytes.data() + at, n);
-        return n;
-    };
-}
-
 }  // namespace
 
 

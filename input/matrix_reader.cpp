@@ -361,6 +361,15 @@ std::optional<MatrixText> readInterleaved(const ByteSource& source, std::uint64_
 
 }  // namespace
 
+ByteSource memorySource(std::string_view bytes) {
+    return [bytes](char* into, std::size_t size, std::uint64_t offset) -> Result<std::size_t> {
+        const std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes.size()));
+        const std::size_t n = std::min(size, bytes.size() - at);
+        std::memcpy(into, bytes.data() + at, n);
+        return n;
+    };
+}
+
 std::optional<MatrixText> readNexusMatrix(const ByteSource& source, std::uint64_t from, std::uint64_t size,
                                           const MatrixShape& shape, unsigned threads, std::size_t minPiece) {
     if (shape.taxa == 0 || shape.chars == 0 || from > size) return std::nullopt;

@@ -25,6 +25,9 @@ namespace trevask {
 // Reads up to `size` bytes at `offset` into `into`: the count, 0 at the end.
 using ByteSource = std::function<Result<std::size_t>(char* into, std::size_t size, std::uint64_t offset)>;
 
+// The bytes held in memory as a source; they must outlive it.
+ByteSource memorySource(std::string_view bytes);
+
 struct MatrixShape {
     std::size_t taxa = 0;
     std::size_t chars = 0;

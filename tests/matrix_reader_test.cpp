@@ -242,11 +242,7 @@ TEST(NexusMatrix, PiecesOnSeveralThreadsReadAsOne) {
             v.crlf = wrapped;
             const std::string file = writeNexus(v, random, 40, 300);
             const std::size_t from = file.find("MATRIX") + 6;
-            const ByteSource source = [&](char* into, std::size_t size, std::uint64_t offset) -> Result<std::size_t> {
-                const std::size_t n = std::min<std::size_t>(size, file.size() - std::min<std::size_t>(offset, file.size()));
-                std::copy_n(file.data() + offset, n, into);
-                return n;
-            };
+            const ByteSource source = memorySource(file);
             MatrixShape shape;
             shape.taxa = 40;
             shape.chars = 300;
@@ -307,11 +303,7 @@ TEST(NexusMatrix, UnevenBlocksReadInPiecesAsOnOne) {
             file += row.blankEvery && block > 0 && block % row.blankEvery == 0 ? "\n\n" : "\n";
         }
         file += ";\nEND;\n";
-        const ByteSource source = [&](char* into, std::size_t size, std::uint64_t offset) -> Result<std::size_t> {
-            const std::size_t n = std::min<std::size_t>(size, file.size() - std::min<std::size_t>(offset, file.size()));
-            std::copy_n(file.data() + offset, n, into);
-            return n;
-        };
+        const ByteSource source = memorySource(file);
         MatrixShape shape;
         shape.taxa = Taxa;
         shape.chars = Chars;

@@ -132,11 +132,7 @@ TEST(PhylipRows, PiecesOnSeveralThreadsReadAsOne) {
     for (const bool interleaved : {false, true})
         for (const bool wrapped : {false, true}) {
             const std::string file = writePhylip(random, 60, 400, interleaved, wrapped, wrapped, false);
-            const ByteSource source = [&](char* into, std::size_t size, std::uint64_t offset) -> Result<std::size_t> {
-                const std::size_t n = std::min<std::size_t>(size, file.size() - std::min<std::size_t>(offset, file.size()));
-                std::copy_n(file.data() + offset, n, into);
-                return n;
-            };
+            const ByteSource source = memorySource(file);
             const auto one = readPhylip(source, 0, file.size(), cells, 1);
             ASSERT_TRUE(one);
             EXPECT_EQ(one->names[3], "taxon_3");
@@ -190,11 +186,7 @@ TEST(PhylipRows, UnevenBlocksReadInPiecesAsOnOne) {
             }
             file += row.blankEvery && block > 0 && block % row.blankEvery == 0 ? "\n\n" : "\n";
         }
-        const ByteSource source = [&](char* into, std::size_t size, std::uint64_t offset) -> Result<std::size_t> {
-            const std::size_t n = std::min<std::size_t>(size, file.size() - std::min<std::size_t>(offset, file.size()));
-            std::copy_n(file.data() + offset, n, into);
-            return n;
-        };
+        const ByteSource source = memorySource(file);
         const auto one = readPhylip(source, 0, file.size(), cells, 1);
         ASSERT_EQ(one.has_value(), row.read);
         if (one) {
