@@ -318,45 +318,37 @@ std::optional<MatrixText> readInterleaved(const ByteSource& source, std::uint64_
         pieces::LinePieces::split(source, scanner.offset(), size, shape.taxa, shape.taxa, threads, minPiece);
     const std::vector<std::uint64_t>& splits = plan.splits;
     std::vector<std::optional<std::uint64_t>>& firstLines = plan.firstLines;
-    for (const bool counted : {false, true}) {
-        if (counted) {
-            if (firstLines.size() == 1) break;
-            plan.count(source, threads);
-        } else if (!plan.placed) {
-            continue;
-        }
+    using Reading = pieces::LinePieces::Reading;
+    const bool read = plan.read(source, threads, [&] {
         std::vector<LinePiece> parts(firstLines.size());
-        const auto read = [&](std::size_t i, std::uint64_t first) {
+        const auto readPiece = [&](std::size_t i, std::uint64_t first) {
             if (first <= layout.lines)
                 parts[i] = readLines(source, splits[i], splits[i + 1], size, shape, layout, first, text.labels, text.rows);
         };
-        runParallel(parts.size(), threads, [&](std::size_t i) { if (firstLines[i]) read(i, *firstLines[i]); }, [] {});
+        runParallel(parts.size(), threads, [&](std::size_t i) { if (firstLines[i]) readPiece(i, *firstLines[i]); }, [] {});
         // Each piece's lines lead to the next piece's first: a piece the layout did not
         // place is read now that they are known.
         std::uint64_t line = shape.taxa, newlines = scanner.newlines();
         std::size_t i = 0;
-        bool misplaced = false;
         for (; i < parts.size(); ++i) {
-            if (!firstLines[i]) read(i, *(firstLines[i] = line));
-            if ((misplaced = *firstLines[i] != line)) break;
+            if (!firstLines[i]) readPiece(i, *(firstLines[i] = line));
+            if (*firstLines[i] != line) return Reading::Misplaced;
             const LinePiece& piece = parts[i];
-            if (!piece.ok) return std::nullopt;
+            if (!piece.ok) return Reading::Refused;
             if (piece.ended) break;
             line += piece.lines;
             newlines += piece.newlines;
         }
-        if (i == parts.size()) return std::nullopt;  // the data end before the ';'
+        if (i == parts.size()) return Reading::Refused;  // the data end before the ';'
         // A piece past the end that read lines read them where it was wrongly told.
-        const bool placed = !misplaced && std::all_of(parts.begin() + static_cast<std::ptrdiff_t>(i) + 1, parts.end(),
-                                                          [](const LinePiece& p) { return p.lines == 0; });
-        if (placed) {
-            text.end = parts[i].end;
-            text.newlines = newlines + parts[i].newlines;
-            return text;
-        }
-        if (counted) return std::nullopt;
-    }
-    return std::nullopt;
+        if (!std::all_of(parts.begin() + static_cast<std::ptrdiff_t>(i) + 1, parts.end(),
+                         [](const LinePiece& p) { return p.lines == 0; }))
+            return Reading::Misplaced;
+        text.end = parts[i].end;
+        text.newlines = newlines + parts[i].newlines;
+        return Reading::Read;
+    });
+    return read ? std::optional<MatrixText>(std::move(text)) : std::nullopt;
 }
 
 }  // namespace

@@ -225,32 +225,25 @@ std::optional<PhylipText> readInterleaved(const ByteSource& source, std::uint64_
         pieces::LinePieces::split(source, scanner.offset(), size, shape.taxa, shape.taxa, threads, minPiece);
     const std::vector<std::uint64_t>& splits = plan.splits;
     std::vector<std::optional<std::uint64_t>>& firstLines = plan.firstLines;
-    for (const bool counted : {false, true}) {
-        if (counted) {
-            if (firstLines.size() == 1) break;
-            plan.count(source, threads);
-        } else if (!plan.placed) {
-            continue;
-        }
+    using Reading = pieces::LinePieces::Reading;
+    const bool read = plan.read(source, threads, [&] {
         std::vector<std::optional<std::uint64_t>> lines(firstLines.size());
-        const auto read = [&](std::size_t i, std::uint64_t first) {
+        const auto readPiece = [&](std::size_t i, std::uint64_t first) {
             lines[i] = readLines(source, splits[i], splits[i + 1], size, shape, layout, first, text.rows);
         };
-        runParallel(lines.size(), threads, [&](std::size_t i) { if (firstLines[i]) read(i, *firstLines[i]); }, [] {});
+        runParallel(lines.size(), threads, [&](std::size_t i) { if (firstLines[i]) readPiece(i, *firstLines[i]); }, [] {});
         // Each piece's lines lead to the next piece's first: a piece the layout did not
         // place is read now that they are known.
         std::uint64_t line = shape.taxa;
-        bool misplaced = false;
-        for (std::size_t i = 0; i < lines.size() && !misplaced; ++i) {
-            if (!firstLines[i]) read(i, *(firstLines[i] = line));
-            if ((misplaced = *firstLines[i] != line)) break;
-            if (!lines[i]) return std::nullopt;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (!firstLines[i]) readPiece(i, *(firstLines[i] = line));
+            if (*firstLines[i] != line) return Reading::Misplaced;
+            if (!lines[i]) return Reading::Refused;
             line += *lines[i];
         }
-        if (!misplaced) return line == layout.lines ? std::optional<PhylipText>(std::move(text)) : std::nullopt;
-        if (counted) return std::nullopt;
-    }
-    return std::nullopt;
+        return line == layout.lines ? Reading::Read : Reading::Refused;
+    });
+    return read ? std::optional<PhylipText>(std::move(text)) : std::nullopt;
 }
 
 // NCL refuses a name given twice, letter case aside.

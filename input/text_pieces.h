@@ -222,6 +222,23 @@ struct LinePieces {
                             std::uint64_t firstLine, unsigned threads, std::size_t minPiece);
     // Each piece's first line from the lines counted in the pieces before it.
     void count(const ByteSource& source, unsigned threads);
+
+    // What reading the pieces from their first lines came to.
+    enum class Reading { Read, Refused, Misplaced };
+    // Reads the pieces with `attempt` from their first lines as the layout tells them,
+    // and again from the lines counted when a piece turns out misplaced: whether one
+    // of the readings read them.
+    template <class Attempt>
+    bool read(const ByteSource& source, unsigned threads, Attempt attempt) {
+        if (placed) {
+            const Reading reading = attempt();
+            if (reading != Reading::Misplaced || firstLines.size() == 1) return reading == Reading::Read;
+        } else if (firstLines.size() == 1) {
+            return false;
+        }
+        count(source, threads);
+        return attempt() == Reading::Read;
+    }
 };
 
 // Stands in a row for a MATCHCHAR cell until the first row is known: no cell symbol
