@@ -274,6 +274,17 @@ TEST(NoTaxa, SaysWhatTheFileLooksLike) {
 namespace trevask {
 namespace {
 
+// Each file of `cases` is refused, its refusal holding `hint` where the case says so.
+void expectHint(const std::vector<std::pair<std::string, bool>>& cases, const std::string& hint) {
+    for (const auto& [content, hinted] : cases) {
+        SCOPED_TRACE(content);
+        const auto read = parseInput(content, "p", InputFormat::Detect);
+        ASSERT_FALSE(read);
+        const std::string text = cannotReadDataset("p", 0, read.error()).message;
+        EXPECT_EQ(text.find(hint) != std::string::npos, hinted) << text;
+    }
+}
+
 // Amino acids read as DNA, in any format: the refusal says so and names the choice
 // that reads them; a letter that DNA may hold is no such sign.
 TEST(AminoAcidsReadAsDna, TheRefusalPointsAtTheProteinDataType) {
@@ -289,13 +300,7 @@ TEST(AminoAcidsReadAsDna, TheRefusalPointsAtTheProteinDataType) {
         {"#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=4; FORMAT DATATYPE=DNA;\nMATRIX\nHomo(sapiens) ACGT\nb ACGT\n;\nEND;\n",
          false},
     };
-    for (const auto& [content, aminoAcids] : cases) {
-        SCOPED_TRACE(content);
-        const auto read = parseInput(content, "p", InputFormat::Detect);
-        ASSERT_FALSE(read);
-        const std::string text = cannotReadDataset("p", 0, read.error()).message;
-        EXPECT_EQ(text.find(hint) != std::string::npos, aminoAcids) << text;
-    }
+    expectHint(cases, hint);
     const auto typed = parseInput("#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2; FORMAT DATATYPE=PROTEIN;\nMATRIX\na MK\nb MV\n;\nEND;\n",
                                   "p", InputFormat::Nexus);
     ASSERT_FALSE(typed);
@@ -327,13 +332,7 @@ TEST(DigitsReadAsDna, TheRefusalSaysTheyAreStatesOfOtherData) {
         {"2 6\na1 MKVLEQ\nb2 MKV-EQ\n", false},
         {"CLUSTAL W\n\na ACGT!A\nb ACGT-A\n", false},
     };
-    for (const auto& [content, digits] : cases) {
-        SCOPED_TRACE(content);
-        const auto read = parseInput(content, "p", InputFormat::Detect);
-        ASSERT_FALSE(read);
-        const std::string text = cannotReadDataset("p", 0, read.error()).message;
-        EXPECT_EQ(text.find(hint) != std::string::npos, digits) << text;
-    }
+    expectHint(cases, hint);
 }
 
 }  // namespace
